@@ -1,0 +1,90 @@
+#pragma once
+// The cryptographic service provider: contexts on a user's key container, its
+// RSA key pairs, RC4 session keys, MD5 hashes and SIMPLEBLOB key transport.
+//
+// Every function returns nonzero on success; on failure it returns 0 and sets
+// the calling thread's last error (platform/kernel) to the reason. Handles
+// are 32-bit table entries, never 0; an unknown or released handle fails with
+// ERROR_INVALID_HANDLE.
+
+#include <cstdint>
+
+#include "platform/kernel/error_codes.h"
+#include "platform/kernel/last_error.h"
+
+using BOOL = int;
+using BYTE = std::uint8_t;
+using ALG_ID = std::uint32_t;
+using HCRYPTPROV = std::uint32_t;
+using HCRYPTKEY = std::uint32_t;
+using HCRYPTHASH = std::uint32_t;
+
+inline constexpr BOOL TRUE = 1;
+inline constexpr BOOL FALSE = 0;
+
+// Provider
+inline constexpr DWORD PROV_RSA_FULL = 1;
+inline constexpr const char* MS_DEF_PROV_A = "Microsoft Base Cryptographic Provider v1.0";
+
+// CryptAcquireContextA flags
+inline constexpr DWORD CRYPT_VERIFYCONTEXT = 0xF0000000;
+inline constexpr DWORD CRYPT_NEWKEYSET = 0x00000008;
+inline constexpr DWORD CRYPT_DELETEKEYSET = 0x00000010;
+
+// CryptGetProvParam
+inline constexpr DWORD PP_CONTAINER = 6;
+
+// Key specs, which double as ALG_IDs for CryptGenKey
+inline constexpr DWORD AT_KEYEXCHANGE = 1;
+inline constexpr DWORD AT_SIGNATURE = 2;
+
+// Algorithms
+inline constexpr ALG_ID CALG_MD5 = 0x00008003;
+inline constexpr ALG_ID CALG_RC4 = 0x00006801;
+inline constexpr ALG_ID CALG_RSA_SIGN = 0x00002400;
+inline constexpr ALG_ID CALG_RSA_KEYX = 0x0000A400;
+
+// Key flags
+inline constexpr DWORD CRYPT_EXPORTABLE = 0x00000001;
+
+// Key blobs
+inline constexpr DWORD SIMPLEBLOB = 0x1;
+inline constexpr BYTE CUR_BLOB_VERSION = 2;
+
+// CryptGetHashParam
+inline constexpr DWORD HP_ALGID = 0x0001;
+inline constexpr DWORD HP_HASHVAL = 0x0002;
+inline constexpr DWORD HP_HASHSIZE = 0x0004;
+
+[[nodiscard]] BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer,
+                                        const char* szProvider, DWORD dwProvType,
+                                        DWORD dwFlags);
+BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
+[[nodiscard]] BOOL CryptGetProvParam(HCRYPTPROV hProv, DWORD dwParam, BYTE* pbData,
+                                     DWORD* pdwDataLen, DWORD dwFlags);
+
+[[nodiscard]] BOOL CryptGetUserKey(HCRYPTPROV hProv, DWORD dwKeySpec, HCRYPTKEY* phUserKey);
+[[nodiscard]] BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey);
+[[nodiscard]] BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTHASH hBaseData,
+                                  DWORD dwFlags, HCRYPTKEY* phKey);
+BOOL CryptDestroyKey(HCRYPTKEY hKey);
+
+[[nodiscard]] BOOL CryptExportKey(HCRYPTKEY hKey, HCRYPTKEY hExpKey, DWORD dwBlobType,
+                                  DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen);
+[[nodiscard]] BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen,
+                                  HCRYPTKEY hPubKey, DWORD dwFlags, HCRYPTKEY* phKey);
+
+[[nodiscard]] BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey,
+                                   DWORD dwFlags, HCRYPTHASH* phHash);
+[[nodiscard]] BOOL CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWORD dwDataLen,
+                                 DWORD dwFlags);
+[[nodiscard]] BOOL CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE* pbData,
+                                     DWORD* pdwDataLen, DWORD dwFlags);
+BOOL CryptDestroyHash(HCRYPTHASH hHash);
+
+// RC4 in place. The keystream of a key handle runs on from one call to the
+// next, whatever the final flag says; a new handle starts at its beginning.
+[[nodiscard]] BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags,
+                                BYTE* pbData, DWORD* pdwDataLen, DWORD dwBufLen);
+[[nodiscard]] BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags,
+                                BYTE* pbData, DWORD* pdwDataLen);

@@ -1,0 +1,58 @@
+#pragma once
+// The toolkit's error classes. Their messages are byte strings (code page 950)
+// so that a path in a message reads back exactly as the user gave it.
+
+#include <exception>
+
+#include "platform/toolkit/byte_string.h"
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(ByteString message) : message_(std::move(message)) {}
+  [[nodiscard]] const ByteString& Message() const noexcept { return message_; }
+  [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  ByteString message_;
+};
+
+// The silent error: dropped by the error display without a word.
+class EAbort : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EStreamError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EFOpenError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
+class EFCreateError : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
+
+class EWriteError : public EStreamError {
+ public:
+  EWriteError() : EStreamError("Stream write error") {}
+};
+
+class EInvalidOperation : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EConvertError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class EOutOfMemory : public Exception {
+ public:
+  EOutOfMemory() : Exception("Out of memory") {}
+};
