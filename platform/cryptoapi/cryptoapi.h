@@ -5,7 +5,26 @@
 // Every function returns nonzero on success; on failure it returns 0 and sets
 // the calling thread's last error (platform/kernel) to the reason. Handles
 // are 32-bit table entries, never 0; an unknown or released handle fails with
-// ERROR_INVALID_HANDLE.
+// ERROR_INVALID_HANDLE. A successful call leaves the last error as it was.
+// Null out-pointers fail with ERROR_INVALID_PARAMETER; an unsupported flag
+// with NTE_BAD_FLAGS.
+//
+// One provider, PROV_RSA_FULL, answers both MS_DEF_PROV_A and no name. Key
+// pairs are RSA-3072 (e = 65537) kept in a per-user key store
+// ($XDG_DATA_HOME/cipherdesk/keys/<container>/{signature,exchange}.pem, see
+// key_store.h); session keys are 128-bit RC4; hashes are MD5.
+//
+// Error numbers beyond the obvious ones:
+//   CryptAcquireContextA  another provider name NTE_KEYSET_NOT_DEF, another type
+//                         NTE_PROV_TYPE_NOT_DEF, an unsafe container name
+//                         NTE_BAD_KEYSET_PARAM, a missing container NTE_BAD_KEYSET,
+//                         CRYPT_NEWKEYSET on an existing one NTE_EXISTS, RC4 or MD5
+//                         unavailable in OpenSSL NTE_PROVIDER_DLL_FAIL
+//   store (any call)      a folder or pair file open to group/others, not ours
+//                         or a symbolic link NTE_PERM; an unreadable, non-RSA or
+//                         non-regular pair file NTE_KEYSET_ENTRY_BAD; I/O NTE_FAIL
+//   CryptImportKey        blob under 12 bytes NTE_BAD_LEN; unwrapping fails or
+//                         yields a key outside 5..16 bytes NTE_BAD_DATA
 
 #include <cstdint>
 

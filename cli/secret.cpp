@@ -1,0 +1,99 @@
+#include "cli/secret.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace cipherdesk::cli {
+namespace {
+
+// Longer than any password a person types or a tool generates.
+constexpr std::size_t kLongestPassword = 64 * 1024;
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads byte by byte up to the first line feed, so nothing beyond the first
+// line is ever buffered in memory. A CR before the LF belongs to the ending.
+std::optional<Secret> ReadFirstLine(int fd, const std::string& what, std::string& error) {
+  Secret secret(kLongestPassword);
+  bool sawCarriageReturn = false;
+  for (;;) {
+    char c;
+    const ssize_t got = ::read(fd, &c, 1);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = "cannot read the password from " + what + ": " + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (got == 0 || c == '\n') break;
+    if (sawCarriageReturn && !secret.Append('\r')) {
+      error = "the password in " + what + " is longer than 64 KiB";
+      return std::nullopt;
+    }
+    sawCarriageReturn = c == '\r';
+    if (!sawCarriageReturn && !secret.Append(c)) {
+      error = "the password in " + what + " is longer than 64 KiB";
+      return std::nullopt;
+    }
+  }
+  if (secret.HoldsZeroByte()) {
+    error = "the password in " + what + " holds a zero byte, which a password cannot contain";
+    return std::nullopt;
+  }
+  return secret;
+}
+
+}  // namespace
+
+Secret::Secret(std::size_t capacity) : buffer_(new char[capacity + 1]()), capacity_(capacity) {}
+
+Secret::~Secret() {
+  if (buffer_ != nullptr) {
+    ::explicit_bzero(buffer_, capacity_ + 1);
+    delete[] buffer_;
+  }
+}
+
+Secret::Secret(Secret&& other) noexcept
+    : buffer_(std::exchange(other.buffer_, nullptr)),
+      capacity_(std::exchange(other.capacity_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
+
+bool Secret::Append(char c) {
+  if (size_ == capacity_) return false;
+  buffer_[size_++] = c;
+  buffer_[size_] = '\0';
+  return true;
+}
+
+bool Secret::HoldsZeroByte() const { return std::memchr(buffer_, '\0', size_) != nullptr; }
+
+std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& error) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    error = "cannot open the password file '" + path + "': " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return ReadFirstLine(fd.get(), "'" + path + "'", error);
+}
+
+std::optional<Secret> ReadPasswordStdin(std::string& error) {
+  return ReadFirstLine(STDIN_FILENO, "standard input", error);
+}
+
+}  // namespace cipherdesk::cli

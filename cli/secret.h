@@ -1,0 +1,38 @@
+#pragma once
+// A password read from a file or standard input. Its bytes are held in one
+// buffer that is never reallocated (no stray copies in freed memory) and is
+// wiped when the secret goes away.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace cipherdesk::cli {
+
+class Secret {
+ public:
+  explicit Secret(std::size_t capacity);
+  ~Secret();
+  Secret(Secret&& other) noexcept;
+  Secret(const Secret&) = delete;
+  Secret& operator=(const Secret&) = delete;
+  Secret& operator=(Secret&&) = delete;
+
+  // NUL-terminated; never null.
+  [[nodiscard]] const char* c_str() const { return buffer_; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool Append(char c);
+  [[nodiscard]] bool HoldsZeroByte() const;
+
+ private:
+  char* buffer_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
+
+// The first line of a file, or of standard input, without its line ending.
+// On failure, `error` says what went wrong (UTF-8, one line).
+[[nodiscard]] std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& error);
+[[nodiscard]] std::optional<Secret> ReadPasswordStdin(std::string& error);
+
+}  // namespace cipherdesk::cli

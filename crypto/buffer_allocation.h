@@ -1,0 +1,20 @@
+#pragma once
+// The procedures' working buffers (key blob, chunk). An allocation that cannot
+// be satisfied gives null rather than raising, so the procedure can say so in
+// its own message. Tests can make allocations fail to reach those messages.
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/cryptoapi/cryptoapi.h"
+
+namespace cipherdesk {
+
+// Zero-filled, or null when the memory cannot be had.
+[[nodiscard]] std::unique_ptr<BYTE[]> AllocateBuffer(std::size_t size);
+
+// Test seam: after `skip` successful allocations, the next one fails (once).
+void FailBufferAllocation(unsigned skip);
+void ClearBufferAllocationFault();
+
+}  // namespace cipherdesk

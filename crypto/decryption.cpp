@@ -1,0 +1,153 @@
+// Decryption: encrypted data (a key header or a password key, then RC4
+// ciphertext in 1000-byte chunks) becomes the plaintext in a destination.
+
+#include <algorithm>
+#include <cstring>
+
+#include "crypto/buffer_allocation.h"
+#include "crypto/cipher_procedures.h"
+#include "crypto/messages.h"
+#include "crypto/procedure_state.h"
+#include "platform/cryptoapi/cryptoapi.h"
+#include "platform/toolkit/file_stream.h"
+#include "platform/toolkit/string_stream.h"
+#include "text/hex_codec.h"
+
+namespace cipherdesk {
+namespace {
+
+// The key header's length comes from the data itself. No key blob comes near
+// this size (a 16384-bit key gives 2060 bytes), so a larger length is refused
+// as an allocation that cannot be satisfied rather than reserving up to 4 GiB
+// on the word of a damaged or foreign file.
+constexpr DWORD kLargestKeyBlob = 1u << 20;
+
+}  // namespace
+
+using messages::Id;
+using messages::Text;
+
+void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
+                                     const std::function<bool()>& complete) {
+  InitUser();
+
+  if (!CryptAcquireContextA(&s.provider, nullptr, nullptr, PROV_RSA_FULL, 0)) {
+    Show(Text(Id::kDecryptNoHandle));
+    return;
+  }
+
+  if (password == nullptr) {
+    // Fewer than four bytes leave the high-order bytes of the length zero.
+    BYTE length[4] = {0, 0, 0, 0};
+    if (s.source->Read(length, sizeof length) == 0) {
+      Show(Text(Id::kDecryptReadLength));
+      return;
+    }
+    s.keyBlobLength = DWORD{length[0]} | DWORD{length[1]} << 8 | DWORD{length[2]} << 16 |
+                      DWORD{length[3]} << 24;
+    if (s.keyBlobLength <= kLargestKeyBlob) {
+      // Zeroed, so that a blob read short hands the import known bytes.
+      s.keyBlob = AllocateBuffer(s.keyBlobLength);
+    }
+    if (!s.keyBlob) {
+      Show(Text(Id::kDecryptBlobMemory));
+      return;
+    }
+    if (s.source->Read(s.keyBlob.get(), static_cast<std::int32_t>(s.keyBlobLength)) == 0) {
+      Show(Text(Id::kDecryptReadBlob));
+      return;
+    }
+    if (!CryptImportKey(s.provider, s.keyBlob.get(), s.keyBlobLength, 0, 0, &s.sessionKey)) {
+      Show(Text(Id::kDecryptImport));
+      return;
+    }
+  } else {
+    if (!CryptCreateHash(s.provider, CALG_MD5, 0, 0, &s.hash)) {
+      Show(Text(Id::kDecryptCreateHash));
+      return;
+    }
+    if (!CryptHashData(s.hash, reinterpret_cast<const BYTE*>(password),
+                       static_cast<DWORD>(std::strlen(password)), 0)) {
+      Show(Text(Id::kDecryptHashData));
+      return;
+    }
+    if (!CryptDeriveKey(s.provider, CALG_RC4, s.hash, 0, &s.sessionKey)) {
+      Show(Text(Id::kDecryptDeriveKey));
+      return;
+    }
+    CryptDestroyHash(s.hash);
+    s.hash = 0;
+  }
+
+  s.chunk = AllocateBuffer(kChunkSize);
+  if (!s.chunk) {
+    Show(Text(Id::kDecryptChunkMemory));
+    return;
+  }
+
+  do {
+    DWORD n = static_cast<DWORD>(s.source->Read(s.chunk.get(), kChunkSize));
+    if (n == 0) {
+      Show(Text(Id::kDecryptRead));
+      return;
+    }
+    if (!CryptDecrypt(s.sessionKey, 0, TRUE, 0, s.chunk.get(), &n)) {
+      Show(Text(Id::kDecryptCipher));
+      return;
+    }
+    if (s.destination->Write(s.chunk.get(), static_cast<std::int32_t>(n)) == 0) {
+      Show(Text(Id::kDecryptWrite));
+      return;
+    }
+  } while (s.source->Position() < s.source->Size());
+
+  if (!complete()) return;
+  s.result = true;
+  Show(Text(Id::kDecryptDone));
+}
+
+bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinationPath,
+                                   const char* password) {
+  ProcedureState s;
+  s.source = std::make_unique<TFileStream>(PathText(sourcePath), fmOpenRead);
+  auto destination = std::make_unique<TFileStream>(PathText(destinationPath), fmCreate);
+  TFileStream& file = *destination;
+  s.destination = std::move(destination);
+
+  RunDecryption(s, password, [&] {
+    if (file.Flush()) return true;
+    Show(Text(Id::kDecryptWrite));
+    return false;
+  });
+
+  s.CleanUp();
+  return s.result;
+}
+
+bool CipherProcedures::StringDecrypt(const char* hexText, std::span<char> output, const char* password) {
+  // Converted first, so a text that is not hex raises before anything else is
+  // made; released last, after the clean-up.
+  const ByteString data = HexToBytes(hexText != nullptr ? ByteString(hexText) : ByteString());
+  ProcedureState s;
+  s.source = std::make_unique<TStringStream>(data);
+  auto destination = std::make_unique<TStringStream>();
+  TStringStream& decrypted = *destination;
+  s.destination = std::move(destination);
+
+  RunDecryption(s, password, [&] {
+    const ByteString& plain = decrypted.DataString();
+    const std::size_t length = std::min(plain.find('\0'), plain.size());
+    if (length >= output.size()) {
+      Show(Text(Id::kDecryptOutputTooSmall));
+      return false;
+    }
+    std::memcpy(output.data(), plain.data(), length);
+    output[length] = '\0';
+    return true;
+  });
+
+  s.CleanUp();
+  return s.result;
+}
+
+}  // namespace cipherdesk

@@ -1,0 +1,151 @@
+// Encryption: a source becomes encrypted data (a key header or a password
+// key, then RC4 ciphertext in 1000-byte chunks) in a destination.
+
+#include <cstring>
+
+#include "crypto/buffer_allocation.h"
+#include "crypto/cipher_procedures.h"
+#include "crypto/messages.h"
+#include "crypto/procedure_state.h"
+#include "platform/cryptoapi/cryptoapi.h"
+#include "platform/toolkit/file_stream.h"
+#include "platform/toolkit/string_stream.h"
+#include "text/hex_codec.h"
+
+namespace cipherdesk {
+
+using messages::Id;
+using messages::Render;
+using messages::Text;
+
+void CipherProcedures::RunEncryption(ProcedureState& s, const char* password,
+                                     const std::function<bool()>& complete) {
+  InitUser();
+
+  if (!CryptAcquireContextA(&s.provider, nullptr, nullptr, PROV_RSA_FULL, 0)) {
+    Show(Text(Id::kEncryptNoHandle));
+    return;
+  }
+
+  if (password == nullptr) {
+    if (!CryptGenKey(s.provider, CALG_RC4, CRYPT_EXPORTABLE, &s.sessionKey)) {
+      Show(Render(Id::kEncryptGenKey, GetLastError()));
+      return;
+    }
+    if (!CryptGetUserKey(s.provider, AT_KEYEXCHANGE, &s.exchangeKey)) {
+      Show(Render(Id::kEncryptGetUserKey, GetLastError()));
+      return;
+    }
+    if (!CryptExportKey(s.sessionKey, s.exchangeKey, SIMPLEBLOB, 0, nullptr, &s.keyBlobLength)) {
+      Show(Render(Id::kEncryptExportLength, GetLastError()));
+      return;
+    }
+    s.keyBlob = AllocateBuffer(s.keyBlobLength);
+    if (!s.keyBlob) {
+      Show(Text(Id::kEncryptBlobMemory));
+      return;
+    }
+    if (!CryptExportKey(s.sessionKey, s.exchangeKey, SIMPLEBLOB, 0, s.keyBlob.get(), &s.keyBlobLength)) {
+      Show(Render(Id::kEncryptExport, GetLastError()));
+      return;
+    }
+    CryptDestroyKey(s.exchangeKey);
+    s.exchangeKey = 0;
+
+    const BYTE length[4] = {static_cast<BYTE>(s.keyBlobLength), static_cast<BYTE>(s.keyBlobLength >> 8),
+                            static_cast<BYTE>(s.keyBlobLength >> 16), static_cast<BYTE>(s.keyBlobLength >> 24)};
+    if (s.destination->Write(length, sizeof length) == 0) {
+      Show(Text(Id::kEncryptWriteLength));
+      return;
+    }
+    if (s.destination->Write(s.keyBlob.get(), static_cast<std::int32_t>(s.keyBlobLength)) == 0) {
+      Show(Text(Id::kEncryptWriteBlob));
+      return;
+    }
+  } else {
+    if (!CryptCreateHash(s.provider, CALG_MD5, 0, 0, &s.hash)) {
+      Show(Render(Id::kEncryptCreateHash, GetLastError()));
+      return;
+    }
+    if (!CryptHashData(s.hash, reinterpret_cast<const BYTE*>(password),
+                       static_cast<DWORD>(std::strlen(password)), 0)) {
+      Show(Render(Id::kEncryptHashData, GetLastError()));
+      return;
+    }
+    if (!CryptDeriveKey(s.provider, CALG_RC4, s.hash, 0, &s.sessionKey)) {
+      Show(Render(Id::kEncryptDeriveKey, GetLastError()));
+      return;
+    }
+    CryptDestroyHash(s.hash);
+    s.hash = 0;
+  }
+
+  s.chunk = AllocateBuffer(kChunkSize);
+  if (!s.chunk) {
+    Show(Text(Id::kEncryptChunkMemory));
+    return;
+  }
+
+  do {
+    DWORD n = static_cast<DWORD>(s.source->Read(s.chunk.get(), kChunkSize));
+    if (n == 0) {
+      Show(Text(Id::kEncryptRead));
+      return;
+    }
+    if (!CryptEncrypt(s.sessionKey, 0, TRUE, 0, s.chunk.get(), &n, kChunkSize)) {
+      Show(Render(Id::kEncryptCipher, GetLastError()));
+      return;
+    }
+    if (s.destination->Write(s.chunk.get(), static_cast<std::int32_t>(n)) == 0) {
+      Show(Text(Id::kEncryptWrite));
+      return;
+    }
+  } while (s.source->Position() < s.source->Size());
+
+  if (!complete()) return;
+  s.result = true;
+  Show(Text(Id::kEncryptDone));
+}
+
+bool CipherProcedures::FileEncrypt(const char* sourcePath, const char* destinationPath,
+                                   const char* password) {
+  ProcedureState s;
+  s.source = std::make_unique<TFileStream>(PathText(sourcePath), fmOpenRead);
+  auto destination = std::make_unique<TFileStream>(PathText(destinationPath), fmCreate);
+  TFileStream& file = *destination;
+  s.destination = std::move(destination);
+
+  RunEncryption(s, password, [&] {
+    // Buffered bytes and the disk sync: nothing is reported done that is not
+    // on disk.
+    if (file.Flush()) return true;
+    Show(Text(Id::kEncryptWrite));
+    return false;
+  });
+
+  s.CleanUp();
+  return s.result;
+}
+
+bool CipherProcedures::StringEncrypt(const char* text, std::span<char> output, const char* password) {
+  ProcedureState s;
+  s.source = std::make_unique<TStringStream>(ByteString(text != nullptr ? text : ""));
+  auto destination = std::make_unique<TStringStream>();
+  TStringStream& encrypted = *destination;
+  s.destination = std::move(destination);
+
+  RunEncryption(s, password, [&] {
+    const ByteString hex = BytesToHex(encrypted.DataString());
+    if (hex.size() >= output.size()) {
+      Show(Text(Id::kEncryptOutputTooSmall));
+      return false;
+    }
+    std::memcpy(output.data(), hex.c_str(), hex.size() + 1);
+    return true;
+  });
+
+  s.CleanUp();
+  return s.result;
+}
+
+}  // namespace cipherdesk

@@ -1,0 +1,116 @@
+// Key container setup: create the user's default container and its two key
+// pairs where they are missing, and say so.
+
+#include <cstdio>
+#include <cstring>
+
+#include "crypto/cipher_procedures.h"
+#include "platform/cryptoapi/cryptoapi.h"
+
+namespace cipherdesk {
+namespace {
+
+constexpr std::size_t kMessageBufferSize = 84;
+constexpr std::size_t kNameBufferSize = 100;
+// "Create key container '%s'\n" has 24 characters of its own; with the
+// terminator, 59 are left for the name.
+constexpr std::size_t kLongestShownName = kMessageBufferSize - 1 - 24;
+
+// The longest prefix of `name` of at most `limit` bytes that does not split a
+// double-byte character (code page 950 lead bytes are 0x81 to 0xFE).
+std::size_t WholeCharacterPrefix(const char* name, std::size_t limit) {
+  std::size_t kept = 0;
+  while (name[kept] != '\0') {
+    const auto lead = static_cast<unsigned char>(name[kept]);
+    const std::size_t width = (lead >= 0x81 && lead <= 0xFE && name[kept + 1] != '\0') ? 2 : 1;
+    if (kept + width > limit) break;
+    kept += width;
+  }
+  return kept;
+}
+
+}  // namespace
+
+void CipherProcedures::InitUser() {
+  HCRYPTPROV hProv = 0;
+  HCRYPTKEY hKey = 0;
+  char name[kNameBufferSize] = {};
+  DWORD nameLength = kNameBufferSize;
+  char message[kMessageBufferSize];
+
+  if (!CryptAcquireContextA(&hProv, nullptr, MS_DEF_PROV_A, PROV_RSA_FULL, 0)) {
+    if (CryptAcquireContextA(&hProv, nullptr, MS_DEF_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET)) {
+      if (!CryptGetProvParam(hProv, PP_CONTAINER, reinterpret_cast<BYTE*>(name), &nameLength, 0)) {
+        name[0] = '\0';
+      }
+      name[kNameBufferSize - 1] = '\0';
+      const int shown = static_cast<int>(WholeCharacterPrefix(name, kLongestShownName));
+      std::snprintf(message, sizeof message, "Create key container '%.*s'\n", shown, name);
+      Show(message);
+    } else if (GetLastError() != NTE_EXISTS ||
+               !CryptAcquireContextA(&hProv, nullptr, MS_DEF_PROV_A, PROV_RSA_FULL, 0)) {
+      // NTE_EXISTS: another process made the container between our two
+      // attempts (two first uses at once). Its container is ours as well, so
+      // we open it and see to the pairs; anything else is a real failure.
+      Show("Error creating key container!\n");
+      return;
+    }
+  }
+
+  struct PairStep {
+    DWORD keySpec;
+    const char* lookupFailed;
+    const char* creating;
+    const char* generationFailed;
+  };
+  static constexpr PairStep kSteps[] = {
+      {AT_SIGNATURE, "Error %x during CryptGetUserKey (1)!\n", "Create signature key pair\n",
+       "Error %x during CryptGenKey (1)!\n"},
+      {AT_KEYEXCHANGE, "Error %x during CryptGetUserKey (2)!\n", "Create key exchange key pair\n",
+       "Error %x during CryptGenKey (2)!\n"},
+  };
+
+  for (const PairStep& step : kSteps) {
+    if (CryptGetUserKey(hProv, step.keySpec, &hKey)) {
+      CryptDestroyKey(hKey);
+      hKey = 0;
+      continue;
+    }
+    const DWORD error = GetLastError();
+    if (error != NTE_NO_KEY) {
+      std::snprintf(message, sizeof message, step.lookupFailed, static_cast<unsigned>(error));
+      Show(message);
+      CryptReleaseContext(hProv, 0);
+      return;
+    }
+    Show(step.creating);
+    if (!CryptGenKey(hProv, step.keySpec, 0, &hKey)) {
+      std::snprintf(message, sizeof message, step.generationFailed, static_cast<unsigned>(GetLastError()));
+      Show(message);
+      CryptReleaseContext(hProv, 0);
+      return;
+    }
+    CryptDestroyKey(hKey);
+    hKey = 0;
+  }
+
+  CryptReleaseContext(hProv, 0);
+}
+
+bool KeyContainerReady() {
+  HCRYPTPROV hProv = 0;
+  if (!CryptAcquireContextA(&hProv, nullptr, nullptr, PROV_RSA_FULL, 0)) return false;
+  bool ready = true;
+  for (DWORD keySpec : {AT_SIGNATURE, AT_KEYEXCHANGE}) {
+    HCRYPTKEY hKey = 0;
+    if (!CryptGetUserKey(hProv, keySpec, &hKey)) {
+      ready = false;
+      break;
+    }
+    CryptDestroyKey(hKey);
+  }
+  CryptReleaseContext(hProv, 0);
+  return ready;
+}
+
+}  // namespace cipherdesk

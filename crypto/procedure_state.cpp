@@ -1,0 +1,34 @@
+#include "crypto/procedure_state.h"
+
+#include <cstring>
+
+namespace cipherdesk {
+
+void ProcedureState::CleanUp() {
+  source.reset();
+  destination.reset();
+  keyBlob.reset();
+  if (chunk) {
+    // The chunk last held plaintext.
+    ::explicit_bzero(chunk.get(), kChunkSize);
+    chunk.reset();
+  }
+  if (sessionKey != 0) {
+    CryptDestroyKey(sessionKey);
+    sessionKey = 0;
+  }
+  if (exchangeKey != 0) {
+    CryptDestroyKey(exchangeKey);
+    exchangeKey = 0;
+  }
+  if (hash != 0) {
+    CryptDestroyHash(hash);
+    hash = 0;
+  }
+  if (provider != 0) {
+    CryptReleaseContext(provider, 0);
+    provider = 0;
+  }
+}
+
+}  // namespace cipherdesk

@@ -1,0 +1,42 @@
+#pragma once
+// The working state of one encryption or decryption call. Everything starts
+// empty and belongs to the call; CleanUp releases what is held, in the one
+// order every procedure keeps, and runs again harmlessly from the destructor
+// when an error raised mid-way leaves the procedure.
+
+#include <cstddef>
+#include <memory>
+
+#include "platform/cryptoapi/cryptoapi.h"
+#include "platform/toolkit/byte_string.h"
+#include "platform/toolkit/stream.h"
+
+namespace cipherdesk {
+
+inline constexpr DWORD kChunkSize = 1000;
+
+// A path argument as a byte string; a null path is the empty one, which no
+// file has.
+inline ByteString PathText(const char* path) { return path != nullptr ? ByteString(path) : ByteString(); }
+
+struct ProcedureState {
+  std::unique_ptr<TStream> source;
+  std::unique_ptr<TStream> destination;
+  std::unique_ptr<BYTE[]> keyBlob;
+  DWORD keyBlobLength = 0;
+  std::unique_ptr<BYTE[]> chunk;
+  HCRYPTKEY sessionKey = 0;
+  HCRYPTKEY exchangeKey = 0;
+  HCRYPTHASH hash = 0;
+  HCRYPTPROV provider = 0;
+  bool result = false;
+
+  ProcedureState() = default;
+  ProcedureState(const ProcedureState&) = delete;
+  ProcedureState& operator=(const ProcedureState&) = delete;
+  ~ProcedureState() { CleanUp(); }
+
+  void CleanUp();
+};
+
+}  // namespace cipherdesk

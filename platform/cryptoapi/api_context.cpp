@@ -1,0 +1,69 @@
+// CryptAcquireContextA, CryptReleaseContext, CryptGetProvParam.
+
+#include <cstring>
+#include <string>
+
+#include "platform/cryptoapi/cryptoapi.h"
+#include "platform/cryptoapi/handle_table.h"
+#include "platform/cryptoapi/openssl_backend.h"
+#include "platform/cryptoapi/operation.h"
+#include "platform/cryptoapi/store_location.h"
+
+using namespace cipherdesk::cryptoapi;
+
+BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const char* szProvider,
+                          DWORD dwProvType, DWORD dwFlags) {
+  return RunOperation("CryptAcquireContextA", [&]() -> DWORD {
+    if (phProv == nullptr) return ERROR_INVALID_PARAMETER;
+    if (dwFlags != 0 && dwFlags != CRYPT_NEWKEYSET) return NTE_BAD_FLAGS;
+    if (dwProvType != PROV_RSA_FULL) return NTE_PROV_TYPE_NOT_DEF;
+    if (szProvider != nullptr && std::strcmp(szProvider, MS_DEF_PROV_A) != 0) return NTE_KEYSET_NOT_DEF;
+    if (Backend() == nullptr) return NTE_PROVIDER_DLL_FAIL;
+
+    // strnlen: a name one byte over the limit is as bad as any longer one.
+    std::string name = szContainer != nullptr ? std::string(szContainer, ::strnlen(szContainer, 256))
+                                              : DefaultContainerName();
+    if (!IsSafeContainerName(name)) return NTE_BAD_KEYSET_PARAM;
+    std::optional<std::string> dataHome = ResolveDataHome();
+    if (!dataHome) return NTE_FAIL;
+
+    ContainerLocation container{std::move(*dataHome), std::move(name)};
+    const DWORD error = dwFlags == CRYPT_NEWKEYSET ? CreateContainer(container) : CheckContainer(container);
+    if (error != 0) return error;
+    const HCRYPTPROV handle = Handles().Add(std::make_shared<ProviderContext>(ProviderContext{std::move(container)}));
+    if (handle == 0) return NTE_NO_MEMORY;
+    *phProv = handle;
+    return 0;
+  });
+}
+
+BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags) {
+  return RunOperation("CryptReleaseContext", [&]() -> DWORD {
+    if (dwFlags != 0) return NTE_BAD_FLAGS;
+    return Handles().Remove<ProviderContext>(hProv) ? 0 : ERROR_INVALID_HANDLE;
+  });
+}
+
+BOOL CryptGetProvParam(HCRYPTPROV hProv, DWORD dwParam, BYTE* pbData, DWORD* pdwDataLen, DWORD dwFlags) {
+  return RunOperation("CryptGetProvParam", [&]() -> DWORD {
+    const std::shared_ptr<ProviderContext> provider = Handles().Find<ProviderContext>(hProv);
+    if (!provider) return ERROR_INVALID_HANDLE;
+    if (pdwDataLen == nullptr) return ERROR_INVALID_PARAMETER;
+    if (dwFlags != 0) return NTE_BAD_FLAGS;
+    if (dwParam != PP_CONTAINER) return NTE_BAD_TYPE;
+
+    const std::string& name = provider->container.name;
+    const auto needed = static_cast<DWORD>(name.size() + 1);  // with the NUL
+    if (pbData == nullptr) {
+      *pdwDataLen = needed;
+      return 0;
+    }
+    if (*pdwDataLen < needed) {
+      *pdwDataLen = needed;
+      return ERROR_MORE_DATA;
+    }
+    std::memcpy(pbData, name.c_str(), needed);
+    *pdwDataLen = needed;
+    return 0;
+  });
+}

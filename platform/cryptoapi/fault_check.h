@@ -1,0 +1,16 @@
+#pragma once
+// The provider side of fault_injection.h.
+
+#include <optional>
+#include <string_view>
+
+#include "platform/kernel/last_error.h"
+
+namespace cipherdesk::cryptoapi {
+
+// The error an armed fault makes `operation` fail with now, counting the call
+// against the fault's skip count. nullopt (after one relaxed atomic load) when
+// no fault is armed.
+[[nodiscard]] std::optional<DWORD> TakeInjectedFault(std::string_view operation);
+
+}  // namespace cipherdesk::cryptoapi

@@ -1,0 +1,249 @@
+#include "platform/cryptoapi/key_store.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/cryptoapi/unique_fd.h"
+
+namespace cipherdesk::cryptoapi {
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".tmp-";
+// A PEM of a 16384-bit key is about 12 KiB; anything far larger is not ours.
+constexpr std::size_t kMaxPairFileBytes = 64 * 1024;
+
+std::atomic<PairWriteHook> pairWriteHook{nullptr};
+
+void ReachStage(PairWriteStage stage) {
+  if (PairWriteHook hook = pairWriteHook.load(std::memory_order_acquire)) hook(stage);
+}
+
+DWORD StoreErrorFromErrno(int error, DWORD whenMissing) {
+  switch (error) {
+    case ENOENT:
+      return whenMissing;
+    case ELOOP:    // a symbolic link where we opened with O_NOFOLLOW
+    case ENOTDIR:  // something else where a folder belongs
+    case EACCES:
+    case EPERM:
+      return NTE_PERM;
+    case ENOMEM:
+      return NTE_NO_MEMORY;
+    default:
+      return NTE_FAIL;
+  }
+}
+
+bool IsPrivateToUs(const struct stat& status) {
+  return status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// mkdir -p with 0700 for whatever is missing; failures show when opening.
+void MakeMissingFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    const std::string prefix = path.substr(0, slash);
+    if (!prefix.empty()) (void)::mkdir(prefix.c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+}
+
+Outcome<UniqueFd> OpenDataHome(const std::string& path, bool createMissing) {
+  if (createMissing) MakeMissingFolders(path);
+  UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid()) return Failure{StoreErrorFromErrno(errno, NTE_BAD_KEYSET)};
+  return folder;
+}
+
+// Opens parent/name as a folder that must be ours alone, making it first
+// (0700) if asked to and it is missing.
+Outcome<UniqueFd> OpenPrivateFolder(int parent, const char* name, bool createMissing) {
+  if (createMissing) {
+    if (::mkdirat(parent, name, 0700) == 0) {
+      (void)::fsync(parent);
+    } else if (errno != EEXIST) {
+      return Failure{StoreErrorFromErrno(errno, NTE_FAIL)};
+    }
+  }
+  UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder.valid()) return Failure{StoreErrorFromErrno(errno, NTE_BAD_KEYSET)};
+  struct stat status {};
+  if (::fstat(folder.get(), &status) != 0) return Failure{NTE_FAIL};
+  if (!S_ISDIR(status.st_mode) || !IsPrivateToUs(status)) return Failure{NTE_PERM};
+  return folder;
+}
+
+// The keys/ folder, checked along with cipherdesk/ above it.
+Outcome<UniqueFd> OpenKeysFolder(const ContainerLocation& location, bool createMissing) {
+  Outcome<UniqueFd> dataHome = OpenDataHome(location.dataHome, createMissing);
+  if (!dataHome.ok()) return dataHome;
+  Outcome<UniqueFd> app = OpenPrivateFolder(dataHome.value().get(), "cipherdesk", createMissing);
+  if (!app.ok()) return app;
+  return OpenPrivateFolder(app.value().get(), "keys", createMissing);
+}
+
+Outcome<UniqueFd> OpenContainerFolder(const ContainerLocation& location) {
+  Outcome<UniqueFd> keys = OpenKeysFolder(location, false);
+  if (!keys.ok()) return keys;
+  return OpenPrivateFolder(keys.value().get(), location.name.c_str(), false);
+}
+
+Outcome<RsaKeyPair> ReadPairFile(int folder, PairKind kind) {
+  UniqueFd file(::openat(folder, PairFileName(kind), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.valid()) return Failure{StoreErrorFromErrno(errno, NTE_NO_KEY)};
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) return Failure{NTE_FAIL};
+  if (!IsPrivateToUs(status)) return Failure{NTE_PERM};
+  if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > kMaxPairFileBytes) {
+    return Failure{NTE_KEYSET_ENTRY_BAD};
+  }
+  // Read to the end rather than trusting st_size; one byte more than the
+  // limit tells an over-long file.
+  SecretBytes pem(kMaxPairFileBytes + 1);
+  std::size_t filled = 0;
+  while (filled < pem.size()) {
+    const ssize_t n = ::read(file.get(), pem.data() + filled, pem.size() - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Failure{NTE_FAIL};
+    if (n == 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  if (filled > kMaxPairFileBytes) return Failure{NTE_KEYSET_ENTRY_BAD};
+  std::optional<RsaKeyPair> pair =
+      RsaKeyPair::FromPem(std::string_view(reinterpret_cast<const char*>(pem.data()), filled));
+  if (!pair) return Failure{NTE_KEYSET_ENTRY_BAD};
+  return *pair;
+}
+
+bool LockExclusively(int folder) {
+  while (::flock(folder, LOCK_EX) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// Temporaries left by a writer that died. Only called under the container
+// lock, when no live writer can have one open.
+void RemoveStaleTemporaries(int folder) {
+  UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.valid()) return;
+  DIR* dir = ::fdopendir(listing.get());
+  if (dir == nullptr) return;
+  (void)listing.release();  // closedir closes it now
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) {
+      (void)::unlinkat(folder, entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// 0 when stored; NTE_EXISTS if a pair file of this kind is already there.
+DWORD StorePairFile(int folder, PairKind kind, const SecretBytes& pem) {
+  static std::atomic<unsigned> sequence{0};
+  std::string temporaryName;
+  UniqueFd temporary;
+  for (int attempt = 0; attempt < 100 && !temporary.valid(); ++attempt) {
+    temporaryName = std::string(kTemporaryPrefix) + PairFileName(kind) + "-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(sequence.fetch_add(1));
+    temporary = UniqueFd(::openat(folder, temporaryName.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!temporary.valid() && errno != EEXIST) return StoreErrorFromErrno(errno, NTE_FAIL);
+  }
+  if (!temporary.valid()) return NTE_FAIL;
+  ReachStage(PairWriteStage::TemporaryCreated);
+
+  const std::size_t half = pem.size() / 2;
+  bool written = WriteAll(temporary.get(), pem.data(), half);
+  if (written) ReachStage(PairWriteStage::TemporaryHalfWritten);
+  written = written && WriteAll(temporary.get(), pem.data() + half, pem.size() - half) &&
+            ::fsync(temporary.get()) == 0;
+  temporary = UniqueFd();
+  if (!written) {
+    (void)::unlinkat(folder, temporaryName.c_str(), 0);
+    return NTE_FAIL;
+  }
+  ReachStage(PairWriteStage::TemporarySynced);
+
+  // link() never replaces an existing name, unlike rename().
+  const bool linked = ::linkat(folder, temporaryName.c_str(), folder, PairFileName(kind), 0) == 0;
+  const int linkError = errno;
+  if (linked) ReachStage(PairWriteStage::Linked);
+  (void)::unlinkat(folder, temporaryName.c_str(), 0);
+  if (!linked) return linkError == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(linkError, NTE_FAIL);
+  if (::fsync(folder) != 0) return NTE_FAIL;
+  return 0;
+}
+
+}  // namespace
+
+const char* PairFileName(PairKind kind) {
+  return kind == PairKind::Signature ? "signature.pem" : "exchange.pem";
+}
+
+DWORD CreateContainer(const ContainerLocation& location) {
+  Outcome<UniqueFd> keys = OpenKeysFolder(location, true);
+  if (!keys.ok()) return keys.error();
+  if (::mkdirat(keys.value().get(), location.name.c_str(), 0700) != 0) {
+    return errno == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(errno, NTE_FAIL);
+  }
+  (void)::fsync(keys.value().get());
+  Outcome<UniqueFd> container = OpenPrivateFolder(keys.value().get(), location.name.c_str(), false);
+  return container.ok() ? 0 : container.error();
+}
+
+DWORD CheckContainer(const ContainerLocation& location) {
+  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  return container.ok() ? 0 : container.error();
+}
+
+Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind) {
+  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  if (!container.ok()) return Failure{container.error()};
+  return ReadPairFile(container.value().get(), kind);
+}
+
+Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind) {
+  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  if (!container.ok()) return Failure{container.error()};
+  const int folder = container.value().get();
+  // Held until `container` closes the folder.
+  if (!LockExclusively(folder)) return Failure{NTE_FAIL};
+  RemoveStaleTemporaries(folder);
+
+  Outcome<RsaKeyPair> stored = ReadPairFile(folder, kind);
+  if (stored.ok() || stored.error() != NTE_NO_KEY) return stored;
+
+  std::optional<RsaKeyPair> pair = RsaKeyPair::Generate();
+  if (!pair) return Failure{NTE_FAIL};
+  std::optional<SecretBytes> pem = pair->ToPem();
+  if (!pem) return Failure{NTE_FAIL};
+  const DWORD error = StorePairFile(folder, kind, *pem);
+  // Someone wrote the pair without taking the lock: theirs stays.
+  if (error == NTE_EXISTS) return ReadPairFile(folder, kind);
+  if (error != 0) return Failure{error};
+  return *pair;
+}
+
+void SetPairWriteHookForTesting(PairWriteHook hook) { pairWriteHook.store(hook, std::memory_order_release); }
+
+}  // namespace cipherdesk::cryptoapi

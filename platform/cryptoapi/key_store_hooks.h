@@ -1,0 +1,19 @@
+#pragma once
+// Lets tests stop a process at each step of writing a pair file, to show
+// that a crash at any moment leaves the pair whole or absent.
+
+namespace cipherdesk::cryptoapi {
+
+enum class PairWriteStage {
+  TemporaryCreated,      // empty temporary file exists
+  TemporaryHalfWritten,  // half the PEM is in it
+  TemporarySynced,       // all of it, synced, not yet linked
+  Linked,                // the pair file exists; the temporary is not yet removed
+};
+
+using PairWriteHook = void (*)(PairWriteStage stage);
+
+// Null removes the hook.
+void SetPairWriteHookForTesting(PairWriteHook hook);
+
+}  // namespace cipherdesk::cryptoapi

@@ -1,0 +1,22 @@
+#pragma once
+// Owning pointers for the OpenSSL objects this layer creates.
+
+#include <openssl/bio.h>
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace cipherdesk::cryptoapi {
+
+struct OpenSslDeleter {
+  void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+  void operator()(EVP_PKEY_CTX* p) const { EVP_PKEY_CTX_free(p); }
+  void operator()(EVP_CIPHER_CTX* p) const { EVP_CIPHER_CTX_free(p); }
+  void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
+  void operator()(BIO* p) const { BIO_free(p); }
+};
+
+template <class T>
+using OpenSslPtr = std::unique_ptr<T, OpenSslDeleter>;
+
+}  // namespace cipherdesk::cryptoapi

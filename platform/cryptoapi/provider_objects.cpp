@@ -1,0 +1,38 @@
+#include "platform/cryptoapi/provider_objects.h"
+
+#include <algorithm>
+
+#include "platform/cryptoapi/secret_bytes.h"
+
+namespace cipherdesk::cryptoapi {
+
+std::shared_ptr<SessionKey> SessionKey::Create(std::span<const std::uint8_t> key, bool exportable) {
+  if (key.size() > kMaxKeyBytes) return nullptr;
+  std::optional<Rc4Stream> stream = Rc4Stream::Create(key);
+  if (!stream) return nullptr;
+  return std::make_shared<SessionKey>(std::move(*stream), key, exportable);
+}
+
+SessionKey::SessionKey(Rc4Stream stream, std::span<const std::uint8_t> key, bool exportable)
+    : stream_(std::move(stream)), keySize_(std::min(key.size(), kMaxKeyBytes)), exportable_(exportable) {
+  std::copy_n(key.begin(), keySize_, key_.begin());
+}
+
+SessionKey::~SessionKey() { WipeMemory(key_.data(), key_.size()); }
+
+DWORD HashObject::Add(std::span<const std::uint8_t> data) {
+  std::lock_guard lock(mutex_);
+  if (value_) return NTE_BAD_HASH_STATE;
+  return md5_.Update(data) ? 0 : NTE_FAIL;
+}
+
+Outcome<Md5Hash::Digest> HashObject::Value() {
+  std::lock_guard lock(mutex_);
+  if (!value_) {
+    value_ = md5_.Finish();
+    if (!value_) return Failure{NTE_FAIL};
+  }
+  return *value_;
+}
+
+}  // namespace cipherdesk::cryptoapi

@@ -1,0 +1,71 @@
+#include "platform/toolkit/buffered_file_reader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "platform/toolkit/fault_state.h"
+
+namespace cipherdesk::toolkit::detail {
+namespace {
+
+constexpr std::int64_t kLargestPosition = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+BufferedFileReader::BufferedFileReader(UniqueFd fd, std::int32_t size)
+    : fd_(std::move(fd)), buffer_(std::make_unique<char[]>(kReadAhead)), size_(size) {}
+
+std::int32_t BufferedFileReader::Position() const noexcept {
+  return static_cast<std::int32_t>(fileOffset_ - static_cast<std::int64_t>(end_ - next_));
+}
+
+std::int32_t BufferedFileReader::Read(void* buffer, std::int32_t count) noexcept {
+  if (buffer == nullptr || count <= 0 || ReadFaultArmed()) return 0;
+  // Positions are 32-bit: a file that has grown since it was opened is read
+  // no further than they reach.
+  const auto wanted = static_cast<std::size_t>(
+      std::min<std::int64_t>(count, kLargestPosition - Position()));
+  auto* out = static_cast<char*>(buffer);
+  std::size_t copied = 0;
+  while (copied < wanted) {
+    if (next_ == end_) {
+      const std::size_t rest = wanted - copied;
+      if (rest >= kReadAhead) {
+        // Large requests go straight into the caller's buffer.
+        const ssize_t got = ReadSome(fd_.Get(), out + copied, rest);
+        if (got <= 0) break;
+        fileOffset_ += got;
+        copied += static_cast<std::size_t>(got);
+        continue;
+      }
+      if (!Refill()) break;
+    }
+    const std::size_t take = std::min(end_ - next_, wanted - copied);
+    std::memcpy(out + copied, buffer_.get() + next_, take);
+    next_ += take;
+    copied += take;
+  }
+  return static_cast<std::int32_t>(copied);
+}
+
+bool BufferedFileReader::Refill() noexcept {
+  const ssize_t got = ReadSome(fd_.Get(), buffer_.get(), kReadAhead);
+  if (got <= 0) return false;
+  next_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  fileOffset_ += got;
+  RefreshSize();
+  return true;
+}
+
+void BufferedFileReader::RefreshSize() noexcept {
+  struct stat info {};
+  if (::fstat(fd_.Get(), &info) == 0) {
+    size_ = static_cast<std::int32_t>(std::min<std::int64_t>(info.st_size, kLargestPosition));
+  }
+}
+
+}  // namespace cipherdesk::toolkit::detail

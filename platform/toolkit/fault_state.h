@@ -1,0 +1,18 @@
+#pragma once
+// What the file streams ask of the armed faults (see stream_faults.h).
+// Internal to the toolkit layer.
+
+#include <cstddef>
+
+namespace cipherdesk::toolkit::detail {
+
+[[nodiscard]] bool WriteFaultArmed() noexcept;
+
+// Of `count` bytes about to be written, how many the armed fault lets
+// through (all of them when none is armed). Those bytes are taken from the
+// remaining allowance.
+[[nodiscard]] std::size_t ClaimWriteAllowance(std::size_t count) noexcept;
+
+[[nodiscard]] bool ReadFaultArmed() noexcept;
+
+}  // namespace cipherdesk::toolkit::detail

@@ -1,0 +1,42 @@
+#pragma once
+// File descriptors: ownership and the read and write loops that cope with
+// signals and short transfers. Internal to the toolkit layer.
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace cipherdesk::toolkit::detail {
+
+// Owns one open file descriptor and closes it on every way out.
+class UniqueFd {
+ public:
+  UniqueFd() noexcept = default;
+  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+  ~UniqueFd();
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  [[nodiscard]] int Get() const noexcept { return fd_; }
+  [[nodiscard]] bool Valid() const noexcept { return fd_ >= 0; }
+  [[nodiscard]] int Release() noexcept;
+
+ private:
+  int fd_ = -1;
+};
+
+// One read(2) of up to `count` bytes, repeated when a signal interrupts it.
+// Returns the bytes read, 0 at the end of the file, -1 on failure (errno).
+[[nodiscard]] ssize_t ReadSome(int fd, void* buffer, std::size_t count) noexcept;
+
+// Writes all `count` bytes, looping over short writes and interruptions.
+// Returns how many reached the file; fewer than `count` means the write
+// failed (errno tells why). Honours the armed write fault (stream_faults.h).
+[[nodiscard]] std::size_t WriteAll(int fd, const void* buffer, std::size_t count) noexcept;
+
+// fsync(2), repeated when a signal interrupts it. False on failure.
+[[nodiscard]] bool SyncToDisk(int fd) noexcept;
+
+}  // namespace cipherdesk::toolkit::detail

@@ -1,0 +1,35 @@
+#pragma once
+// The fixture of the command line tests: a fresh home of the test's own for
+// every run of the program.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_runner.h"
+#include "tests/support/temp_home.h"
+
+namespace cipherdesk::testing {
+
+// The default container is named after the effective user's login name.
+[[nodiscard]] std::string LoginName();
+
+class CliTest : public ::testing::Test {
+ protected:
+  CliResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
+    return RunCli(home_.Root(), args, input);
+  }
+
+  // Both key pairs from the key cache, so that runs need not generate any.
+  void PlantKeyContainer() const;
+
+  [[nodiscard]] std::string PathOf(const std::string& name) const { return (home_.Root() / name).string(); }
+  [[nodiscard]] std::filesystem::path ContainerFolder() const { return home_.KeyStore() / LoginName(); }
+  [[nodiscard]] bool StoreTouched() const { return std::filesystem::exists(home_.DataHome() / "cipherdesk"); }
+
+  TempHome home_;
+};
+
+}  // namespace cipherdesk::testing

@@ -1,0 +1,92 @@
+// Two processes that set up one fresh key container at the same moment must
+// end with one pair of each kind, which every later process uses.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/crypto/openssl_reference.h"
+
+namespace cipherdesk::testing {
+namespace {
+
+using ::testing::IsEmpty;
+using ::testing::IsSubsetOf;
+
+std::set<std::string> FolderEntries(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Starts one run per argument list, all released at the same moment.
+std::vector<CliResult> RunAtOnce(const std::filesystem::path& home, const std::vector<std::vector<std::string>>& runs) {
+  StartGate gate;
+  std::vector<std::unique_ptr<CliProcess>> processes;
+  for (const auto& args : runs) processes.push_back(std::make_unique<CliProcess>(home, args, "", &gate));
+  gate.Open();
+  std::vector<CliResult> results;
+  for (auto& process : processes) results.push_back(process->Wait());
+  return results;
+}
+
+class CliRaceTest : public CliTest {};
+
+TEST_F(CliRaceTest, TwoInitsAtOnceLeaveOnePairOfEachKind) {
+  const std::vector<CliResult> racers = RunAtOnce(home_.Root(), {{"init"}, {"init"}});
+  const std::vector<std::string> setupLines = {"Create key container '" + LoginName() + "'",
+                                               "Create signature key pair", "Create key exchange key pair"};
+  for (const CliResult& racer : racers) {
+    EXPECT_EQ(racer.exitCode, 0) << racer.err;
+    EXPECT_THAT(Lines(racer.err), IsSubsetOf(setupLines));
+  }
+  // Exactly the two pair files: nothing half-written, no second copy.
+  EXPECT_EQ(FolderEntries(ContainerFolder()), (std::set<std::string>{"exchange.pem", "signature.pem"}));
+
+  const CliResult third = Run({"init"});
+  EXPECT_EQ(third.exitCode, 0);
+  EXPECT_THAT(third.err, IsEmpty());
+}
+
+// Each process sets the container up on its way to encrypting; whatever
+// pair either of them generated, both wrapped their key under the one that
+// was kept, so a third process decrypts both files.
+TEST_F(CliRaceTest, TwoFirstEncryptionsAtOnceUseTheStoredExchangePair) {
+  WriteFile(PathOf("first"), std::string(2345, 'f'));
+  WriteFile(PathOf("second"), std::string(1234, 's'));
+  const std::vector<CliResult> racers =
+      RunAtOnce(home_.Root(), {{"encrypt", PathOf("first"), PathOf("first.enc")},
+                               {"encrypt", PathOf("second"), PathOf("second.enc")}});
+  for (const CliResult& racer : racers) {
+    EXPECT_EQ(racer.exitCode, 0) << racer.err;
+    EXPECT_EQ(Lines(racer.err).back(), "檔案加密作業完成！");
+  }
+  EXPECT_EQ(FolderEntries(ContainerFolder()), (std::set<std::string>{"exchange.pem", "signature.pem"}));
+
+  for (const char* name : {"first", "second"}) {
+    SCOPED_TRACE(name);
+    const std::string encrypted = PathOf(name) + ".enc";
+    const CliResult third = Run({"decrypt", encrypted, PathOf(name) + ".dec"});
+    EXPECT_EQ(third.exitCode, 0);
+    EXPECT_EQ(third.err, "檔案解密作業完成！\n");
+    EXPECT_EQ(ReadFile(PathOf(name) + ".dec"), ReadFile(PathOf(name)));
+    EXPECT_EQ(openssl::DecryptKeyHeaderData(ReadFile(encrypted), ContainerFolder() / "exchange.pem"),
+              ReadFile(PathOf(name)));
+  }
+}
+
+}  // namespace
+}  // namespace cipherdesk::testing

@@ -1,0 +1,175 @@
+#include "tests/cli/cli_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+extern char** environ;
+
+namespace cipherdesk::testing {
+namespace {
+
+[[noreturn]] void ThrowErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+struct Pipe {
+  int fds[2] = {-1, -1};
+  Pipe() {
+    if (::pipe2(fds, O_CLOEXEC) != 0) ThrowErrno("pipe2");
+  }
+  ~Pipe() {
+    CloseFd(fds[0]);
+    CloseFd(fds[1]);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+  // Hands one end over to its new owner.
+  int Take(int end) {
+    const int fd = fds[end];
+    fds[end] = -1;
+    return fd;
+  }
+};
+
+// The parent's environment with HOME and XDG_DATA_HOME replaced.
+std::vector<std::string> ChildEnvironment(const std::filesystem::path& home) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    if (variable.rfind("HOME=", 0) == 0 || variable.rfind("XDG_DATA_HOME=", 0) == 0) continue;
+    environment.push_back(variable);
+  }
+  environment.push_back("HOME=" + home.string());
+  environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
+  return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+}  // namespace
+
+StartGate::StartGate() {
+  if (::pipe2(fds_, O_CLOEXEC) != 0) ThrowErrno("pipe2");
+}
+
+StartGate::~StartGate() {
+  CloseFd(fds_[0]);
+  CloseFd(fds_[1]);
+}
+
+// Closing the write end ends the children's wait on the read end at once.
+void StartGate::Open() { CloseFd(fds_[1]); }
+
+CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std::string>& args, std::string input,
+                       const StartGate* gate)
+    : input_(std::move(input)) {
+  Pipe in;
+  Pipe out;
+  Pipe err;
+  // Prepared before the fork: the child only calls async-signal-safe functions.
+  std::vector<std::string> argv = {CIPHERDESK_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> envp = ChildEnvironment(home);
+  std::vector<char*> argvPointers = Pointers(argv);
+  std::vector<char*> envpPointers = Pointers(envp);
+  const int gateFd = gate != nullptr ? gate->ReadEnd() : -1;
+  const int gateWriteFd = gate != nullptr ? gate->WriteEnd() : -1;
+
+  pid_ = ::fork();
+  if (pid_ < 0) ThrowErrno("fork");
+  if (pid_ == 0) {
+    if (gateFd >= 0) {
+      if (gateWriteFd >= 0) ::close(gateWriteFd);
+      char ignored;
+      while (::read(gateFd, &ignored, 1) < 0 && errno == EINTR) {
+      }
+    }
+    if (::dup2(in.fds[0], STDIN_FILENO) < 0 || ::dup2(out.fds[1], STDOUT_FILENO) < 0 ||
+        ::dup2(err.fds[1], STDERR_FILENO) < 0) {
+      ::_exit(127);
+    }
+    ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
+    ::_exit(127);
+  }
+  in_ = in.Take(1);
+  out_ = out.Take(0);
+  err_ = err.Take(0);
+}
+
+CliProcess::~CliProcess() {
+  CloseFd(in_);
+  CloseFd(out_);
+  CloseFd(err_);
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+CliResult CliProcess::Wait() {
+  CliResult result;
+  std::size_t written = 0;
+  if (input_.empty()) CloseFd(in_);
+  // A child that stops reading its input must not make us fail with SIGPIPE.
+  struct sigaction ignorePipe {};
+  ignorePipe.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  ::sigaction(SIGPIPE, &ignorePipe, &previous);
+  while (out_ >= 0 || err_ >= 0) {
+    pollfd fds[3] = {{in_, POLLOUT, 0}, {out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    if (::poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno("poll");
+    }
+    if (in_ >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+      const ssize_t n = ::write(in_, input_.data() + written, input_.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if (n < 0 || written == input_.size()) CloseFd(in_);
+    }
+    int* readers[2] = {&out_, &err_};
+    std::string* sinks[2] = {&result.out, &result.err};
+    for (int i = 0; i < 2; ++i) {
+      if (*readers[i] < 0 || (fds[i + 1].revents & (POLLIN | POLLERR | POLLHUP)) == 0) continue;
+      char buffer[65536];
+      const ssize_t n = ::read(*readers[i], buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        CloseFd(*readers[i]);
+      }
+    }
+  }
+  CloseFd(in_);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0) {
+    if (errno != EINTR) ThrowErrno("waitpid");
+  }
+  pid_ = -1;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+CliResult RunCli(const std::filesystem::path& home, const std::vector<std::string>& args, const std::string& input) {
+  CliProcess process(home, args, input);
+  return process.Wait();
+}
+
+}  // namespace cipherdesk::testing

@@ -1,0 +1,107 @@
+// `encrypt-text` and `decrypt-text`: UTF-8 on the terminal, code page 950
+// inside, hex text in between, interchangeable with the procedures' own.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crypto/cipher_procedures.h"
+#include "platform/kernel/codepage950.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/crypto/openssl_reference.h"
+#include "tests/support/recording_message_box.h"
+
+namespace cipherdesk::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+
+constexpr std::size_t kKeyHeaderLength = 4 + 396;
+const std::string kChineseText = "密碼學：加密與解密，一二三。";
+
+class CliTextTest : public CliTest {
+ protected:
+  void SetUp() override { PlantKeyContainer(); }
+
+  [[nodiscard]] static ByteString Cp950(const std::string& utf8) {
+    const std::optional<ByteString> bytes = cp950::FromUtf8(utf8);
+    if (!bytes) throw std::runtime_error("no code page 950 form");
+    return *bytes;
+  }
+};
+
+TEST_F(CliTextTest, ChineseTextRoundTripsThroughHexText) {
+  const CliResult encrypted = Run({"encrypt-text"}, kChineseText);
+  EXPECT_EQ(encrypted.exitCode, 0);
+  EXPECT_EQ(encrypted.err, "檔案加密作業完成！\n");
+  EXPECT_THAT(encrypted.out, MatchesRegex("[0-9A-F]+\n"));
+  EXPECT_EQ(encrypted.out.size(), 2 * (kKeyHeaderLength + Cp950(kChineseText).size()) + 1);
+
+  const CliResult decrypted = Run({"decrypt-text"}, encrypted.out);
+  EXPECT_EQ(decrypted.exitCode, 0);
+  EXPECT_EQ(decrypted.err, "檔案解密作業完成！\n");
+  EXPECT_EQ(decrypted.out, kChineseText);
+}
+
+TEST_F(CliTextTest, DecryptTextTakesHexWithOrWithoutOneTrailingNewline) {
+  const std::string hex = Run({"encrypt-text"}, "abc").out;
+  ASSERT_EQ(hex.back(), '\n');
+  for (const std::string& input : {hex, hex.substr(0, hex.size() - 1)}) {
+    const CliResult decrypted = Run({"decrypt-text"}, input);
+    EXPECT_EQ(decrypted.exitCode, 0);
+    EXPECT_EQ(decrypted.out, "abc");
+  }
+}
+
+TEST_F(CliTextTest, PasswordTextIsTheHexOfRc4OverTheCodePage950Bytes) {
+  WriteFile(PathOf("password"), "secret\n");
+  const CliResult encrypted = Run({"encrypt-text", "--password-file", PathOf("password")}, kChineseText);
+  EXPECT_EQ(encrypted.exitCode, 0);
+  EXPECT_EQ(encrypted.out, openssl::UpperHex(openssl::Rc4(openssl::Md5Hex("secret"), Cp950(kChineseText))) + "\n");
+
+  const CliResult decrypted = Run({"decrypt-text", "--password-file", PathOf("password")}, encrypted.out);
+  EXPECT_EQ(decrypted.exitCode, 0);
+  EXPECT_EQ(decrypted.out, kChineseText);
+}
+
+TEST_F(CliTextTest, CharacterThatCodePage950CannotHoldIsRefused) {
+  const CliResult result = Run({"encrypt-text"}, "密碼 😀");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_THAT(result.err, HasSubstr("😀"));
+  EXPECT_THAT(result.err, HasSubstr("code page 950"));
+  EXPECT_THAT(result.err, MatchesRegex("cipherdesk-cli: [^\n]*\n"));
+  EXPECT_THAT(result.out, IsEmpty());
+}
+
+TEST_F(CliTextTest, BadHexPairIsReportedAsTheConversionError) {
+  const CliResult result = Run({"decrypt-text"}, "8C01ZZ00\n");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "cipherdesk-cli: '0xZZ' is not a valid integer value\n");
+  EXPECT_THAT(result.out, IsEmpty());
+}
+
+// The window and the command line share one hex text: each decrypts what
+// the other encrypted.
+TEST_F(CliTextTest, HexTextIsInterchangeableWithTheProceduresOwn) {
+  RecordingMessageBox box;
+  CipherProcedures procedures(box);
+
+  const CliResult fromCli = Run({"encrypt-text"}, kChineseText);
+  ASSERT_EQ(fromCli.exitCode, 0);
+  std::vector<char> plain(65536);
+  ASSERT_TRUE(procedures.StringDecrypt(fromCli.out.substr(0, fromCli.out.size() - 1).c_str(), plain, nullptr));
+  EXPECT_EQ(ByteString(plain.data()), Cp950(kChineseText));
+
+  std::vector<char> hex(65536);
+  ASSERT_TRUE(procedures.StringEncrypt(Cp950(kChineseText).c_str(), hex, nullptr));
+  const CliResult toCli = Run({"decrypt-text"}, std::string(hex.data()) + "\n");
+  EXPECT_EQ(toCli.exitCode, 0);
+  EXPECT_EQ(toCli.out, kChineseText);
+}
+
+}  // namespace
+}  // namespace cipherdesk::testing

@@ -1,0 +1,219 @@
+// Every failure of the decryption procedure, reached through the seams or
+// through damaged and foreign data: the exact message (none carries an error
+// number), the result, and the plaintext the destination keeps. The input
+// data is made with the openssl command, not by our own encryption.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/kernel/error_codes.h"
+#include "tests/crypto/openssl_reference.h"
+#include "tests/crypto/procedure_fixture.h"
+#include "tests/support/key_cache.h"
+
+namespace cipherdesk::testing {
+namespace {
+
+using ::testing::AnyOf;
+using ::testing::ElementsAre;
+using ::testing::Eq;
+
+constexpr const char* kPassword = "pw";
+constexpr std::size_t kPlainLength = 2500;
+constexpr std::size_t kAll = std::string::npos;
+const std::string kSessionKey = "0123456789abcdef";
+
+// What the source holds.
+enum class Source {
+  kKeyHeaderData,  // key-header encryption of the plaintext
+  kPasswordData,   // password encryption of the plaintext under "pw"
+  kBytes,          // the case's literal bytes
+};
+
+struct DecryptFailureCase {
+  const char* name;
+  Source source;
+  std::size_t sourceLength;  // the data cut to its first bytes (kAll: whole)
+  const char* password;
+  Seam seam;
+  const char* message;
+  std::size_t keptPlain;  // the destination holds this much of the plaintext
+  std::string bytes = {};
+};
+
+void PrintTo(const DecryptFailureCase& c, std::ostream* os) { *os << c.name; }
+
+const DecryptFailureCase kCases[] = {
+    {"NoHandle", Source::kKeyHeaderData, kAll, nullptr, ProviderFails("CryptAcquireContextA", NTE_FAIL, 1),
+     "無法取得 handle ！\n", 0},
+    {"NoHandlePassword", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptAcquireContextA", NTE_FAIL, 1),
+     "無法取得 handle ！\n", 0},
+    // Key header
+    {"EmptySource", Source::kBytes, kAll, nullptr, NoSeam(), "無法讀取檔頭！\n", 0, ""},
+    {"OneByte", Source::kKeyHeaderData, 1, nullptr, NoSeam(), "無法讀取檔頭！\n", 0},
+    {"TwoBytes", Source::kKeyHeaderData, 2, nullptr, NoSeam(), "無法讀取檔頭！\n", 0},
+    {"ThreeBytes", Source::kKeyHeaderData, 3, nullptr, NoSeam(), "無法讀取檔頭！\n", 0},
+    {"LengthOnly", Source::kKeyHeaderData, 4, nullptr, NoSeam(), "無法讀取檔頭！\n", 0},
+    {"LengthReadFails", Source::kKeyHeaderData, kAll, nullptr, FileReadsFail(), "無法讀取檔頭！\n", 0},
+    {"ZeroLength", Source::kBytes, kAll, nullptr, NoSeam(), "無法讀取檔頭！\n", 0,
+     std::string(4, '\0') + std::string(1200, 'c')},
+    {"LengthTooLarge", Source::kBytes, kAll, nullptr, NoSeam(), "記憶體不足！\n", 0,
+     std::string(4, '\xFF') + std::string(1200, 'c')},
+    {"BlobMemory", Source::kKeyHeaderData, kAll, nullptr, AllocationFails(0), "記憶體不足！\n", 0},
+    {"TruncatedBlob", Source::kKeyHeaderData, 4 + 100, nullptr, NoSeam(), "從 blob 中取得鍵值時發生錯誤！\n", 0},
+    {"ImportFails", Source::kKeyHeaderData, kAll, nullptr, ProviderFails("CryptImportKey", NTE_BAD_DATA),
+     "從 blob 中取得鍵值時發生錯誤！\n", 0},
+    // What the encryption of an empty source leaves: a header, no ciphertext.
+    {"HeaderOnly", Source::kKeyHeaderData, kKeyHeaderLength, nullptr, NoSeam(), "無法讀取原始檔！\n", 0},
+    {"ChunkMemoryKeyHeader", Source::kKeyHeaderData, kAll, nullptr, AllocationFails(1), "記憶體不足\n", 0},
+    {"CipherFirstChunk", Source::kKeyHeaderData, kAll, nullptr, ProviderFails("CryptDecrypt", NTE_FAIL),
+     "解密時發生錯誤！\n", 0},
+    {"CipherSecondChunk", Source::kKeyHeaderData, kAll, nullptr, ProviderFails("CryptDecrypt", NTE_BAD_KEY, 1),
+     "解密時發生錯誤！\n", 1000},
+    {"WriteFirstChunk", Source::kKeyHeaderData, kAll, nullptr, FileWritesStopAfter(0), "無法寫入目的檔！\n", 0},
+    // Password
+    {"CreateHash", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptCreateHash", NTE_BAD_ALGID),
+     "產生 Hash 物件時發生錯誤！\n", 0},
+    {"HashData", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptHashData", NTE_FAIL),
+     "產生 Hash 值時發生錯誤！\n", 0},
+    {"DeriveKey", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptDeriveKey", NTE_FAIL),
+     "取得 Hash 值時發生錯誤！\n", 0},
+    {"ChunkMemoryPassword", Source::kPasswordData, kAll, kPassword, AllocationFails(0), "記憶體不足\n", 0},
+    {"EmptySourcePassword", Source::kBytes, kAll, kPassword, NoSeam(), "無法讀取原始檔！\n", 0, ""},
+    {"ReadFailsPassword", Source::kPasswordData, kAll, kPassword, FileReadsFail(), "無法讀取原始檔！\n", 0},
+    {"CipherThirdChunkPassword", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptDecrypt", NTE_FAIL, 2),
+     "解密時發生錯誤！\n", 2000},
+    {"WriteSecondChunkPartlyPassword", Source::kPasswordData, kAll, kPassword, FileWritesStopAfter(1500),
+     "無法寫入目的檔！\n", 1500},
+};
+
+std::vector<DecryptFailureCase> StringCases() {
+  std::vector<DecryptFailureCase> cases;
+  for (const DecryptFailureCase& c : kCases) {
+    if (!c.seam.FileOnly()) cases.push_back(c);
+  }
+  return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<DecryptFailureCase>& info) { return info.param.name; }
+
+class DecryptionTest : public ProcedureTest {
+ protected:
+  void SetUp() override { PlantKeyContainer(); }
+
+  [[nodiscard]] std::string KeyHeaderData() const {
+    return openssl::MakeKeyHeaderData(plain_, kSessionKey, ExchangePem());
+  }
+  [[nodiscard]] std::string PasswordData(const char* password = kPassword) const {
+    return openssl::Rc4(openssl::Md5Hex(password), plain_);
+  }
+
+  const std::string plain_ = SampleText(kPlainLength);
+};
+
+class DecryptFailureTest : public DecryptionTest, public ::testing::WithParamInterface<DecryptFailureCase> {
+ protected:
+  [[nodiscard]] std::string SourceData() const {
+    const DecryptFailureCase& c = GetParam();
+    if (c.source == Source::kBytes) return c.bytes;
+    return (c.source == Source::kKeyHeaderData ? KeyHeaderData() : PasswordData()).substr(0, c.sourceLength);
+  }
+};
+
+using FileDecryptFailureTest = DecryptFailureTest;
+using StringDecryptFailureTest = DecryptFailureTest;
+
+TEST_P(FileDecryptFailureTest, ShowsItsMessageAndLeavesTheChunksWrittenBefore) {
+  const DecryptFailureCase& c = GetParam();
+  const std::string data = SourceData();
+  WriteFile(PathOf("enc"), data);
+  WriteFile(PathOf("dec"), std::string(5000, 'o'));
+
+  Arm(c.seam);
+  EXPECT_FALSE(procedures_.FileDecrypt(PathOf("enc").c_str(), PathOf("dec").c_str(), c.password));
+  DisarmAllSeams();
+  EXPECT_THAT(box_.messages, ElementsAre(c.message));
+  EXPECT_EQ(ReadFile(PathOf("dec")), plain_.substr(0, c.keptPlain));
+  EXPECT_EQ(ReadFile(PathOf("enc")), data);
+}
+
+TEST_P(StringDecryptFailureTest, ShowsItsMessageAndLeavesTheOutputUntouched) {
+  const DecryptFailureCase& c = GetParam();
+  const std::string hex = openssl::UpperHex(SourceData());
+  const std::vector<char> pattern(65536, '\x5A');
+  std::vector<char> output = pattern;
+
+  Arm(c.seam);
+  EXPECT_FALSE(procedures_.StringDecrypt(hex.c_str(), output, c.password));
+  DisarmAllSeams();
+  EXPECT_THAT(box_.messages, ElementsAre(c.message));
+  EXPECT_EQ(output, pattern);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FileDecryptFailureTest, ::testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Steps, StringDecryptFailureTest, ::testing::ValuesIn(StringCases()), CaseName);
+
+// Data made by the openssl command alone decrypts: the procedures read the
+// documented format, not merely what they themselves write.
+TEST_F(DecryptionTest, DataMadeByOpensslDecryptsInBothForms) {
+  WriteFile(PathOf("header.enc"), KeyHeaderData());
+  WriteFile(PathOf("password.enc"), PasswordData());
+  EXPECT_TRUE(procedures_.FileDecrypt(PathOf("header.enc").c_str(), PathOf("header.dec").c_str(), nullptr));
+  EXPECT_TRUE(procedures_.FileDecrypt(PathOf("password.enc").c_str(), PathOf("password.dec").c_str(), kPassword));
+  EXPECT_THAT(box_.messages, ElementsAre("檔案解密作業完成！\n", "檔案解密作業完成！\n"));
+  EXPECT_EQ(ReadFile(PathOf("header.dec")), plain_);
+  EXPECT_EQ(ReadFile(PathOf("password.dec")), plain_);
+}
+
+TEST_F(DecryptionTest, AnotherUsersKeyHeaderDataCannotBeImported) {
+  const std::string data = KeyHeaderData();  // under this home's exchange key
+  WriteFile(PathOf("enc"), data);
+  {
+    TempHome otherUser;
+    PlantPair(otherUser.KeyStore(), LoginName(), KeyKind::Signature, 1);
+    PlantPair(otherUser.KeyStore(), LoginName(), KeyKind::Exchange, 1);
+    EXPECT_FALSE(procedures_.FileDecrypt(PathOf("enc").c_str(), PathOf("dec").c_str(), nullptr));
+  }
+  EXPECT_THAT(box_.messages, ElementsAre("從 blob 中取得鍵值時發生錯誤！\n"));
+  EXPECT_EQ(ReadFile(PathOf("dec")), "");
+}
+
+TEST_F(DecryptionTest, KeyHeaderDataWithAPasswordDecryptsTheWholeDataHeaderIncluded) {
+  const std::string data = KeyHeaderData();
+  WriteFile(PathOf("enc"), data);
+  EXPECT_TRUE(procedures_.FileDecrypt(PathOf("enc").c_str(), PathOf("dec").c_str(), kPassword));
+  EXPECT_THAT(box_.messages, ElementsAre("檔案解密作業完成！\n"));
+  const std::string output = ReadFile(PathOf("dec"));
+  EXPECT_EQ(output.size(), kKeyHeaderLength + plain_.size());
+  EXPECT_EQ(output, openssl::Rc4(openssl::Md5Hex(kPassword), data));
+}
+
+TEST_F(DecryptionTest, WrongPasswordGivesOutputOfTheRightLengthAndWrongContent) {
+  WriteFile(PathOf("enc"), PasswordData());
+  EXPECT_TRUE(procedures_.FileDecrypt(PathOf("enc").c_str(), PathOf("dec").c_str(), "wrong"));
+  EXPECT_THAT(box_.messages, ElementsAre("檔案解密作業完成！\n"));
+  const std::string output = ReadFile(PathOf("dec"));
+  EXPECT_EQ(output.size(), plain_.size());
+  EXPECT_NE(output, plain_);
+  EXPECT_EQ(output, openssl::Rc4(openssl::Md5Hex("wrong"), PasswordData()));
+}
+
+TEST_F(DecryptionTest, PasswordDataWithoutAPasswordEndsInAKeyHeaderFailure) {
+  // Passwords chosen so their first ciphertext bytes read as lengths of all
+  // kinds: too large to allocate, or small enough to try an import.
+  for (const char* password : {"pw", "a", "abc", "message digest", "0", "1", "2", "3", "4", "5"}) {
+    SCOPED_TRACE(password);
+    ForgetMessages();
+    WriteFile(PathOf("enc"), PasswordData(password));
+    EXPECT_FALSE(procedures_.FileDecrypt(PathOf("enc").c_str(), PathOf("dec").c_str(), nullptr));
+    ASSERT_EQ(box_.messages.size(), 1u);
+    EXPECT_THAT(box_.messages[0], AnyOf(Eq("記憶體不足！\n"), Eq("無法讀取檔頭！\n"), Eq("從 blob 中取得鍵值時發生錯誤！\n"),
+                                        Eq("無法讀取原始檔！\n")));
+  }
+}
+
+}  // namespace
+}  // namespace cipherdesk::testing

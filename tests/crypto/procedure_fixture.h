@@ -1,0 +1,61 @@
+#pragma once
+// The fixture of the procedure tests: a fresh home and key store, a message
+// box that records, and every seam disarmed again after the test.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "crypto/cipher_procedures.h"
+#include "tests/crypto/seams.h"
+#include "tests/support/recording_message_box.h"
+#include "tests/support/temp_home.h"
+
+namespace cipherdesk::testing {
+
+// The default container is named after the effective user's login name.
+[[nodiscard]] std::string LoginName();
+
+// Sizes of the key-header form with the provider's 3072-bit exchange keys.
+inline constexpr std::size_t kBlobLength = 396;
+inline constexpr std::size_t kKeyHeaderLength = 4 + kBlobLength;
+
+// N (little-endian) and the SIMPLEBLOB header: RC4 session key, wrapped
+// under an RSA key-exchange key.
+inline const std::string kKeyHeaderStart{"\x8C\x01\x00\x00"
+                                         "\x01\x02\x00\x00\x01\x68\x00\x00\x00\xA4\x00\x00",
+                                         16};
+
+// `size` bytes of arbitrary content without zero bytes, so that the same data
+// serves the file variants and the NUL-terminated string variants.
+[[nodiscard]] std::string SampleText(std::size_t size, unsigned seed = 1);
+
+class ProcedureTest : public ::testing::Test {
+ protected:
+  void TearDown() override { DisarmAllSeams(); }
+
+  // Both key pairs of the default container, from the key cache; `variant`
+  // picks another user's keys.
+  void PlantKeyContainer(unsigned variant = 0) const;
+
+  [[nodiscard]] std::filesystem::path PathOf(const std::string& name) const { return home_.Root() / name; }
+  [[nodiscard]] std::filesystem::path ContainerFolder() const { return home_.KeyStore() / LoginName(); }
+  [[nodiscard]] std::filesystem::path ExchangePem() const { return ContainerFolder() / "exchange.pem"; }
+  [[nodiscard]] std::filesystem::path SignaturePem() const { return ContainerFolder() / "signature.pem"; }
+  // Whether anything of the key store was made in this home.
+  [[nodiscard]] bool StoreTouched() const { return std::filesystem::exists(home_.DataHome() / "cipherdesk"); }
+
+  // Empties the record of what was shown so far.
+  void ForgetMessages() {
+    box_.messages.clear();
+    box_.raw.clear();
+  }
+
+  TempHome home_;
+  RecordingMessageBox box_;
+  CipherProcedures procedures_{box_};
+};
+
+}  // namespace cipherdesk::testing

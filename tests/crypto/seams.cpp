@@ -1,0 +1,34 @@
+#include "tests/crypto/seams.h"
+
+#include "crypto/buffer_allocation.h"
+#include "platform/cryptoapi/fault_injection.h"
+#include "platform/toolkit/stream_faults.h"
+
+namespace cipherdesk::testing {
+
+void Arm(const Seam& seam) {
+  switch (seam.kind) {
+    case Seam::Kind::kNone:
+      break;
+    case Seam::Kind::kProvider:
+      cryptoapi::InjectFault(seam.operation, seam.error, seam.skip, seam.once);
+      break;
+    case Seam::Kind::kAllocation:
+      FailBufferAllocation(seam.skip);
+      break;
+    case Seam::Kind::kFileWrites:
+      toolkit::FailFileWritesAfter(seam.bytes);
+      break;
+    case Seam::Kind::kFileReads:
+      toolkit::FailFileReads(true);
+      break;
+  }
+}
+
+void DisarmAllSeams() {
+  cryptoapi::ClearFaults();
+  ClearBufferAllocationFault();
+  toolkit::ClearStreamFaults();
+}
+
+}  // namespace cipherdesk::testing

@@ -1,0 +1,147 @@
+// RC4 against RFC 6229, inside the layer and through the provider's key
+// handles, and the keystream's course over many calls.
+
+#include <map>
+
+#include "platform/cryptoapi/rc4_stream.h"
+#include "tests/platform/cryptoapi/provider_test_support.h"
+
+namespace cipherdesk::cryptoapi::test {
+namespace {
+
+constexpr std::size_t kLastOffset = 4096;
+constexpr std::size_t kStreamBytes = kLastOffset + 16;
+
+// RFC 6229 section 2: for each key, the 16 keystream bytes at each offset.
+using Rfc6229 = std::map<Bytes, std::map<std::size_t, Bytes>>;
+
+Rfc6229 LoadRfc6229() {
+  Rfc6229 vectors;
+  for (const auto& row : ReadTsv(VectorsFolder() / "rc4_rfc6229.tsv")) {
+    vectors[FromHex(row.at(0))][std::stoul(row.at(2))] = FromHex(row.at(3));
+  }
+  return vectors;
+}
+
+void ExpectMatchesRfc6229(const Bytes& stream, const std::map<std::size_t, Bytes>& expected, const Bytes& key) {
+  for (const auto& [offset, bytes] : expected) {
+    ASSERT_LE(offset + 16, stream.size());
+    EXPECT_EQ(ToHex({stream.data() + offset, 16}), ToHex(bytes)) << "key " << ToHex(key) << " offset " << offset;
+  }
+}
+
+TEST(Rc4Stream, GivesRfc6229KeystreamsForEveryKeyLength) {
+  const Rfc6229 vectors = LoadRfc6229();
+  ASSERT_EQ(vectors.size(), 14u);  // 40 to 256 bits, two keys each
+  for (const auto& [key, expected] : vectors) {
+    auto stream = Rc4Stream::Create(key);
+    ASSERT_TRUE(stream) << ToHex(key);
+    Bytes data(kStreamBytes, 0);
+    ASSERT_TRUE(stream->Apply(data));
+    ExpectMatchesRfc6229(data, expected, key);
+  }
+}
+
+TEST(Rc4Stream, RefusesKeysOutsideRc4sRange) {
+  EXPECT_FALSE(Rc4Stream::Create({}));
+  EXPECT_FALSE(Rc4Stream::Create(Bytes(257, 1)));
+}
+
+class ProviderRc4Test : public ProviderTest {
+ protected:
+  void SetUp() override {
+    ProviderTest::SetUp();
+    provider_ = Acquire();
+    exchange_ = CachedPair(testing::KeyKind::Exchange);
+  }
+  void TearDown() override { CryptReleaseContext(provider_, 0); }
+
+  // A key handle for `key`, brought in as a SIMPLEBLOB built here.
+  HCRYPTKEY KeyHandleFor(const Bytes& key) { return Import(provider_, SimpleBlobAround(WrapKey(*exchange_, key))); }
+
+  [[nodiscard]] static std::map<Bytes, std::map<std::size_t, Bytes>> Rfc6229128BitKeys() {
+    std::map<Bytes, std::map<std::size_t, Bytes>> keys;
+    for (auto& [key, expected] : LoadRfc6229()) {
+      if (key.size() == 16) keys.emplace(key, expected);
+    }
+    return keys;
+  }
+
+  HCRYPTPROV provider_ = 0;
+  std::optional<RsaKeyPair> exchange_;
+};
+
+TEST_F(ProviderRc4Test, ImportedKeysGiveRfc6229Keystreams) {
+  const auto keys = Rfc6229128BitKeys();
+  ASSERT_EQ(keys.size(), 2u);
+  for (const auto& [key, expected] : keys) {
+    const HCRYPTKEY handle = KeyHandleFor(key);
+    ExpectMatchesRfc6229(Keystream(handle, kStreamBytes), expected, key);
+    CryptDestroyKey(handle);
+  }
+}
+
+// Windows restarts nothing after a final call here either: a file's chunks
+// are enciphered with consecutive stretches of one keystream.
+TEST_F(ProviderRc4Test, KeystreamRunsOnAcrossFinalCalls) {
+  for (const auto& [key, expected] : Rfc6229128BitKeys()) {
+    const HCRYPTKEY handle = KeyHandleFor(key);
+    Bytes stream;
+    const std::size_t pieceSizes[] = {1, 15, 16, 17, 240, 0, 1000, 7, 999, 33};
+    for (std::size_t i = 0; stream.size() < kStreamBytes; ++i) {
+      const std::size_t size = std::min(pieceSizes[i % std::size(pieceSizes)], kStreamBytes - stream.size());
+      Bytes piece(size, 0);
+      DWORD length = static_cast<DWORD>(size);
+      // Alternate the two directions: both draw on the same keystream.
+      const BOOL ok = i % 2 == 0 ? CryptEncrypt(handle, 0, TRUE, 0, piece.data(), &length, length)
+                                 : CryptDecrypt(handle, 0, TRUE, 0, piece.data(), &length);
+      ASSERT_TRUE(ok) << std::hex << GetLastError();
+      ASSERT_EQ(length, size);
+      stream.insert(stream.end(), piece.begin(), piece.end());
+    }
+    ExpectMatchesRfc6229(stream, expected, key);
+    CryptDestroyKey(handle);
+  }
+}
+
+TEST_F(ProviderRc4Test, EachNewHandleStartsAtTheKeystreamsBeginning) {
+  const auto keys = Rfc6229128BitKeys();
+  const auto& [key, expected] = *keys.begin();
+  const Bytes blob = SimpleBlobAround(WrapKey(*exchange_, key));
+  const HCRYPTKEY first = Import(provider_, blob);
+  (void)Keystream(first, 100);
+  const HCRYPTKEY second = Import(provider_, blob);
+  EXPECT_EQ(ToHex(Keystream(second, 16)), ToHex(expected.at(0)));
+  const Bytes fromStart = Keystream(KeyHandleFor(key), 116);
+  EXPECT_EQ(ToHex(Keystream(first, 16)), ToHex({fromStart.data() + 100, 16})) << "the first handle goes on from byte 100";
+}
+
+TEST_F(ProviderRc4Test, DecryptUndoesEncryptOverTheSameChunks) {
+  const HCRYPTKEY sender = NewSessionKey(provider_);
+  const Bytes blob = Export(sender, UserKey(provider_, AT_KEYEXCHANGE));
+  Bytes plaintext(2501);
+  for (std::size_t i = 0; i < plaintext.size(); ++i) plaintext[i] = static_cast<std::uint8_t>(i * 7 + 3);
+
+  Bytes data = plaintext;
+  for (std::size_t at = 0; at < data.size(); at += 1000) {
+    DWORD length = static_cast<DWORD>(std::min<std::size_t>(1000, data.size() - at));
+    ASSERT_TRUE(CryptEncrypt(sender, 0, TRUE, 0, data.data() + at, &length, 1000));
+  }
+  EXPECT_NE(data, plaintext);
+  // Equal plaintext chunks must not give equal ciphertext chunks.
+  Bytes zeros(2000, 0);
+  DWORD zeroLength = 1000;
+  ASSERT_TRUE(CryptEncrypt(sender, 0, TRUE, 0, zeros.data(), &zeroLength, 1000));
+  ASSERT_TRUE(CryptEncrypt(sender, 0, TRUE, 0, zeros.data() + 1000, &zeroLength, 1000));
+  EXPECT_FALSE(std::equal(zeros.begin(), zeros.begin() + 1000, zeros.begin() + 1000));
+
+  const HCRYPTKEY receiver = Import(provider_, blob);
+  for (std::size_t at = 0; at < data.size(); at += 1000) {
+    DWORD length = static_cast<DWORD>(std::min<std::size_t>(1000, data.size() - at));
+    ASSERT_TRUE(CryptDecrypt(receiver, 0, TRUE, 0, data.data() + at, &length));
+  }
+  EXPECT_EQ(data, plaintext);
+}
+
+}  // namespace
+}  // namespace cipherdesk::cryptoapi::test

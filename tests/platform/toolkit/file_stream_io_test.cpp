@@ -1,0 +1,154 @@
+// Moving bytes through file streams in the chunk sizes the procedures use,
+// across the boundaries of the streams' internal buffers.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/toolkit/file_stream.h"
+#include "tests/support/temp_home.h"
+
+using cipherdesk::testing::ReadFile;
+using cipherdesk::testing::TempHome;
+using cipherdesk::testing::WriteFile;
+
+namespace {
+
+// Sizes around 1000-byte chunks and around the 128 KiB read-ahead and
+// write-behind buffers.
+constexpr std::int32_t kKiB = 1024;
+const std::vector<std::int32_t> kFileSizes = {0,           1,           999,         1000,
+                                              1001,        2000,        128 * kKiB - 1,
+                                              128 * kKiB,  128 * kKiB + 1, 3 * 128 * kKiB + 17,
+                                              5 * 1000 * 1000};
+
+std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+class FileStreamIo : public ::testing::TestWithParam<std::int32_t> {
+ protected:
+  [[nodiscard]] ByteString PathOf(const std::string& name) const { return (home_.Root() / name).string(); }
+  TempHome home_;
+};
+
+TEST_P(FileStreamIo, ChunkLoopReadsTheWholeFile) {
+  const std::int32_t size = GetParam();
+  const std::string content = RandomBytes(static_cast<std::size_t>(size), 1);
+  const ByteString path = PathOf("in.bin");
+  WriteFile(path, content);
+
+  TFileStream stream(path, fmOpenRead);
+  ASSERT_EQ(stream.Size(), size);
+  std::string seen;
+  char chunk[1000];
+  // The procedures' loop: read, then test the position against the size.
+  do {
+    const std::int32_t n = stream.Read(chunk, sizeof chunk);
+    if (n == 0) break;
+    ASSERT_EQ(n, std::min<std::int32_t>(1000, size - static_cast<std::int32_t>(seen.size())));
+    seen.append(chunk, static_cast<std::size_t>(n));
+    ASSERT_EQ(stream.Position(), static_cast<std::int32_t>(seen.size()));
+  } while (stream.Position() < stream.Size());
+  EXPECT_EQ(seen, content);
+  EXPECT_EQ(stream.Read(chunk, sizeof chunk), 0);  // at the end
+  EXPECT_EQ(stream.Position(), size);
+}
+
+TEST_P(FileStreamIo, WritesOfMixedSizesLandInOrder) {
+  const std::int32_t size = GetParam();
+  const std::string content = RandomBytes(static_cast<std::size_t>(size), 2);
+  const ByteString path = PathOf("out.bin");
+  {
+    TFileStream stream(path, fmCreate);
+    // Small, chunk-sized and larger-than-buffer writes in turn.
+    const std::int32_t pieces[] = {4, 1000, 300 * kKiB, 1, 1000, 129 * kKiB};
+    std::int32_t done = 0;
+    for (std::size_t i = 0; done < size; ++i) {
+      const std::int32_t n = std::min(pieces[i % std::size(pieces)], size - done);
+      ASSERT_EQ(stream.Write(content.data() + done, n), n);
+      done += n;
+      ASSERT_EQ(stream.Size(), done);  // buffered bytes count
+      ASSERT_EQ(stream.Position(), done);
+    }
+    ASSERT_TRUE(stream.Flush());
+  }
+  EXPECT_EQ(ReadFile(path), content);
+}
+
+TEST_P(FileStreamIo, ReadsLargerThanTheBufferAreServedWhole) {
+  const std::int32_t size = GetParam();
+  const std::string content = RandomBytes(static_cast<std::size_t>(size), 3);
+  const ByteString path = PathOf("big-reads.bin");
+  WriteFile(path, content);
+  TFileStream stream(path, fmOpenRead);
+  std::vector<char> buffer(static_cast<std::size_t>(size) + 10);
+  std::string seen;
+  // A small read first, so that the large one starts inside the buffer.
+  const std::int32_t first = stream.Read(buffer.data(), 3);
+  seen.append(buffer.data(), static_cast<std::size_t>(first));
+  const std::int32_t second = stream.Read(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+  seen.append(buffer.data(), static_cast<std::size_t>(second));
+  EXPECT_EQ(seen, content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FileStreamIo, ::testing::ValuesIn(kFileSizes));
+
+class FileStreamUse : public ::testing::Test {
+ protected:
+  [[nodiscard]] ByteString PathOf(const std::string& name) const { return (home_.Root() / name).string(); }
+  TempHome home_;
+};
+
+TEST_F(FileStreamUse, BytesWrittenReachTheFileWhenTheStreamIsReleased) {
+  const ByteString path = PathOf("released.bin");
+  {
+    TFileStream stream(path, fmCreate);
+    ASSERT_EQ(stream.Write("\x00\x01\x02", 3), 3);
+  }
+  EXPECT_EQ(ReadFile(path), std::string("\x00\x01\x02", 3));
+}
+
+TEST_F(FileStreamUse, EachStreamMovesBytesOneWayOnly) {
+  const ByteString path = PathOf("one-way.bin");
+  char buffer[8] = {};
+  {
+    TFileStream writer(path, fmCreate);
+    ASSERT_EQ(writer.Write("abcd", 4), 4);
+    EXPECT_EQ(writer.Read(buffer, sizeof buffer), 0);
+  }
+  TFileStream reader(path, fmOpenRead);
+  EXPECT_EQ(reader.Write("zz", 2), 0);
+  EXPECT_TRUE(reader.Flush());  // nothing of it waits to be written
+  EXPECT_EQ(reader.Read(buffer, sizeof buffer), 4);
+  EXPECT_EQ(ReadFile(path), "abcd");
+}
+
+TEST_F(FileStreamUse, EmptyAndInvalidRequestsMoveNothing) {
+  const ByteString in = PathOf("in.bin");
+  WriteFile(in, "data");
+  TFileStream reader(in, fmOpenRead);
+  TFileStream writer(PathOf("out.bin"), fmCreate);
+  char buffer[4];
+  for (const std::int32_t count : {0, -1, -1000}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(reader.Read(buffer, count), 0);
+    EXPECT_EQ(writer.Write(buffer, count), 0);
+  }
+  EXPECT_EQ(reader.Read(nullptr, 4), 0);
+  EXPECT_EQ(writer.Write(nullptr, 4), 0);
+  EXPECT_EQ(reader.Position(), 0);
+  EXPECT_EQ(writer.Size(), 0);
+  // A stream that refused bad requests still works.
+  EXPECT_EQ(reader.Read(buffer, 4), 4);
+  EXPECT_EQ(writer.Write(buffer, 4), 4);
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// Opening and creating files: exclusivity, the checks made before anything of
+// a file is changed, and the errors raised.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "platform/toolkit/errors.h"
+#include "platform/toolkit/file_stream.h"
+#include "tests/platform/toolkit/child_process.h"
+#include "tests/support/temp_home.h"
+
+namespace fs = std::filesystem;
+using cipherdesk::testing::ReadFile;
+using cipherdesk::testing::RunInChild;
+using cipherdesk::testing::TempHome;
+using cipherdesk::testing::WriteFile;
+
+namespace {
+
+class FileStreamOpen : public ::testing::Test {
+ protected:
+  [[nodiscard]] ByteString PathOf(const std::string& name) const { return (home_.Root() / name).string(); }
+  // A file with known content, to see that a refused open leaves it alone.
+  [[nodiscard]] ByteString MakeFile(const std::string& name, const std::string& content = "source bytes\n") const {
+    WriteFile(PathOf(name), content);
+    return PathOf(name);
+  }
+
+  TempHome home_;
+};
+
+// The message text of the error that `open` raises, or "(nothing raised)".
+template <typename Error>
+ByteString MessageOf(const std::function<void()>& open) {
+  try {
+    open();
+  } catch (const Error& error) {
+    return error.Message();
+  }
+  return "(nothing raised)";
+}
+
+ByteString OpenError(const ByteString& path) {
+  return MessageOf<EFOpenError>([&] { TFileStream stream(path, fmOpenRead); });
+}
+
+ByteString CreateError(const ByteString& path) {
+  return MessageOf<EFCreateError>([&] { TFileStream stream(path, fmCreate); });
+}
+
+TEST_F(FileStreamOpen, ReadsAnExistingFileFromTheStart) {
+  const ByteString path = MakeFile("in.txt", "hello");
+  TFileStream stream(path, fmOpenRead);
+  EXPECT_EQ(stream.Position(), 0);
+  EXPECT_EQ(stream.Size(), 5);
+  char buffer[16] = {};
+  EXPECT_EQ(stream.Read(buffer, sizeof buffer), 5);
+  EXPECT_EQ(std::string(buffer, 5), "hello");
+}
+
+TEST_F(FileStreamOpen, CreateMakesAMissingFileWithTheUsualPermissions) {
+  const ByteString path = PathOf("new.txt");
+  const mode_t oldMask = ::umask(022);
+  { TFileStream stream(path, fmCreate); }
+  ::umask(oldMask);
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(info.st_size, 0);
+}
+
+TEST_F(FileStreamOpen, CreateCutsAnExistingFileToEmpty) {
+  const ByteString path = MakeFile("old.txt", std::string(5000, 'x'));
+  TFileStream stream(path, fmCreate);
+  EXPECT_EQ(stream.Size(), 0);
+  EXPECT_EQ(stream.Position(), 0);
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST_F(FileStreamOpen, FailuresNameThePathAsGiven) {
+  // Code page 950 bytes in a name, one of them a trail byte 0x5C that looks
+  // like a backslash: the message must give them back untouched.
+  const ByteString folder = PathOf("missing");
+  const ByteString name = folder + "/\xB3\x5C\xA6\x68.txt";
+  EXPECT_EQ(OpenError(name), "Cannot open file " + name);
+  EXPECT_EQ(CreateError(name), "Cannot create file " + name);
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+// Paths are code page 950 byte strings; the file system's names are UTF-8.
+TEST_F(FileStreamOpen, CodePage950PathsNameTheFilesUnderTheirUtf8Names) {
+  // The trail byte of the first character is 0x5C, a backslash in ASCII.
+  const ByteString path = PathOf("\xB3\x5C\xA6\x68.txt");
+  {
+    TFileStream out(path, fmCreate);
+    ASSERT_EQ(out.Write("abc", 3), 3);
+  }
+  EXPECT_TRUE(fs::exists(home_.Root() / "許多.txt"));
+  EXPECT_FALSE(fs::exists(PathOf("\xB3")));
+  TFileStream in(path, fmOpenRead);
+  EXPECT_EQ(in.Size(), 3);
+}
+
+TEST_F(FileStreamOpen, RefusesPathsThatAreNotCodePage950) {
+  // A lead byte with no trail byte after it decodes to no name at all.
+  const ByteString path = PathOf("x\xA4");
+  EXPECT_EQ(CreateError(path), "Cannot create file " + path);
+  EXPECT_EQ(OpenError(path), "Cannot open file " + path);
+  for (const auto& entry : fs::directory_iterator(home_.Root())) {
+    EXPECT_EQ(entry.path(), home_.DataHome()) << "created " << entry.path();
+  }
+}
+
+TEST_F(FileStreamOpen, RefusesWhatIsNotARegularFile) {
+  const ByteString folder = PathOf("folder");
+  fs::create_directory(folder);
+  const ByteString fifo = PathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // None of these may hang waiting for the FIFO's other end.
+  for (const ByteString& path : {folder, fifo, ByteString("/dev/null")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(OpenError(path), "Cannot open file " + path);
+    EXPECT_EQ(CreateError(path), "Cannot create file " + path);
+  }
+  EXPECT_TRUE(fs::is_directory(folder));
+}
+
+TEST_F(FileStreamOpen, RefusesMissingFilesAndImpossibleNames) {
+  const ByteString missing = PathOf("nothing-here.txt");
+  EXPECT_EQ(OpenError(missing), "Cannot open file " + missing);
+  EXPECT_FALSE(fs::exists(missing));
+  EXPECT_EQ(OpenError(""), "Cannot open file ");
+  EXPECT_EQ(CreateError(""), "Cannot create file ");
+  // A zero byte cuts a C path short; the file before it must not be opened
+  // or created in its place.
+  const ByteString existing = MakeFile("cut");
+  const ByteString withZero = existing + ByteString(1, '\0') + "tail";
+  EXPECT_EQ(OpenError(withZero), "Cannot open file " + withZero);
+  EXPECT_EQ(CreateError(withZero), "Cannot create file " + withZero);
+  EXPECT_EQ(ReadFile(existing), "source bytes\n");
+}
+
+TEST_F(FileStreamOpen, OtherModesAreRefusedWithoutTouchingTheFile) {
+  const ByteString path = MakeFile("modes.txt");
+  for (const std::uint16_t mode : {0x0001, 0x0002, 0x0010, 0x0040, 0xFF00}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(MessageOf<EFOpenError>([&] { TFileStream stream(path, mode); }), "Cannot open file " + path);
+  }
+  EXPECT_EQ(ReadFile(path), "source bytes\n");
+}
+
+// How a second opener reaches a file that a stream already holds.
+struct SecondOpener {
+  const char* name;
+  std::uint16_t firstMode;
+  std::uint16_t secondMode;
+  bool throughHardLink;
+  bool throughSymlink;
+  bool fromOtherProcess;
+};
+
+void PrintTo(const SecondOpener& opener, std::ostream* out) { *out << opener.name; }
+
+class FileStreamExclusive : public FileStreamOpen, public ::testing::WithParamInterface<SecondOpener> {};
+
+TEST_P(FileStreamExclusive, SecondOpenerIsRefusedAndTheFileStaysWhole) {
+  const SecondOpener& c = GetParam();
+  const ByteString path = MakeFile("held.txt", "keep me\n");
+  ByteString secondPath = path;
+  if (c.throughHardLink) {
+    secondPath = PathOf("hard-link.txt");
+    fs::create_hard_link(path, secondPath);
+  }
+  if (c.throughSymlink) {
+    secondPath = PathOf("sym-link.txt");
+    fs::create_symlink(path, secondPath);
+  }
+  const ByteString expected =
+      (c.secondMode == fmOpenRead ? "Cannot open file " : "Cannot create file ") + secondPath;
+  auto secondOpenMessage = [&] {
+    if (c.secondMode == fmOpenRead) return OpenError(secondPath);
+    return CreateError(secondPath);
+  };
+  {
+    // The first holder may itself have cut the file (fmCreate); write the
+    // content again through it so that there is something to lose.
+    TFileStream first(path, c.firstMode);
+    if (c.firstMode == fmCreate) {
+      ASSERT_EQ(first.Write("keep me\n", 8), 8);
+      ASSERT_TRUE(first.Flush());
+    }
+    if (c.fromOtherProcess) {
+      EXPECT_EQ(RunInChild([&] { return secondOpenMessage() == expected ? 0 : 1; }), 0);
+    } else {
+      EXPECT_EQ(secondOpenMessage(), expected);
+    }
+    EXPECT_EQ(ReadFile(path), "keep me\n");
+  }
+  // Released: the file can be had again.
+  TFileStream again(secondPath, c.secondMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllWays, FileStreamExclusive,
+    ::testing::Values(SecondOpener{"ReadThenRead", fmOpenRead, fmOpenRead, false, false, false},
+                      SecondOpener{"SourceNamedAsDestination", fmOpenRead, fmCreate, false, false, false},
+                      SecondOpener{"WriteThenRead", fmCreate, fmOpenRead, false, false, false},
+                      SecondOpener{"WriteThenWrite", fmCreate, fmCreate, false, false, false},
+                      SecondOpener{"DestinationThroughHardLink", fmOpenRead, fmCreate, true, false, false},
+                      SecondOpener{"DestinationThroughSymlink", fmOpenRead, fmCreate, false, true, false},
+                      SecondOpener{"ReadThroughSymlink", fmCreate, fmOpenRead, false, true, false},
+                      SecondOpener{"OtherProcessReads", fmOpenRead, fmOpenRead, false, false, true},
+                      SecondOpener{"OtherProcessCreates", fmOpenRead, fmCreate, false, false, true},
+                      SecondOpener{"OtherProcessThroughHardLink", fmCreate, fmCreate, true, false, true}),
+    [](const ::testing::TestParamInfo<SecondOpener>& info) { return std::string(info.param.name); });
+
+TEST_F(FileStreamOpen, DescriptorsDoNotLeakIntoStartedPrograms) {
+  const ByteString path = MakeFile("cloexec.txt");
+  TFileStream stream(path, fmOpenRead);
+  // A program started now must not inherit the descriptor, and with it the
+  // lock, which would keep the file locked for as long as that program runs.
+  const std::string command = "ls -l /proc/self/fd/ | grep -q -F '" + path + "'";
+  EXPECT_NE(::system(command.c_str()), 0);
+}
+
+class FileStreamLargeSource : public FileStreamOpen {
+ protected:
+  // A sparse file: its length is what counts, not its blocks.
+  [[nodiscard]] ByteString SparseFile(const std::string& name, off_t length) const {
+    const ByteString path = PathOf(name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::ftruncate(fd, length), 0);
+    ::close(fd);
+    return path;
+  }
+};
+
+TEST_F(FileStreamLargeSource, SourcesOfTwoGibibytesOrMoreAreRefused) {
+  for (const off_t length : {off_t{1} << 31, (off_t{1} << 32) + 5}) {
+    SCOPED_TRACE(length);
+    const ByteString path = SparseFile("big.bin", length);
+    EXPECT_EQ(OpenError(path), "Cannot open file " + path + ": files of 2 GiB or more are not supported");
+  }
+}
+
+TEST_F(FileStreamLargeSource, TheLargestSupportedSourceOpensAndReadsToItsEnd) {
+  const ByteString path = SparseFile("largest.bin", (off_t{1} << 31) - 1);
+  TFileStream stream(path, fmOpenRead);
+  EXPECT_EQ(stream.Size(), 2147483647);
+  char buffer[1000];
+  EXPECT_EQ(stream.Read(buffer, sizeof buffer), 1000);
+  EXPECT_EQ(stream.Position(), 1000);
+}
+
+}  // namespace
