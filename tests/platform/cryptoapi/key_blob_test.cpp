@@ -135,8 +135,9 @@ TEST_F(KeyBlobTest, ImportRefusesEachFlawWithWindowsError) {
     DWORD error;
   };
   const Bytes bigEndian = [&] {
-    Bytes blob(good.begin(), good.begin() + 12);
-    blob.insert(blob.end(), good.rbegin(), good.rend() - 12);
+    Bytes blob(good.size());
+    std::copy(good.begin(), good.begin() + 12, blob.begin());
+    std::reverse_copy(good.begin() + 12, good.end(), blob.begin() + 12);
     return blob;
   }();
   const Case cases[] = {

@@ -72,10 +72,12 @@ Bytes Keystream(HCRYPTKEY key, std::size_t count) {
 }
 
 Bytes SimpleBlobAround(std::span<const std::uint8_t> bigEndianCiphertext) {
-  Bytes blob = {0x01, 0x02, 0x00, 0x00,   // SIMPLEBLOB, version 2, reserved
-                0x01, 0x68, 0x00, 0x00,   // CALG_RC4
-                0x00, 0xA4, 0x00, 0x00};  // CALG_RSA_KEYX
-  blob.insert(blob.end(), bigEndianCiphertext.rbegin(), bigEndianCiphertext.rend());
+  static constexpr std::uint8_t kHeader[] = {0x01, 0x02, 0x00, 0x00,   // SIMPLEBLOB, version 2, reserved
+                                             0x01, 0x68, 0x00, 0x00,   // CALG_RC4
+                                             0x00, 0xA4, 0x00, 0x00};  // CALG_RSA_KEYX
+  Bytes blob(sizeof kHeader + bigEndianCiphertext.size());
+  std::copy(std::begin(kHeader), std::end(kHeader), blob.begin());
+  std::reverse_copy(bigEndianCiphertext.begin(), bigEndianCiphertext.end(), blob.begin() + sizeof kHeader);
   return blob;
 }
 
