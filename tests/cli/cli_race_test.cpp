@@ -72,7 +72,9 @@ TEST_F(CliRaceTest, TwoFirstEncryptionsAtOnceUseTheStoredExchangePair) {
                                {"encrypt", PathOf("second"), PathOf("second.enc")}});
   for (const CliResult& racer : racers) {
     EXPECT_EQ(racer.exitCode, 0) << racer.err;
-    EXPECT_EQ(Lines(racer.err).back(), "檔案加密作業完成！");
+    const std::vector<std::string> lines = Lines(racer.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "檔案加密作業完成！");
   }
   EXPECT_EQ(FolderEntries(ContainerFolder()), (std::set<std::string>{"exchange.pem", "signature.pem"}));
 

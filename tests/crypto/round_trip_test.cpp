@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -153,15 +152,9 @@ struct PasswordVector {
   std::string md5Hex;
 };
 
-// CTest names the vectors folder; a test binary run by hand falls back on the
-// one beside the source tree.
-std::filesystem::path Vectors() {
-  return std::getenv("CIPHERDESK_VECTORS") != nullptr ? VectorsDir() : std::filesystem::path(CIPHERDESK_DEFAULT_VECTORS);
-}
-
 std::vector<PasswordVector> Rfc1321Passwords() {
   std::vector<PasswordVector> vectors;
-  const std::string table = ReadFile(Vectors() / "md5_rfc1321.tsv");
+  const std::string table = ReadFile(VectorsDir() / "md5_rfc1321.tsv");
   std::size_t start = 0;
   while (start < table.size()) {
     std::size_t end = table.find('\n', start);
