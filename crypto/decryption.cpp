@@ -8,9 +8,8 @@
 #include "crypto/cipher_procedures.h"
 #include "crypto/messages.h"
 #include "crypto/procedure_state.h"
+#include "crypto/procedure_streams.h"
 #include "platform/cryptoapi/cryptoapi.h"
-#include "platform/toolkit/file_stream.h"
-#include "platform/toolkit/string_stream.h"
 #include "text/hex_codec.h"
 
 namespace cipherdesk {
@@ -109,10 +108,7 @@ void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
 bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinationPath,
                                    const char* password) {
   ProcedureState s;
-  s.source = std::make_unique<TFileStream>(PathText(sourcePath), fmOpenRead);
-  auto destination = std::make_unique<TFileStream>(PathText(destinationPath), fmCreate);
-  TFileStream& file = *destination;
-  s.destination = std::move(destination);
+  TFileStream& file = MakeFileStreams(s, sourcePath, destinationPath);
 
   RunDecryption(s, password, [&] {
     if (file.Flush()) return true;
@@ -127,12 +123,9 @@ bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinati
 bool CipherProcedures::StringDecrypt(const char* hexText, std::span<char> output, const char* password) {
   // Converted first, so a text that is not hex raises before anything else is
   // made; released last, after the clean-up.
-  const ByteString data = HexToBytes(hexText != nullptr ? ByteString(hexText) : ByteString());
+  const ByteString data = HexToBytes(TextOf(hexText));
   ProcedureState s;
-  s.source = std::make_unique<TStringStream>(data);
-  auto destination = std::make_unique<TStringStream>();
-  TStringStream& decrypted = *destination;
-  s.destination = std::move(destination);
+  TStringStream& decrypted = MakeStringStreams(s, data);
 
   RunDecryption(s, password, [&] {
     const ByteString& plain = decrypted.DataString();

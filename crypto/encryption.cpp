@@ -7,9 +7,8 @@
 #include "crypto/cipher_procedures.h"
 #include "crypto/messages.h"
 #include "crypto/procedure_state.h"
+#include "crypto/procedure_streams.h"
 #include "platform/cryptoapi/cryptoapi.h"
-#include "platform/toolkit/file_stream.h"
-#include "platform/toolkit/string_stream.h"
 #include "text/hex_codec.h"
 
 namespace cipherdesk {
@@ -110,10 +109,7 @@ void CipherProcedures::RunEncryption(ProcedureState& s, const char* password,
 bool CipherProcedures::FileEncrypt(const char* sourcePath, const char* destinationPath,
                                    const char* password) {
   ProcedureState s;
-  s.source = std::make_unique<TFileStream>(PathText(sourcePath), fmOpenRead);
-  auto destination = std::make_unique<TFileStream>(PathText(destinationPath), fmCreate);
-  TFileStream& file = *destination;
-  s.destination = std::move(destination);
+  TFileStream& file = MakeFileStreams(s, sourcePath, destinationPath);
 
   RunEncryption(s, password, [&] {
     // Buffered bytes and the disk sync: nothing is reported done that is not
@@ -129,10 +125,7 @@ bool CipherProcedures::FileEncrypt(const char* sourcePath, const char* destinati
 
 bool CipherProcedures::StringEncrypt(const char* text, std::span<char> output, const char* password) {
   ProcedureState s;
-  s.source = std::make_unique<TStringStream>(ByteString(text != nullptr ? text : ""));
-  auto destination = std::make_unique<TStringStream>();
-  TStringStream& encrypted = *destination;
-  s.destination = std::move(destination);
+  TStringStream& encrypted = MakeStringStreams(s, TextOf(text));
 
   RunEncryption(s, password, [&] {
     const ByteString hex = BytesToHex(encrypted.DataString());

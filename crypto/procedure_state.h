@@ -15,9 +15,9 @@ namespace cipherdesk {
 
 inline constexpr DWORD kChunkSize = 1000;
 
-// A path argument as a byte string; a null path is the empty one, which no
-// file has.
-inline ByteString PathText(const char* path) { return path != nullptr ? ByteString(path) : ByteString(); }
+// A NUL-terminated argument (a path, a text) as a byte string; null is the
+// empty text, which names no file.
+inline ByteString TextOf(const char* path) { return path != nullptr ? ByteString(path) : ByteString(); }
 
 struct ProcedureState {
   std::unique_ptr<TStream> source;

@@ -1,0 +1,24 @@
+#include "crypto/procedure_streams.h"
+
+#include <memory>
+#include <utility>
+
+namespace cipherdesk {
+
+TFileStream& MakeFileStreams(ProcedureState& state, const char* sourcePath, const char* destinationPath) {
+  state.source = std::make_unique<TFileStream>(TextOf(sourcePath), fmOpenRead);
+  auto destination = std::make_unique<TFileStream>(TextOf(destinationPath), fmCreate);
+  TFileStream& file = *destination;
+  state.destination = std::move(destination);
+  return file;
+}
+
+TStringStream& MakeStringStreams(ProcedureState& state, ByteString source) {
+  state.source = std::make_unique<TStringStream>(std::move(source));
+  auto destination = std::make_unique<TStringStream>();
+  TStringStream& text = *destination;
+  state.destination = std::move(destination);
+  return text;
+}
+
+}  // namespace cipherdesk

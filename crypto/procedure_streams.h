@@ -1,0 +1,21 @@
+#pragma once
+// The streams of the two variants of each procedure, made into the working
+// state in the one order the procedures keep: source first, then destination.
+// An open or create that raises leaves the procedure with what exists held
+// by the state, which releases it.
+
+#include "crypto/procedure_state.h"
+#include "platform/toolkit/byte_string.h"
+#include "platform/toolkit/file_stream.h"
+#include "platform/toolkit/string_stream.h"
+
+namespace cipherdesk {
+
+// The source file opened for reading and the destination file created (or
+// cut to empty); returns the destination.
+TFileStream& MakeFileStreams(ProcedureState& state, const char* sourcePath, const char* destinationPath);
+
+// A string stream over `source` and an empty one; returns the destination.
+TStringStream& MakeStringStreams(ProcedureState& state, ByteString source);
+
+}  // namespace cipherdesk
