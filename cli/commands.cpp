@@ -92,6 +92,10 @@ int Guarded(Procedure&& procedure) {
     PrintRaisedError(e.Message());
   } catch (const std::bad_alloc&) {
     PrintRaisedError(EOutOfMemory().Message());
+  } catch (const std::exception&) {
+    // Not one of the toolkit's errors: nothing the user can act on beyond
+    // knowing that the command did not complete.
+    PrintError("the command stopped on an unexpected internal error");
   }
   return kExitFailure;
 }
