@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/kernel/codepage950.h"
 #include "platform/toolkit/errors.h"
+#include "platform/toolkit/system_path.h"
 
 namespace cipherdesk::toolkit::detail {
 namespace {
@@ -27,9 +27,8 @@ constexpr int kCommonFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   // A byte string may hold a zero byte, a path cannot: opening the part
   // before it would open another file than the one named.
   if (path.find('\0') != ByteString::npos) return UniqueFd();
-  // The program's paths are code page 950; the file system's names are
-  // UTF-8. A path that does not decode names no file of ours.
-  const std::optional<std::string> systemPath = cp950::ToUtf8Exactly(path);
+  // A path that does not decode names no file of ours.
+  const std::optional<std::string> systemPath = SystemPath(path);
   if (!systemPath) return UniqueFd();
   for (;;) {
     const int fd = ::open(systemPath->c_str(), flags, 0666);

@@ -1,0 +1,60 @@
+#include "platform/kernel/user_folders.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+namespace cipherdesk::kernel {
+namespace {
+
+std::optional<std::string> AbsoluteEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || value[0] != '/') return std::nullopt;
+  return std::string(value);
+}
+
+struct PasswdEntry {
+  std::string name;
+  std::string home;
+};
+
+std::optional<PasswdEntry> EffectiveUserEntry() {
+  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    passwd entry{};
+    passwd* found = nullptr;
+    const int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr) return std::nullopt;
+    return PasswdEntry{found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : ""};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DataHome() {
+  if (auto dataHome = AbsoluteEnv("XDG_DATA_HOME")) return dataHome;
+  std::optional<std::string> home = AbsoluteEnv("HOME");
+  if (!home) {
+    std::optional<PasswdEntry> entry = EffectiveUserEntry();
+    if (!entry || entry->home.empty() || entry->home[0] != '/') return std::nullopt;
+    home = entry->home;
+  }
+  return *home + "/.local/share";
+}
+
+std::optional<std::string> LoginName() {
+  std::optional<PasswdEntry> entry = EffectiveUserEntry();
+  if (!entry || entry->name.empty()) return std::nullopt;
+  return entry->name;
+}
+
+}  // namespace cipherdesk::kernel

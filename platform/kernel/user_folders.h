@@ -1,0 +1,19 @@
+#pragma once
+// The effective user's name and data folder, as the program's persistent
+// state finds them. The environment is read anew on every call.
+
+#include <optional>
+#include <string>
+
+namespace cipherdesk::kernel {
+
+// $XDG_DATA_HOME; else $HOME/.local/share; else the password database's home
+// folder + /.local/share. Relative or empty values are passed over; nullopt
+// when no rule gives an absolute path.
+[[nodiscard]] std::optional<std::string> DataHome();
+
+// The effective user's login name, or nullopt when the password database has
+// no entry for it.
+[[nodiscard]] std::optional<std::string> LoginName();
+
+}  // namespace cipherdesk::kernel
