@@ -1,0 +1,57 @@
+#pragma once
+// The main window: ten controls built from the form description TFORM1, the
+// six click handlers bound to them by name, and the cryptographic procedures
+// and the hex codec as members of the window.
+
+#include "crypto/cipher_procedures.h"
+#include "platform/toolkit/byte_string.h"
+#include "platform/toolkit/widgets/controls.h"
+#include "platform/toolkit/widgets/form.h"
+#include "platform/toolkit/widgets/message_dialog.h"
+
+class TApplication;
+
+// The procedures keep a reference to the message box they speak through, so
+// the box has to exist before them and outlive them: as the first base of the
+// window it is constructed first and destroyed last.
+class TForm1MessageBox {
+ protected:
+  MessageDialog messageDialog_;
+};
+
+class TForm1 : private TForm1MessageBox, public TForm, public cipherdesk::CipherProcedures {
+ public:
+  explicit TForm1(TApplication* owner);
+
+  TButton* Button1 = nullptr;
+  TButton* Button2 = nullptr;
+  TMemo* Memo1 = nullptr;
+  TMemo* Memo2 = nullptr;
+  TMemo* Memo3 = nullptr;
+  TButton* Button3 = nullptr;
+  TOpenDialog* OpenDialog1 = nullptr;
+  TButton* Button4 = nullptr;
+  TButton* Button5 = nullptr;
+  TButton* Button6 = nullptr;
+
+  // The click handlers, bound through the form description.
+  void Button1Click(TObject* Sender);
+  void Button2Click(TObject* Sender);
+  void Button3Click(TObject* Sender);
+  void Button4Click(TObject* Sender);
+  void Button5Click(TObject* Sender);
+  void Button6Click(TObject* Sender);
+
+  // The hex codec under the window's names.
+  [[nodiscard]] static ByteString BytesToHex(const ByteString& data);
+  [[nodiscard]] static ByteString HexToBytes(const ByteString& hexText);
+
+ private:
+  // The control `name` of the description; raises Exception when the
+  // description lacks it, so a broken resource stops the start-up clearly.
+  template <class T>
+  [[nodiscard]] T* Control(const char* name) const;
+};
+
+// The main window, set when the application creates it.
+extern TForm1* Form1;

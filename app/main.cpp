@@ -1,0 +1,33 @@
+// The entry of the window program: initialise the application, create the main
+// window and run the message loop, all inside one guard for the toolkit's
+// errors. Closing the window ends the loop; nothing is saved at exit.
+
+#include <cstdio>
+
+#include "app/Unit1.h"
+#include "app/app_icon.h"
+#include "app/display_check.h"
+#include "platform/toolkit/errors.h"
+#include "platform/toolkit/widgets/application.h"
+
+int main(int argc, char** argv) {
+  // Qt would abort with a message about platform plugins; say plainly what is
+  // missing instead.
+  if (!cipherdesk::DisplayAvailable()) {
+    std::fputs(cipherdesk::NoDisplayMessage(), stderr);
+    return 1;
+  }
+
+  TApplication application(argc, argv);
+  cipherdesk::InstallApplicationIcon();
+  try {
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Application->Run();
+  } catch (const Exception& error) {
+    // An error while the window is built, or outside any message: shown, and
+    // the program ends.
+    Application->ShowException(error);
+  }
+  return 0;
+}

@@ -1,0 +1,106 @@
+#include "platform/toolkit/text_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/toolkit/errors.h"
+#include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/file_stream.h"
+#include "platform/toolkit/system_path.h"
+
+namespace cipherdesk::toolkit {
+namespace {
+
+using detail::UniqueFd;
+
+// O_NONBLOCK keeps open(2) from waiting on a FIFO for its other end; such a
+// file is then refused as not regular.
+[[nodiscard]] UniqueFd OpenForSharedReading(const ByteString& path) {
+  if (path.find('\0') != ByteString::npos) return UniqueFd();
+  // The same name the file streams would open, so a box loads the very file
+  // that a procedure wrote.
+  const std::optional<std::string> systemPath = SystemPath(path);
+  if (!systemPath) return UniqueFd();
+  for (;;) {
+    const int fd = ::open(systemPath->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0 || errno != EINTR) return UniqueFd(fd);
+  }
+}
+
+// A shared lock lets other readers in and keeps out the exclusive lock that
+// every TFileStream takes, so nobody can write the file while it is read.
+[[nodiscard]] bool LockShared(int fd) {
+  for (;;) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+[[nodiscard]] bool IsRegularFile(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+[[nodiscard]] bool ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
+void SaveTextFile(const ByteString& path, const ByteString& bytes) {
+  TFileStream file(path, fmCreate);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const auto chunk = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size() - done, INT32_MAX));
+    const std::int32_t written = file.Write(bytes.data() + done, chunk);
+    if (written != chunk) throw EWriteError();
+    done += static_cast<std::size_t>(written);
+  }
+  // What did not reach the disk was not taken by the file either.
+  if (!file.Flush()) throw EWriteError();
+}
+
+ByteString LoadTextFile(const ByteString& path) {
+  const ByteString failure = "Cannot open file " + path;
+  const UniqueFd fd = OpenForSharedReading(path);
+  if (!fd.Valid() || !IsRegularFile(fd.Get()) || !LockShared(fd.Get()) || !ClearNonBlocking(fd.Get())) {
+    throw EFOpenError(failure);
+  }
+  ByteString content;
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = detail::ReadSome(fd.Get(), buffer, sizeof buffer);
+    if (got < 0) throw EFOpenError(failure);
+    if (got == 0) return content;
+    content.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+ByteString TextBoxForm(const ByteString& bytes) {
+  const std::size_t end = std::min(bytes.find('\0'), bytes.size());
+  ByteString text;
+  text.reserve(end + end / 8);
+  for (std::size_t i = 0; i < end; ++i) {
+    const char c = bytes[i];
+    if (c == '\r') {
+      text += "\r\n";
+      if (i + 1 < end && bytes[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      text += "\r\n";
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
+}  // namespace cipherdesk::toolkit

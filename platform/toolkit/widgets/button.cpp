@@ -1,0 +1,40 @@
+// Push buttons, and what every control has: a name and an enabled state.
+
+#include <QPushButton>
+#include <QWidget>
+
+#include "platform/toolkit/widgets/application.h"
+#include "platform/toolkit/widgets/controls.h"
+#include "platform/toolkit/widgets/override_cursor.h"
+#include "platform/toolkit/widgets/qt_text.h"
+
+using cipherdesk::widgets::ToByteString;
+using cipherdesk::widgets::ToQString;
+
+bool TControl::Enabled() const { return widget_->isEnabled(); }
+
+void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
+
+TButton::TButton(ByteString name, QWidget* parent)
+    : TControl(std::move(name), new QPushButton(parent)), button_(static_cast<QPushButton*>(Widget())) {
+  button_->setObjectName(ToQString(Name()));
+  // Enter belongs to the button that has the focus, never to a default one.
+  button_->setAutoDefault(false);
+  button_->setDefault(false);
+  // The button itself is the context: once it is gone, no click reaches a
+  // handler of a form being torn down.
+  QObject::connect(button_, &QPushButton::clicked, button_, [this] {
+    const cipherdesk::widgets::OverrideCursor busy(Qt::WaitCursor);
+    try {
+      if (OnClick) OnClick(this);
+    } catch (...) {
+      if (Application != nullptr) Application->HandleCurrentException();
+    }
+  });
+}
+
+ByteString TButton::Caption() const { return ToByteString(button_->text(), "The caption"); }
+
+void TButton::SetCaption(const ByteString& caption) { button_->setText(ToQString(caption)); }
+
+void TButton::Click() { button_->click(); }
