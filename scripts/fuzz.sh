@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCIPHERDESK_BUILD_TESTS=OFF -DCIPHERDESK_BUILD_FUZZ=ON
+  -DCIPHERDESK_BUILD_TESTS=OFF -DCIPHERDESK_BUILD_WINDOW=OFF -DCIPHERDESK_BUILD_FUZZ=ON
 cmake --build build/fuzz
 
 work=$(mktemp -d)
