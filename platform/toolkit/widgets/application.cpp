@@ -101,10 +101,11 @@ void TApplication::HandleCurrentException() {
     ShowException(error);
   } catch (const std::bad_alloc&) {
     ShowException(EOutOfMemory());
-  } catch (const std::exception& error) {
+  } catch (const std::exception&) {
     // The program raises nothing else; should a library do so, the user
-    // still learns of it and the window goes on.
-    ShowException(Exception(error.what()));
+    // still learns that the command stopped (a library's own text would mean
+    // nothing to them) and the window goes on.
+    ShowException(Exception("The command stopped on an unexpected internal error"));
   } catch (...) {
     ShowException(Exception("Unknown error"));
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
@@ -73,7 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentOrShown{"WriteError", [] { throw EWriteError(); },
                                     {{Kind::Error, "Encrypt", "Stream write error."}}},
                       SilentOrShown{"OutOfMemory", [] { throw std::bad_alloc(); },
-                                    {{Kind::Error, "Encrypt", "Out of memory."}}}),
+                                    {{Kind::Error, "Encrypt", "Out of memory."}}},
+                      // A library's own text would mean nothing to the user.
+                      SilentOrShown{"LibraryError", [] { throw std::length_error("basic_string::_M_create"); },
+                                    {{Kind::Error, "Encrypt",
+                                      "The command stopped on an unexpected internal error."}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Guard, TheCursorIsBusyWhileAHandlerRunsAndNormalAfterwards) {
