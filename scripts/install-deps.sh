@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
   qt6-base-dev libx11-dev fonts-wqy-zenhei
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool xclip imagemagick
 )
 
 missing=()
