@@ -14,63 +14,11 @@ set -uo pipefail
 program=$1
 close_request=$2
 out=$3
-step_timeout=30
-
-fail() {
-  echo "real window commands test FAILED: $*" >&2
-  if [[ -s "$out/real-window-commands-program.log" ]]; then
-    echo "--- what the program printed:" >&2
-    cat "$out/real-window-commands-program.log" >&2
-  fi
-  exit 1
-}
-
-[[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY: run this under xvfb-run -a"
-for tool in xdotool xclip import cmp od; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/install-deps.sh installs it)"
-done
-[[ -x "$program" ]] || fail "no program at $program"
-mkdir -p "$out"
-
-# A fresh home: the key store and drive C below must not be anybody's real
-# ones.
-home=$(mktemp -d "${TMPDIR:-/tmp}/cipherdesk-real-window-commands.XXXXXX")
-program_pid=""
-cleanup() {
-  if [[ -n "$program_pid" ]] && kill -0 "$program_pid" 2>/dev/null; then
-    kill "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
-  fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
-export HOME="$home" XDG_DATA_HOME="$home/data"
-mkdir -p "$XDG_DATA_HOME"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-# xdotool matches names with the locale's regular expressions: the caption is
-# Chinese.
-export LC_ALL=C.UTF-8
-
-caption='本範例使用 TFileStream 物件來處理檔案之加解密'
-name=$(basename "$program")
-title="${name^}"
+source "$(dirname "$0")/real_window_common.sh"
+real_window_setup real-window-commands xdotool xclip import cmp od
 drive_c="$XDG_DATA_HOME/cipherdesk/drive_c"
 expected="$home/expected-1.txt"
 printf 'AAAAAA\r\nBBBBBB\r\n11111111\r\n99999999\r\n' >"$expected"
-
-# The first visible window whose whole name is $1, waiting at most
-# $step_timeout seconds.
-find_window() {
-  timeout "$step_timeout" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
-}
-
-wait_until_gone() {
-  local deadline=$((SECONDS + step_timeout))
-  while xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | grep -qx "$1"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
 
 # Answers $2 message boxes of the command $1 with Enter, one after the other.
 answer_boxes() {
@@ -163,11 +111,7 @@ find_new_window() {
   done
 }
 
-"$program" >"$out/real-window-commands-program.log" 2>&1 &
-program_pid=$!
-
-window=$(find_window "$caption")
-[[ -n "$window" ]] || fail "the main window \"$caption\" did not appear within ${step_timeout}s"
+start_program
 sleep 1
 
 # "檔案加密" (Button1 at 312,136): the key setup says three things the first
@@ -255,14 +199,4 @@ cmp "$picked" "$picked.DeCrypt" || fail "$picked.DeCrypt is not the picked file 
 cmp -s "$picked" "$picked.EnCrypt" && fail "$picked.EnCrypt holds the picked file unencrypted"
 echo "any file: sample.bin.EnCrypt made, sample.bin.DeCrypt equals sample.bin"
 
-"$close_request" "$window" || fail "could not ask the main window to close"
-deadline=$((SECONDS + step_timeout))
-while kill -0 "$program_pid" 2>/dev/null; do
-  ((SECONDS < deadline)) || fail "the program did not end within ${step_timeout}s of closing its window"
-  sleep 0.2
-done
-wait "$program_pid"
-status=$?
-program_pid=""
-((status == 0)) || fail "the program ended with status $status after its window was closed"
-echo "window closed, program ended with status 0"
+close_program
