@@ -10,29 +10,13 @@
 
 #include "platform/kernel/codepage950.h"
 #include "platform/toolkit/widgets/application.h"
+#include "tests/support/offscreen_application.h"
 
 namespace cipherdesk::testing {
 namespace {
 
-// Qt is started once per process; the platform is chosen before that, so no
-// test needs a display.
-class OffscreenApplication final : public ::testing::Environment {
- public:
-  void SetUp() override {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    application_ = std::make_unique<TApplication>(argc_, argv_);
-  }
-  void TearDown() override { application_.reset(); }
-
- private:
-  char name_[10] = "app_tests";
-  char* argv_[2] = {name_, nullptr};
-  int argc_ = 1;
-  std::unique_ptr<TApplication> application_;
-};
-
 [[maybe_unused]] ::testing::Environment* const kApplication =
-    ::testing::AddGlobalTestEnvironment(new OffscreenApplication);
+    ::testing::AddGlobalTestEnvironment(new OffscreenApplication("app_tests"));
 
 }  // namespace
 
