@@ -7,25 +7,13 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/kernel/unique_fd.h"
+
 namespace cipherdesk::cli {
 namespace {
 
 // Longer than any password a person types or a tool generates.
 constexpr std::size_t kLongestPassword = 64 * 1024;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Reads byte by byte up to the first line feed, so nothing beyond the first
 // line is ever buffered in memory. A CR before the LF belongs to the ending.
@@ -84,12 +72,12 @@ bool Secret::Append(char c) {
 bool Secret::HoldsZeroByte() const { return std::memchr(buffer_, '\0', size_) != nullptr; }
 
 std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& error) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  const kernel::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.Valid()) {
     error = "cannot open the password file '" + path + "': " + std::strerror(errno);
     return std::nullopt;
   }
-  return ReadFirstLine(fd.get(), "'" + path + "'", error);
+  return ReadFirstLine(fd.Get(), "'" + path + "'", error);
 }
 
 std::optional<Secret> ReadPasswordStdin(std::string& error) {

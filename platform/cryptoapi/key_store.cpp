@@ -12,10 +12,13 @@
 #include <string_view>
 
 #include "platform/cryptoapi/key_store_hooks.h"
-#include "platform/cryptoapi/unique_fd.h"
+#include "platform/kernel/unique_fd.h"
+#include "platform/kernel/user_folders.h"
 
 namespace cipherdesk::cryptoapi {
 namespace {
+
+using kernel::UniqueFd;
 
 constexpr std::string_view kTemporaryPrefix = ".tmp-";
 // A PEM of a 16384-bit key is about 12 KiB; anything far larger is not ours.
@@ -47,19 +50,11 @@ bool IsPrivateToUs(const struct stat& status) {
   return status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
-// mkdir -p with 0700 for whatever is missing; failures show when opening.
-void MakeMissingFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    if (!prefix.empty()) (void)::mkdir(prefix.c_str(), 0700);
-    if (slash == std::string::npos) break;
-  }
-}
-
 Outcome<UniqueFd> OpenDataHome(const std::string& path, bool createMissing) {
-  if (createMissing) MakeMissingFolders(path);
+  // Failures show when the folder is opened.
+  if (createMissing) (void)kernel::MakePrivateFolders(path);
   UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.valid()) return Failure{StoreErrorFromErrno(errno, NTE_BAD_KEYSET)};
+  if (!folder.Valid()) return Failure{StoreErrorFromErrno(errno, NTE_BAD_KEYSET)};
   return folder;
 }
 
@@ -74,9 +69,9 @@ Outcome<UniqueFd> OpenPrivateFolder(int parent, const char* name, bool createMis
     }
   }
   UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.valid()) return Failure{StoreErrorFromErrno(errno, NTE_BAD_KEYSET)};
+  if (!folder.Valid()) return Failure{StoreErrorFromErrno(errno, NTE_BAD_KEYSET)};
   struct stat status {};
-  if (::fstat(folder.get(), &status) != 0) return Failure{NTE_FAIL};
+  if (::fstat(folder.Get(), &status) != 0) return Failure{NTE_FAIL};
   if (!S_ISDIR(status.st_mode) || !IsPrivateToUs(status)) return Failure{NTE_PERM};
   return folder;
 }
@@ -85,22 +80,22 @@ Outcome<UniqueFd> OpenPrivateFolder(int parent, const char* name, bool createMis
 Outcome<UniqueFd> OpenKeysFolder(const ContainerLocation& location, bool createMissing) {
   Outcome<UniqueFd> dataHome = OpenDataHome(location.dataHome, createMissing);
   if (!dataHome.ok()) return dataHome;
-  Outcome<UniqueFd> app = OpenPrivateFolder(dataHome.value().get(), "cipherdesk", createMissing);
+  Outcome<UniqueFd> app = OpenPrivateFolder(dataHome.value().Get(), "cipherdesk", createMissing);
   if (!app.ok()) return app;
-  return OpenPrivateFolder(app.value().get(), "keys", createMissing);
+  return OpenPrivateFolder(app.value().Get(), "keys", createMissing);
 }
 
 Outcome<UniqueFd> OpenContainerFolder(const ContainerLocation& location) {
   Outcome<UniqueFd> keys = OpenKeysFolder(location, false);
   if (!keys.ok()) return keys;
-  return OpenPrivateFolder(keys.value().get(), location.name.c_str(), false);
+  return OpenPrivateFolder(keys.value().Get(), location.name.c_str(), false);
 }
 
 Outcome<RsaKeyPair> ReadPairFile(int folder, PairKind kind) {
   UniqueFd file(::openat(folder, PairFileName(kind), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!file.valid()) return Failure{StoreErrorFromErrno(errno, NTE_NO_KEY)};
+  if (!file.Valid()) return Failure{StoreErrorFromErrno(errno, NTE_NO_KEY)};
   struct stat status {};
-  if (::fstat(file.get(), &status) != 0) return Failure{NTE_FAIL};
+  if (::fstat(file.Get(), &status) != 0) return Failure{NTE_FAIL};
   if (!IsPrivateToUs(status)) return Failure{NTE_PERM};
   if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > kMaxPairFileBytes) {
     return Failure{NTE_KEYSET_ENTRY_BAD};
@@ -110,7 +105,7 @@ Outcome<RsaKeyPair> ReadPairFile(int folder, PairKind kind) {
   SecretBytes pem(kMaxPairFileBytes + 1);
   std::size_t filled = 0;
   while (filled < pem.size()) {
-    const ssize_t n = ::read(file.get(), pem.data() + filled, pem.size() - filled);
+    const ssize_t n = ::read(file.Get(), pem.data() + filled, pem.size() - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Failure{NTE_FAIL};
     if (n == 0) break;
@@ -134,10 +129,10 @@ bool LockExclusively(int folder) {
 // lock, when no live writer can have one open.
 void RemoveStaleTemporaries(int folder) {
   UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!listing.valid()) return;
-  DIR* dir = ::fdopendir(listing.get());
+  if (!listing.Valid()) return;
+  DIR* dir = ::fdopendir(listing.Get());
   if (dir == nullptr) return;
-  (void)listing.release();  // closedir closes it now
+  (void)listing.Release();  // closedir closes it now
   while (const dirent* entry = ::readdir(dir)) {
     if (std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) {
       (void)::unlinkat(folder, entry->d_name, 0);
@@ -162,21 +157,21 @@ DWORD StorePairFile(int folder, PairKind kind, const SecretBytes& pem) {
   static std::atomic<unsigned> sequence{0};
   std::string temporaryName;
   UniqueFd temporary;
-  for (int attempt = 0; attempt < 100 && !temporary.valid(); ++attempt) {
+  for (int attempt = 0; attempt < 100 && !temporary.Valid(); ++attempt) {
     temporaryName = std::string(kTemporaryPrefix) + PairFileName(kind) + "-" + std::to_string(::getpid()) + "-" +
                     std::to_string(sequence.fetch_add(1));
     temporary = UniqueFd(::openat(folder, temporaryName.c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!temporary.valid() && errno != EEXIST) return StoreErrorFromErrno(errno, NTE_FAIL);
+    if (!temporary.Valid() && errno != EEXIST) return StoreErrorFromErrno(errno, NTE_FAIL);
   }
-  if (!temporary.valid()) return NTE_FAIL;
+  if (!temporary.Valid()) return NTE_FAIL;
   ReachStage(PairWriteStage::TemporaryCreated);
 
   const std::size_t half = pem.size() / 2;
-  bool written = WriteAll(temporary.get(), pem.data(), half);
+  bool written = WriteAll(temporary.Get(), pem.data(), half);
   if (written) ReachStage(PairWriteStage::TemporaryHalfWritten);
-  written = written && WriteAll(temporary.get(), pem.data() + half, pem.size() - half) &&
-            ::fsync(temporary.get()) == 0;
+  written = written && WriteAll(temporary.Get(), pem.data() + half, pem.size() - half) &&
+            ::fsync(temporary.Get()) == 0;
   temporary = UniqueFd();
   if (!written) {
     (void)::unlinkat(folder, temporaryName.c_str(), 0);
@@ -203,11 +198,11 @@ const char* PairFileName(PairKind kind) {
 DWORD CreateContainer(const ContainerLocation& location) {
   Outcome<UniqueFd> keys = OpenKeysFolder(location, true);
   if (!keys.ok()) return keys.error();
-  if (::mkdirat(keys.value().get(), location.name.c_str(), 0700) != 0) {
+  if (::mkdirat(keys.value().Get(), location.name.c_str(), 0700) != 0) {
     return errno == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(errno, NTE_FAIL);
   }
-  (void)::fsync(keys.value().get());
-  Outcome<UniqueFd> container = OpenPrivateFolder(keys.value().get(), location.name.c_str(), false);
+  (void)::fsync(keys.value().Get());
+  Outcome<UniqueFd> container = OpenPrivateFolder(keys.value().Get(), location.name.c_str(), false);
   return container.ok() ? 0 : container.error();
 }
 
@@ -219,13 +214,13 @@ DWORD CheckContainer(const ContainerLocation& location) {
 Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind) {
   Outcome<UniqueFd> container = OpenContainerFolder(location);
   if (!container.ok()) return Failure{container.error()};
-  return ReadPairFile(container.value().get(), kind);
+  return ReadPairFile(container.value().Get(), kind);
 }
 
 Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind) {
   Outcome<UniqueFd> container = OpenContainerFolder(location);
   if (!container.ok()) return Failure{container.error()};
-  const int folder = container.value().get();
+  const int folder = container.value().Get();
   // Held until `container` closes the folder.
   if (!LockExclusively(folder)) return Failure{NTE_FAIL};
   RemoveStaleTemporaries(folder);

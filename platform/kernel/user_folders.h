@@ -1,6 +1,6 @@
 #pragma once
 // The effective user's name and data folder, as the program's persistent
-// state finds them. The environment is read anew on every call.
+// state finds them, and the making of folders in it. The environment is read anew on every call.
 
 #include <optional>
 #include <string>
@@ -15,5 +15,9 @@ namespace cipherdesk::kernel {
 // The effective user's login name, or nullopt when the password database has
 // no entry for it.
 [[nodiscard]] std::optional<std::string> LoginName();
+
+// mkdir -p, every folder it makes private to the user (0700). False when a
+// folder on the way is missing and cannot be made.
+[[nodiscard]] bool MakePrivateFolders(const std::string& path);
 
 }  // namespace cipherdesk::kernel

@@ -10,26 +10,6 @@
 
 namespace cipherdesk::toolkit::detail {
 
-UniqueFd::~UniqueFd() {
-  // Not retried on EINTR: on Linux the descriptor is gone either way, and a
-  // second close could hit a descriptor that another thread has just opened.
-  if (fd_ >= 0) ::close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.Release();
-  }
-  return *this;
-}
-
-int UniqueFd::Release() noexcept {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 ssize_t ReadSome(int fd, void* buffer, std::size_t count) noexcept {
   count = std::min<std::size_t>(count, SSIZE_MAX);
   for (;;) {

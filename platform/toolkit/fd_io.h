@@ -1,31 +1,16 @@
 #pragma once
-// File descriptors: ownership and the read and write loops that cope with
+// File descriptors: the read and write loops that cope with
 // signals and short transfers. Internal to the toolkit layer.
 
 #include <sys/types.h>
 
 #include <cstddef>
 
+#include "platform/kernel/unique_fd.h"
+
 namespace cipherdesk::toolkit::detail {
 
-// Owns one open file descriptor and closes it on every way out.
-class UniqueFd {
- public:
-  UniqueFd() noexcept = default;
-  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
-  ~UniqueFd();
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-
-  [[nodiscard]] int Get() const noexcept { return fd_; }
-  [[nodiscard]] bool Valid() const noexcept { return fd_ >= 0; }
-  [[nodiscard]] int Release() noexcept;
-
- private:
-  int fd_ = -1;
-};
+using kernel::UniqueFd;
 
 // One read(2) of up to `count` bytes, repeated when a signal interrupts it.
 // Returns the bytes read, 0 at the end of the file, -1 on failure (errno).

@@ -1,9 +1,6 @@
 #include "platform/toolkit/system_path.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/user_folders.h"
@@ -11,20 +8,11 @@
 namespace cipherdesk::toolkit {
 namespace {
 
-// mkdir -p, each missing folder private to the user.
-bool MakeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string prefix = path.substr(0, slash);
-    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
-  }
-}
-
 std::optional<std::string> DriveCFolder() {
   const std::optional<std::string> dataHome = kernel::DataHome();
   if (!dataHome) return std::nullopt;
   const std::string folder = *dataHome + "/cipherdesk/drive_c";
-  if (!MakeFolders(folder)) return std::nullopt;
+  if (!kernel::MakePrivateFolders(folder)) return std::nullopt;
   return folder;
 }
 

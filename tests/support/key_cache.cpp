@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/kernel/unique_fd.h"
 #include "tests/support/temp_home.h"
 
 namespace cipherdesk::testing {
@@ -20,20 +21,6 @@ const char* KindName(KeyKind kind) { return kind == KeyKind::Signature ? "signat
 [[noreturn]] void ThrowErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
 }
-
-class FdCloser {
- public:
-  explicit FdCloser(int fd) : fd_(fd) {}
-  ~FdCloser() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FdCloser(const FdCloser&) = delete;
-  FdCloser& operator=(const FdCloser&) = delete;
-  [[nodiscard]] int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Every missing folder on the way, 0700 like the provider makes them.
 void MakePrivateFolders(const std::filesystem::path& folder) {
@@ -52,9 +39,9 @@ std::filesystem::path CachedPairPem(KeyKind kind, unsigned variant) {
   const std::filesystem::path pem = cache / (std::string(KindName(kind)) + "-" + std::to_string(variant) + ".pem");
 
   // One generator at a time across processes; the others then find the file.
-  FdCloser lock(::open((cache / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (lock.get() < 0) ThrowErrno("open key cache lock");
-  while (::flock(lock.get(), LOCK_EX) != 0) {
+  const kernel::UniqueFd lock(::open((cache / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!lock.Valid()) ThrowErrno("open key cache lock");
+  while (::flock(lock.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) ThrowErrno("flock key cache");
   }
   if (std::filesystem::exists(pem)) return pem;
@@ -77,10 +64,10 @@ std::filesystem::path PlantPem(const std::filesystem::path& keyStore, const std:
   const std::filesystem::path folder = keyStore / container;
   MakePrivateFolders(folder);
   const std::filesystem::path file = folder / (std::string(KindName(kind)) + ".pem");
-  FdCloser out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-  if (out.get() < 0) ThrowErrno("open " + file.string());
-  if (::fchmod(out.get(), 0600) != 0) ThrowErrno("fchmod " + file.string());
-  if (::write(out.get(), pem.data(), pem.size()) != static_cast<ssize_t>(pem.size())) {
+  const kernel::UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (!out.Valid()) ThrowErrno("open " + file.string());
+  if (::fchmod(out.Get(), 0600) != 0) ThrowErrno("fchmod " + file.string());
+  if (::write(out.Get(), pem.data(), pem.size()) != static_cast<ssize_t>(pem.size())) {
     ThrowErrno("write " + file.string());
   }
   return file;
