@@ -15,9 +15,11 @@ namespace {
 // Longer than any password a person types or a tool generates.
 constexpr std::size_t kLongestPassword = 64 * 1024;
 
+}  // namespace
+
 // Reads byte by byte up to the first line feed, so nothing beyond the first
 // line is ever buffered in memory. A CR before the LF belongs to the ending.
-std::optional<Secret> ReadFirstLine(int fd, const std::string& what, std::string& error) {
+std::optional<Secret> ReadSecretLine(int fd, const std::string& what, std::string& error) {
   Secret secret(kLongestPassword);
   bool sawCarriageReturn = false;
   for (;;) {
@@ -45,8 +47,6 @@ std::optional<Secret> ReadFirstLine(int fd, const std::string& what, std::string
   }
   return secret;
 }
-
-}  // namespace
 
 Secret::Secret(std::size_t capacity) : buffer_(new char[capacity + 1]()), capacity_(capacity) {}
 
@@ -77,11 +77,11 @@ std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& err
     error = "cannot open the password file '" + path + "': " + std::strerror(errno);
     return std::nullopt;
   }
-  return ReadFirstLine(fd.Get(), "'" + path + "'", error);
+  return ReadSecretLine(fd.Get(), "'" + path + "'", error);
 }
 
 std::optional<Secret> ReadPasswordStdin(std::string& error) {
-  return ReadFirstLine(STDIN_FILENO, "standard input", error);
+  return ReadSecretLine(STDIN_FILENO, "standard input", error);
 }
 
 }  // namespace cipherdesk::cli

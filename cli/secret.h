@@ -30,6 +30,10 @@ class Secret {
   std::size_t size_ = 0;
 };
 
+// The first line read from `fd`, without its line ending; `what` names the
+// source in `error`.
+[[nodiscard]] std::optional<Secret> ReadSecretLine(int fd, const std::string& what, std::string& error);
+
 // The first line of a file, or of standard input, without its line ending.
 // On failure, `error` says what went wrong (UTF-8, one line).
 [[nodiscard]] std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& error);

@@ -6,6 +6,7 @@
 #include "platform/toolkit/buffered_file_writer.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_open.h"
+#include "platform/toolkit/transfer_observer.h"
 
 using cipherdesk::toolkit::detail::BufferedFileReader;
 using cipherdesk::toolkit::detail::BufferedFileWriter;
@@ -15,6 +16,8 @@ using cipherdesk::toolkit::detail::BufferedFileWriter;
 struct TFileStream::Impl {
   std::optional<BufferedFileReader> reader;
   std::optional<BufferedFileWriter> writer;
+  // Told of every read of a reader; taken when the stream is made.
+  cipherdesk::toolkit::TransferObserver* observer = nullptr;
 };
 
 TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std::make_unique<Impl>()) {
@@ -22,6 +25,8 @@ TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std
   if (mode == fmOpenRead) {
     auto file = detail::OpenForReading(path);
     impl_->reader.emplace(std::move(file.fd), file.size);
+    impl_->observer = cipherdesk::toolkit::CurrentTransferObserver();
+    if (impl_->observer != nullptr) impl_->observer->SourceOpened(path, file.size);
   } else if (mode == fmCreate) {
     impl_->writer.emplace(detail::CreateForWriting(path));
   } else {
@@ -34,7 +39,10 @@ TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std
 TFileStream::~TFileStream() = default;
 
 std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
-  return impl_->reader ? impl_->reader->Read(buffer, count) : 0;
+  if (!impl_->reader) return 0;
+  const std::int32_t got = impl_->reader->Read(buffer, count);
+  if (impl_->observer != nullptr) impl_->observer->BytesRead(impl_->reader->Position());
+  return got;
 }
 
 std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {

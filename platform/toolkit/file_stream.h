@@ -14,6 +14,10 @@
 // a transfer to the file fails, the Write that ran into it and every later
 // Write return 0 and Flush returns false. Releasing a writer writes out what
 // is buffered but can report nothing: call Flush first where it matters.
+//
+// A reader tells the thread's transfer observer (transfer_observer.h), if one
+// is installed, of its opening and of every read; Read raises only what that
+// observer raises.
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 // The stream operations the procedures rely on. Reads and writes return the
-// number of bytes moved and never raise; 0 means the end of the data or a
+// number of bytes moved and raise nothing of their own (a file stream's
+// transfer observer may); 0 means the end of the data or a
 // failure. Positions and sizes are 32-bit signed, as the file format assumes.
 
 #include <cstdint>

@@ -1,0 +1,73 @@
+#include "cli/terminal.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/kernel/unique_fd.h"
+
+namespace cipherdesk::cli {
+namespace {
+
+void WriteText(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+// Echo off for as long as it lives; the terminal's settings come back on
+// every way out.
+class EchoOff {
+ public:
+  explicit EchoOff(int fd) : fd_(fd) {
+    if (::tcgetattr(fd_, &saved_) != 0) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+  }
+  ~EchoOff() {
+    if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+  }
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+  [[nodiscard]] bool Active() const { return active_; }
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool active_ = false;
+};
+
+class ControllingTty final : public Terminal {
+ public:
+  std::optional<Secret> AskSecret(std::string_view prompt, std::string& error) override {
+    const kernel::UniqueFd tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    if (!tty.Valid()) {
+      error = std::string("no terminal to ask on: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    WriteText(tty.Get(), prompt);
+    const EchoOff echoOff(tty.Get());
+    if (!echoOff.Active()) {
+      error = "cannot turn off the terminal's echo";
+      return std::nullopt;
+    }
+    return ReadSecretLine(tty.Get(), "the terminal", error);
+  }
+};
+
+}  // namespace
+
+Terminal& ControllingTerminal() {
+  static ControllingTty terminal;
+  return terminal;
+}
+
+}  // namespace cipherdesk::cli
