@@ -25,6 +25,14 @@ class EAbort : public Exception {
 class EStreamError : public Exception {
  public:
   using Exception::Exception;
+  EStreamError(ByteString message, int systemError) : Exception(std::move(message)), systemError_(systemError) {}
+
+  // The system's error number (errno) behind the failure, for callers that can
+  // name the reason; 0 when the refusal was the program's own.
+  [[nodiscard]] int SystemError() const noexcept { return systemError_; }
+
+ private:
+  int systemError_ = 0;
 };
 
 class EFOpenError : public EStreamError {
