@@ -3,6 +3,9 @@
 // output buffer, and a success must have stored a terminated text.
 //
 // The first input byte picks the variant; the rest is the encrypted data.
+// The key container is planted from fuzz/keys before the first input, so
+// the samples in fuzz/corpus/decrypt (made under those keys, with the
+// password "password") decrypt, and mutations start from real data.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +14,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "crypto/cipher_procedures.h"
+#include "platform/cryptoapi/store_location.h"
 #include "platform/toolkit/errors.h"
 #include "text/hex_codec.h"
 
@@ -32,10 +37,29 @@ cipherdesk::CipherProcedures procedures(box);
 std::string sourcePath;
 std::string destinationPath;
 
+// The fixed pairs, as the provider would have stored them.
+void PlantKeys(const std::string& dataHome) {
+  namespace fs = std::filesystem;
+  const fs::path container = fs::path(dataHome) / "cipherdesk" / "keys" /
+                             cipherdesk::cryptoapi::DefaultContainerName();
+  std::error_code error;
+  fs::create_directories(container, error);
+  for (const fs::path& folder : {container.parent_path().parent_path(), container.parent_path(), container}) {
+    fs::permissions(folder, fs::perms::owner_all, error);
+  }
+  for (const char* name : {"signature.pem", "exchange.pem"}) {
+    const fs::path target = container / name;
+    if (fs::exists(target)) continue;
+    fs::copy_file(fs::path(CIPHERDESK_FUZZ_KEYS) / name, target, error);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, error);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // scripts/fuzz.sh points HOME and XDG_DATA_HOME at a folder of its own.
+  PlantKeys(std::getenv("XDG_DATA_HOME"));
   procedures.InitUser();
   const std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/fuzz-" + std::to_string(::getpid());
   ::mkdir(folder.c_str(), 0700);
