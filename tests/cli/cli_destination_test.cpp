@@ -179,6 +179,31 @@ TEST_F(CliDestinationTest, AKillAtAnyMomentLeavesTheOldDestinationOrTheWholeNewO
   }
 }
 
+// Two runs onto one destination at once: each succeeds whole or fails, and
+// the destination ends as one complete output, never a mix.
+TEST_F(CliDestinationTest, TwoRunsOntoOneDestinationLeaveOneWholeOutput) {
+  const std::string first(3 * 1024 * 1024, 'a');
+  const std::string second(2 * 1024 * 1024 + 7, 'b');
+  WriteFile(PathOf("first"), first);
+  WriteFile(PathOf("second"), second);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    StartGate gate;
+    CliProcess one(home_.Root(), {"encrypt", PathOf("first"), PathOf("out")}, "", &gate);
+    CliProcess two(home_.Root(), {"encrypt", PathOf("second"), PathOf("out")}, "", &gate);
+    gate.Open();
+    const CliResult a = one.Wait();
+    const CliResult b = two.Wait();
+    EXPECT_TRUE(a.exitCode == 0 || a.exitCode == 1) << a.err;
+    EXPECT_TRUE(b.exitCode == 0 || b.exitCode == 1) << b.err;
+    ASSERT_TRUE(a.exitCode == 0 || b.exitCode == 0) << "one of them may be refused, not both";
+    const std::string restored =
+        openssl::DecryptKeyHeaderData(ReadFile(PathOf("out")), ContainerFolder() / "exchange.pem");
+    EXPECT_TRUE(restored == first || restored == second);
+    EXPECT_THAT(NamesIn(home_.Root()), ElementsAre("data", "first", "out", "second"));
+  }
+}
+
 // /proc files report a length of 0 and hold far more: read whole.
 TEST_F(CliDestinationTest, AProcFileIsEncryptedWhole) {
   const CliResult encrypted = Run({"encrypt", "/proc/self/maps", PathOf("maps.enc")});
