@@ -79,7 +79,8 @@ Outcome<UniqueFd> OpenKeysFolder(const ContainerLocation& location, bool createM
   Outcome<UniqueFd> dataHome = OpenDataHome(location.dataHome, createMissing);
   if (!dataHome.ok()) return dataHome;
   const std::string appPath = location.dataHome + "/cipherdesk";
-  Outcome<UniqueFd> app = OpenPrivateFolder(dataHome.value().Get(), location.dataHome, "cipherdesk", createMissing);
+  Outcome<UniqueFd> app =
+      OpenPrivateFolder(dataHome.value().Get(), location.dataHome, "cipherdesk", createMissing);
   if (!app.ok()) return app;
   return OpenPrivateFolder(app.value().Get(), appPath, "keys", createMissing);
 }
@@ -87,7 +88,8 @@ Outcome<UniqueFd> OpenKeysFolder(const ContainerLocation& location, bool createM
 Outcome<UniqueFd> OpenContainerFolder(const ContainerLocation& location) {
   Outcome<UniqueFd> keys = OpenKeysFolder(location, false);
   if (!keys.ok()) return keys;
-  return OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(), false);
+  return OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(),
+                           false);
 }
 
 Outcome<RsaKeyPair> ReadPairFile(int folder, PairKind kind) {
@@ -201,7 +203,8 @@ DWORD CreateContainer(const ContainerLocation& location) {
     return errno == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(errno, NTE_FAIL);
   }
   (void)::fsync(keys.value().Get());
-  Outcome<UniqueFd> container = OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(), false);
+  Outcome<UniqueFd> container =
+      OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(), false);
   return container.ok() ? 0 : container.error();
 }
 

@@ -113,7 +113,8 @@ TEST_P(FileErrorsTest, ASourceJustUnderTwoGibibytesIsRefusedBeforeAnythingIsWrit
     (void)Run(source, PathOf("out"));
     ADD_FAILURE() << "no EFOpenError";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file " + source.string() + ": files of more than 2 GiB - 64 KiB are not supported");
+    EXPECT_EQ(e.Message(),
+              "Cannot open file " + source.string() + ": files of more than 2 GiB - 64 KiB are not supported");
   }
   EXPECT_THAT(FilesIn(home_.Root()), ElementsAre("data", "huge"));
   EXPECT_FALSE(StoreTouched());

@@ -194,8 +194,8 @@ TEST_F(FileStreamFaults, WritesPastTheLargestSizeAreRefused) {
   using cipherdesk::toolkit::detail::BufferedFileWriter;
   const ByteString path = PathOf("capped.bin");
   {
-    BufferedFileWriter writer(cipherdesk::toolkit::detail::UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)),
-                              2500);
+    cipherdesk::toolkit::detail::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    BufferedFileWriter writer(std::move(fd), 2500);
     EXPECT_EQ(writer.Write(chunk_.data(), 1000), 1000);
     EXPECT_EQ(writer.Write(chunk_.data(), 1000), 1000);
     EXPECT_EQ(writer.Write(chunk_.data(), 1000), 0);
