@@ -99,7 +99,9 @@ ReplacementFile::ReplacementFile(const std::string& systemPath, const ByteString
     if (IsOpenSource(existing.st_dev, existing.st_ino)) raise(EBUSY);
   }
 
-  const std::string prefix = "." + name_.substr(0, kLongestNamePart) + kTemporaryMarker;
+  std::string prefix(1, '.');
+  prefix.append(name_, 0, kLongestNamePart);
+  prefix.append(kTemporaryMarker);
   for (int attempt = 0; attempt < 100 && !temporary_.Valid(); ++attempt) {
     temporaryName_ = prefix + RandomSuffix();
     temporary_ = UniqueFd(
