@@ -1,6 +1,7 @@
 #include "platform/kernel/data_home_check.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,31 @@ std::optional<std::string> ResolveExisting(const std::string& path) {
   }
 }
 
+// A group that holds nobody but the user: the private group that Debian
+// gives every user, whose write right lets no one else in (Debian's ssh
+// accepts it for the same reason).
+bool IsPrivateGroup(gid_t group) {
+  if (group != ::getegid()) return false;
+  long suggested = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct group entry {};
+    struct group* found = nullptr;
+    const int error = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr) return false;
+    const std::optional<std::string> login = LoginName();
+    for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
+      if (!login || *login != *member) return false;
+    }
+    return login && *login == (found->gr_name != nullptr ? found->gr_name : "");
+  }
+  return false;
+}
+
 // Why `path` may not hold the user's secrets, or nothing when it may.
 std::optional<std::string> StrictModesRefusal(const std::string& path, const struct stat& status) {
   if (!S_ISDIR(status.st_mode)) return path + " is not a folder";
@@ -93,7 +119,9 @@ std::optional<std::string> StrictModesRefusal(const std::string& path, const str
     return path + " is owned by another user (uid " + std::to_string(status.st_uid) + ")";
   }
   const bool sharedButSafe = status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0;
-  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !sharedButSafe) {
+  const mode_t othersWrite =
+      S_IWOTH | (status.st_uid == ::geteuid() && IsPrivateGroup(status.st_gid) ? 0 : S_IWGRP);
+  if ((status.st_mode & othersWrite) != 0 && !sharedButSafe) {
     return path + " is writable by others (mode " + ModeText(status.st_mode) + ")";
   }
   return std::nullopt;

@@ -6,7 +6,8 @@
 // The data home and every folder above it, up to the user's home (itself
 // included) or up to / when the data home lies outside it, must be owned by
 // the user or by root, and writable by nobody else unless owned by root and
-// sticky (like /tmp). The path is resolved once; the walk then opens each
+// sticky (like /tmp). A group's write right counts as nobody else's when the
+// group is the user's private one (named after the user, no other members). The path is resolved once; the walk then opens each
 // folder from the one checked before it with openat(2) and O_NOFOLLOW, so no
 // component can be swapped between its check and its use.
 

@@ -5,6 +5,8 @@
 #include "platform/kernel/data_home_check.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +56,21 @@ const Arrangement kArrangements[] = {
     {"GroupWritableParent",
      [](const fs::path& r) {
        MakeWithMode(r / "a", 0770);
+       // A group with others in it (or at least not the user's own).
+       if (::chown((r / "a").c_str(), static_cast<uid_t>(-1), 65534) != 0) return std::string("(cannot chown)");
        return r.string() + "/a is writable by others (mode 0770)";
+     },
+     "a/data"},
+    // The user's own private group lets nobody else in.
+    {"WritableByTheUsersPrivateGroup",
+     [](const fs::path& r) {
+       const group* own = ::getgrgid(::getegid());
+       const passwd* user = ::getpwuid(::geteuid());
+       if (own == nullptr || user == nullptr || std::string(own->gr_name) != user->pw_name) {
+         return std::string("(cannot chown)");  // no private group to try with
+       }
+       MakeWithMode(r / "a", 0770);
+       return std::string();
      },
      "a/data"},
     {"WorldWritableDataHomeItself",
@@ -86,7 +102,7 @@ class DataHomeCheck : public ::testing::TestWithParam<Arrangement> {
 TEST_P(DataHomeCheck, RefusesWhatOthersCouldChangeAndMakesNothingThere) {
   const fs::path root = home_.Root();
   const std::string refusal = GetParam().arrange(root);
-  if (refusal == "(cannot chown)") GTEST_SKIP() << "needs root to give a folder away";
+  if (refusal == "(cannot chown)") GTEST_SKIP() << "needs root, or a private group of the user's";
   const fs::path dataHome = root / GetParam().dataHome;
   const bool existed = fs::exists(dataHome);
   const cipherdesk::kernel::CheckedFolder checked = OpenCheckedDataHome(dataHome.string(), true);
