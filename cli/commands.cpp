@@ -13,6 +13,7 @@
 #include "crypto/cipher_procedures.h"
 #include "platform/toolkit/errors.h"
 #include "platform/kernel/codepage950.h"
+#include "platform/kernel/file_name_code_page.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -88,6 +89,9 @@ template <typename Procedure>
 int Guarded(Procedure&& procedure) {
   try {
     return procedure() ? kExitSuccess : kExitFailure;
+  } catch (const EStreamError& e) {
+    // Its text is ASCII around a path, which is in the file system's bytes.
+    PrintError(e.Message());
   } catch (const Exception& e) {
     PrintRaisedError(e.Message());
   } catch (const std::bad_alloc&) {
@@ -104,11 +108,11 @@ using FileProcedure = bool (CipherProcedures::*)(const char*, const char*, const
 
 int RunFileProcedure(FileProcedure procedure, const std::string& source, const std::string& destination,
                      const PasswordChoice& choice) {
-  const std::optional<ByteString> sourcePath = ToSystemText(source, "the path '" + source + "'");
-  if (!sourcePath) return kExitFailure;
-  const std::optional<ByteString> destinationPath =
-      ToSystemText(destination, "the path '" + destination + "'");
-  if (!destinationPath) return kExitFailure;
+  // Paths are the file system's own bytes, passed on unchanged; only texts
+  // are code page 950.
+  kernel::SetFileNameCodePage(kernel::FileNameCodePage::kUtf8);
+  const std::optional<ByteString> sourcePath = source;
+  const std::optional<ByteString> destinationPath = destination;
   bool failed = false;
   const std::optional<Secret> password = LoadPassword(choice, failed);
   if (failed) return kExitFailure;

@@ -111,7 +111,8 @@ bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinati
   TFileStream& file = MakeFileStreams(s, sourcePath, destinationPath);
 
   RunDecryption(s, password, [&] {
-    if (file.Flush()) return true;
+    // Only a complete plaintext, on disk, replaces the destination.
+    if (file.Commit()) return true;
     Show(Text(Id::kDecryptWrite));
     return false;
   });

@@ -53,11 +53,14 @@ void CipherProcedures::RunEncryption(ProcedureState& s, const char* password,
 
     const BYTE length[4] = {static_cast<BYTE>(s.keyBlobLength), static_cast<BYTE>(s.keyBlobLength >> 8),
                             static_cast<BYTE>(s.keyBlobLength >> 16), static_cast<BYTE>(s.keyBlobLength >> 24)};
-    if (s.destination->Write(length, sizeof length) == 0) {
+    // Each header write is passed on at once: a file that refuses it must be
+    // reported at this step, not at a later chunk behind the write buffer.
+    if (s.destination->Write(length, sizeof length) == 0 || !s.destination->WriteOut()) {
       Show(Text(Id::kEncryptWriteLength));
       return;
     }
-    if (s.destination->Write(s.keyBlob.get(), static_cast<std::int32_t>(s.keyBlobLength)) == 0) {
+    if (s.destination->Write(s.keyBlob.get(), static_cast<std::int32_t>(s.keyBlobLength)) == 0 ||
+        !s.destination->WriteOut()) {
       Show(Text(Id::kEncryptWriteBlob));
       return;
     }
@@ -112,9 +115,10 @@ bool CipherProcedures::FileEncrypt(const char* sourcePath, const char* destinati
   TFileStream& file = MakeFileStreams(s, sourcePath, destinationPath);
 
   RunEncryption(s, password, [&] {
-    // Buffered bytes and the disk sync: nothing is reported done that is not
-    // on disk.
-    if (file.Flush()) return true;
+    // Buffered bytes, the disk sync and the rename into the destination's
+    // place: nothing is reported done that is not on disk, and a run that
+    // fails earlier leaves the destination as it was.
+    if (file.Commit()) return true;
     Show(Text(Id::kEncryptWrite));
     return false;
   });

@@ -11,8 +11,9 @@
 
 namespace cipherdesk {
 
-// The source file opened for reading and the destination file created (or
-// cut to empty); returns the destination.
+// The source file opened for reading and the destination's replacement
+// made (committed by the procedure only on success); returns the
+// destination.
 TFileStream& MakeFileStreams(ProcedureState& state, const char* sourcePath, const char* destinationPath);
 
 // A string stream over `source` and an empty one; returns the destination.

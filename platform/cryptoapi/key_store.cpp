@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/kernel/data_home_check.h"
 #include "platform/kernel/unique_fd.h"
 #include "platform/kernel/user_folders.h"
 
@@ -50,45 +51,45 @@ bool IsPrivateToUs(const struct stat& status) {
   return status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
+DWORD StoreErrorFromCheck(const kernel::CheckedFolder& checked, DWORD whenMissing) {
+  return checked.error == EPERM ? NTE_PERM : StoreErrorFromErrno(checked.error, whenMissing);
+}
+
+// The data home, checked with the folders above it: a store in a folder that
+// others can change is not private, whatever its own mode says.
 Outcome<UniqueFd> OpenDataHome(const std::string& path, bool createMissing) {
-  // Failures show when the folder is opened.
-  if (createMissing) (void)kernel::MakePrivateFolders(path);
-  UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder.Valid()) return Failure{StoreErrorFromErrno(errno, NTE_BAD_KEYSET)};
-  return folder;
+  kernel::CheckedFolder checked = kernel::OpenCheckedDataHome(path, createMissing);
+  if (!checked.folder.Valid()) return Failure{StoreErrorFromCheck(checked, NTE_BAD_KEYSET)};
+  return std::move(checked.folder);
 }
 
 // Opens parent/name as a folder that must be ours alone, making it first
 // (0700) if asked to and it is missing.
-Outcome<UniqueFd> OpenPrivateFolder(int parent, const char* name, bool createMissing) {
-  if (createMissing) {
-    if (::mkdirat(parent, name, 0700) == 0) {
-      (void)::fsync(parent);
-    } else if (errno != EEXIST) {
-      return Failure{StoreErrorFromErrno(errno, NTE_FAIL)};
-    }
+Outcome<UniqueFd> OpenPrivateFolder(int parent, const std::string& parentPath, const char* name,
+                                    bool createMissing) {
+  kernel::CheckedFolder checked = kernel::OpenPrivateFolderAt(parent, parentPath, name, createMissing);
+  if (!checked.folder.Valid()) {
+    return Failure{StoreErrorFromCheck(checked, NTE_BAD_KEYSET)};
   }
-  UniqueFd folder(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder.Valid()) return Failure{StoreErrorFromErrno(errno, NTE_BAD_KEYSET)};
-  struct stat status {};
-  if (::fstat(folder.Get(), &status) != 0) return Failure{NTE_FAIL};
-  if (!S_ISDIR(status.st_mode) || !IsPrivateToUs(status)) return Failure{NTE_PERM};
-  return folder;
+  return std::move(checked.folder);
 }
 
 // The keys/ folder, checked along with cipherdesk/ above it.
 Outcome<UniqueFd> OpenKeysFolder(const ContainerLocation& location, bool createMissing) {
   Outcome<UniqueFd> dataHome = OpenDataHome(location.dataHome, createMissing);
   if (!dataHome.ok()) return dataHome;
-  Outcome<UniqueFd> app = OpenPrivateFolder(dataHome.value().Get(), "cipherdesk", createMissing);
+  const std::string appPath = location.dataHome + "/cipherdesk";
+  Outcome<UniqueFd> app =
+      OpenPrivateFolder(dataHome.value().Get(), location.dataHome, "cipherdesk", createMissing);
   if (!app.ok()) return app;
-  return OpenPrivateFolder(app.value().Get(), "keys", createMissing);
+  return OpenPrivateFolder(app.value().Get(), appPath, "keys", createMissing);
 }
 
 Outcome<UniqueFd> OpenContainerFolder(const ContainerLocation& location) {
   Outcome<UniqueFd> keys = OpenKeysFolder(location, false);
   if (!keys.ok()) return keys;
-  return OpenPrivateFolder(keys.value().Get(), location.name.c_str(), false);
+  return OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(),
+                           false);
 }
 
 Outcome<RsaKeyPair> ReadPairFile(int folder, PairKind kind) {
@@ -202,7 +203,8 @@ DWORD CreateContainer(const ContainerLocation& location) {
     return errno == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(errno, NTE_FAIL);
   }
   (void)::fsync(keys.value().Get());
-  Outcome<UniqueFd> container = OpenPrivateFolder(keys.value().Get(), location.name.c_str(), false);
+  Outcome<UniqueFd> container =
+      OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(), false);
   return container.ok() ? 0 : container.error();
 }
 

@@ -41,14 +41,17 @@ std::optional<PasswdEntry> EffectiveUserEntry() {
 
 }  // namespace
 
+std::optional<std::string> UserHome() {
+  if (auto home = AbsoluteEnv("HOME")) return home;
+  std::optional<PasswdEntry> entry = EffectiveUserEntry();
+  if (!entry || entry->home.empty() || entry->home[0] != '/') return std::nullopt;
+  return entry->home;
+}
+
 std::optional<std::string> DataHome() {
   if (auto dataHome = AbsoluteEnv("XDG_DATA_HOME")) return dataHome;
-  std::optional<std::string> home = AbsoluteEnv("HOME");
-  if (!home) {
-    std::optional<PasswdEntry> entry = EffectiveUserEntry();
-    if (!entry || entry->home.empty() || entry->home[0] != '/') return std::nullopt;
-    home = entry->home;
-  }
+  const std::optional<std::string> home = UserHome();
+  if (!home) return std::nullopt;
   return *home + "/.local/share";
 }
 

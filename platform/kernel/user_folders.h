@@ -12,6 +12,10 @@ namespace cipherdesk::kernel {
 // when no rule gives an absolute path.
 [[nodiscard]] std::optional<std::string> DataHome();
 
+// $HOME; else the password database's home folder. Relative or empty values
+// are passed over; nullopt when neither gives an absolute path.
+[[nodiscard]] std::optional<std::string> UserHome();
+
 // The effective user's login name, or nullopt when the password database has
 // no entry for it.
 [[nodiscard]] std::optional<std::string> LoginName();

@@ -15,27 +15,40 @@ constexpr std::int64_t kLargestPosition = std::numeric_limits<std::int32_t>::max
 
 }  // namespace
 
-BufferedFileReader::BufferedFileReader(UniqueFd fd, std::int32_t size)
-    : fd_(std::move(fd)), buffer_(std::make_unique<char[]>(kReadAhead)), size_(size) {}
+BufferedFileReader::BufferedFileReader(UniqueFd fd, std::optional<std::int32_t> size, std::int32_t largestPosition)
+    : fd_(std::move(fd)),
+      buffer_(std::make_unique<char[]>(kReadAhead)),
+      size_(size.value_or(0)),
+      regular_(size.has_value()),
+      largestPosition_(largestPosition) {}
 
 std::int32_t BufferedFileReader::Position() const noexcept {
   return static_cast<std::int32_t>(fileOffset_ - static_cast<std::int64_t>(end_ - next_));
 }
 
+std::int32_t BufferedFileReader::Size() const noexcept {
+  const std::int32_t position = Position();
+  if (size_ > position) return size_;
+  if (next_ == end_ && !failed_) static_cast<void>(Refill());
+  if (failed_ && next_ == end_) return position + 1;  // positions stop below INT32_MAX
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(position + static_cast<std::int64_t>(end_ - next_), kLargestPosition));
+}
+
 std::int32_t BufferedFileReader::Read(void* buffer, std::int32_t count) noexcept {
   if (buffer == nullptr || count <= 0 || ReadFaultArmed()) return 0;
-  // Positions are 32-bit: a file that has grown since it was opened is read
-  // no further than they reach.
-  const auto wanted = static_cast<std::size_t>(
-      std::min<std::int64_t>(count, kLargestPosition - Position()));
+  const auto wanted =
+      static_cast<std::size_t>(std::max<std::int64_t>(0, std::min<std::int64_t>(count, largestPosition_ - Position())));
   auto* out = static_cast<char*>(buffer);
   std::size_t copied = 0;
   while (copied < wanted) {
     if (next_ == end_) {
+      if (failed_) break;
       const std::size_t rest = wanted - copied;
       if (rest >= kReadAhead) {
         // Large requests go straight into the caller's buffer.
         const ssize_t got = ReadSome(fd_.Get(), out + copied, rest);
+        if (got < 0) failed_ = true;
         if (got <= 0) break;
         fileOffset_ += got;
         copied += static_cast<std::size_t>(got);
@@ -51,8 +64,9 @@ std::int32_t BufferedFileReader::Read(void* buffer, std::int32_t count) noexcept
   return static_cast<std::int32_t>(copied);
 }
 
-bool BufferedFileReader::Refill() noexcept {
+bool BufferedFileReader::Refill() const noexcept {
   const ssize_t got = ReadSome(fd_.Get(), buffer_.get(), kReadAhead);
+  if (got < 0) failed_ = true;
   if (got <= 0) return false;
   next_ = 0;
   end_ = static_cast<std::size_t>(got);
@@ -61,9 +75,9 @@ bool BufferedFileReader::Refill() noexcept {
   return true;
 }
 
-void BufferedFileReader::RefreshSize() noexcept {
+void BufferedFileReader::RefreshSize() const noexcept {
   struct stat info {};
-  if (::fstat(fd_.Get(), &info) == 0) {
+  if (regular_ && ::fstat(fd_.Get(), &info) == 0) {
     size_ = static_cast<std::int32_t>(std::min<std::int64_t>(info.st_size, kLargestPosition));
   }
 }

@@ -1,5 +1,7 @@
 #include "platform/toolkit/buffered_file_writer.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "platform/toolkit/fault_state.h"
@@ -9,11 +11,11 @@ namespace cipherdesk::toolkit::detail {
 BufferedFileWriter::BufferedFileWriter(UniqueFd fd, std::int64_t largestSize)
     : fd_(std::move(fd)),
       buffer_(std::make_unique<char[]>(kWriteBehind)),
-      largestSize_(largestSize) {}
-
-BufferedFileWriter::~BufferedFileWriter() {
-  if (!failed_) static_cast<void>(WriteOutBuffer());
-}
+      largestSize_(largestSize),
+      syncs_([this] {
+        struct stat info {};
+        return ::fstat(fd_.Get(), &info) != 0 || S_ISREG(info.st_mode);
+      }()) {}
 
 std::int32_t BufferedFileWriter::Size() const noexcept {
   return static_cast<std::int32_t>(stored_ + static_cast<std::int64_t>(buffered_));
@@ -36,9 +38,11 @@ std::int32_t BufferedFileWriter::Write(const void* buffer, std::int32_t count) n
   return count;
 }
 
+bool BufferedFileWriter::WriteOut() noexcept { return !failed_ && WriteOutBuffer(); }
+
 bool BufferedFileWriter::Flush() noexcept {
-  if (failed_ || !WriteOutBuffer()) return false;
-  if (!SyncToDisk(fd_.Get())) failed_ = true;
+  if (!WriteOut()) return false;
+  if (syncs_ && !SyncToDisk(fd_.Get())) failed_ = true;
   return !failed_;
 }
 

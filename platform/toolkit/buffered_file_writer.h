@@ -20,8 +20,9 @@ class BufferedFileWriter {
   // `largestSize`: the length the file may reach; positions are 32-bit.
   explicit BufferedFileWriter(UniqueFd fd,
                               std::int64_t largestSize = std::numeric_limits<std::int32_t>::max());
-  // Writes out what is buffered; a failure then can only be dropped.
-  ~BufferedFileWriter();
+  // Drops what is still buffered: a writer that was not flushed belongs to a
+  // run that did not complete, whose output must not grow any further.
+  ~BufferedFileWriter() = default;
   BufferedFileWriter(const BufferedFileWriter&) = delete;
   BufferedFileWriter& operator=(const BufferedFileWriter&) = delete;
 
@@ -30,7 +31,11 @@ class BufferedFileWriter {
   [[nodiscard]] std::int32_t Write(const void* buffer, std::int32_t count) noexcept;
   // Bytes written so far, the buffered ones included.
   [[nodiscard]] std::int32_t Size() const noexcept;
-  // Everything buffered to the file and the file to the disk.
+  // Everything buffered to the file now, so that a failing transfer shows
+  // at the step that wrote it; false when any byte so far did not reach it.
+  [[nodiscard]] bool WriteOut() noexcept;
+  // Everything buffered to the file and the file to the disk (a regular
+  // file: a pipe or a terminal has no disk to reach).
   [[nodiscard]] bool Flush() noexcept;
 
  private:
@@ -43,6 +48,7 @@ class BufferedFileWriter {
   std::int64_t stored_ = 0;  // bytes that reached the file
   std::int64_t largestSize_;
   bool failed_ = false;
+  bool syncs_;
 };
 
 }  // namespace cipherdesk::toolkit::detail

@@ -1,38 +1,56 @@
 #include "platform/toolkit/file_stream.h"
 
+#include <cerrno>
 #include <optional>
+#include <string>
 
 #include "platform/toolkit/buffered_file_reader.h"
 #include "platform/toolkit/buffered_file_writer.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_open.h"
+#include "platform/toolkit/replacement_file.h"
+#include "platform/toolkit/system_path.h"
 #include "platform/toolkit/transfer_observer.h"
 
-using cipherdesk::toolkit::detail::BufferedFileReader;
-using cipherdesk::toolkit::detail::BufferedFileWriter;
+namespace detail = cipherdesk::toolkit::detail;
 
 // A stream is either a reader (fmOpenRead) or a writer (fmCreate); the other
-// direction's calls do nothing and return 0.
+// direction's calls do nothing and return 0. The writer is declared after
+// the replacement, so it goes first: its descriptor is closed before the
+// replacement removes an uncommitted temporary file.
 struct TFileStream::Impl {
-  std::optional<BufferedFileReader> reader;
-  std::optional<BufferedFileWriter> writer;
+  std::optional<detail::BufferedFileReader> reader;
+  std::optional<detail::SourceRegistration> readerRegistration;
+  // Absent for standard output, which is written straight through.
+  std::optional<detail::ReplacementFile> replacement;
+  std::optional<detail::BufferedFileWriter> writer;
   // Told of every read of a reader; taken when the stream is made.
   cipherdesk::toolkit::TransferObserver* observer = nullptr;
 };
 
 TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std::make_unique<Impl>()) {
-  namespace detail = cipherdesk::toolkit::detail;
   if (mode == fmOpenRead) {
-    auto file = detail::OpenForReading(path);
-    impl_->reader.emplace(std::move(file.fd), file.size);
+    detail::FileForReading file = detail::OpenForReading(path);
+    impl_->readerRegistration.emplace(std::move(file.registration));
+    impl_->reader.emplace(std::move(file.fd), file.size, detail::kLargestSource);
     impl_->observer = cipherdesk::toolkit::CurrentTransferObserver();
-    if (impl_->observer != nullptr) impl_->observer->SourceOpened(path, file.size);
+    if (impl_->observer != nullptr) impl_->observer->SourceOpened(path, file.size ? *file.size : -1);
   } else if (mode == fmCreate) {
-    impl_->writer.emplace(detail::CreateForWriting(path));
+    if (std::optional<detail::UniqueFd> standardOutput = detail::StandardOutputFor(path)) {
+      impl_->writer.emplace(std::move(*standardOutput));
+      return;
+    }
+    const ByteString failure = "Cannot create file " + path;
+    if (path.find('\0') != ByteString::npos) throw EFCreateError(failure, EINVAL);
+    int error = 0;
+    const std::optional<std::string> systemPath = cipherdesk::toolkit::SystemPath(path, &error);
+    if (!systemPath) throw EFCreateError(failure, error);
+    impl_->replacement.emplace(*systemPath, failure);
+    impl_->writer.emplace(impl_->replacement->TakeDescriptor());
   } else {
     // The program opens files in these two ways only; any other mode is
     // refused before the file is touched.
-    throw EFOpenError("Cannot open file " + path);
+    throw EFOpenError("Cannot open file " + path, EINVAL);
   }
 }
 
@@ -58,4 +76,11 @@ std::int32_t TFileStream::Size() const {
   return impl_->reader ? impl_->reader->Size() : impl_->writer->Size();
 }
 
+bool TFileStream::WriteOut() { return impl_->writer ? impl_->writer->WriteOut() : true; }
+
 bool TFileStream::Flush() { return impl_->writer ? impl_->writer->Flush() : true; }
+
+bool TFileStream::Commit() {
+  if (!impl_->writer || !impl_->writer->Flush()) return false;
+  return !impl_->replacement || impl_->replacement->Commit();
+}

@@ -1,19 +1,28 @@
 #pragma once
-// A file opened exclusively: while one TFileStream holds a file, no other
-// opener (in this process or another, through any link) can open it.
+// Files as the procedures' streams.
 //
-// Mode fmOpenRead (0) opens an existing file for reading; fmCreate (0xFFFF)
-// creates a file or truncates an existing one, but only after it has been
-// locked, so naming a file that is held open leaves it untouched. Any other
-// mode raises EFOpenError without touching the file. Only regular files are
-// taken: a directory, FIFO or device raises the error of the mode.
+// Mode fmOpenRead (0) opens an existing regular file for reading, exclusively:
+// while one TFileStream reads a file, no other opener (in this process or
+// another, through any link) can open it. Mode fmCreate (0xFFFF) makes the
+// destination's replacement (replacement_file.h): a new temporary file beside
+// the destination, which takes the destination's place only at Commit();
+// released without it, the stream leaves the destination byte for byte as it
+// was. A destination that is held open (the source, say), or that this
+// process reads, is refused before anything is made. Any other mode raises
+// EFOpenError without touching the file. Only regular files are taken: a
+// directory, FIFO or device raises the error of the mode. The path "-" can
+// name standard input and output instead (standard_streams.h).
+//
+// Raised errors carry the system's error number behind them
+// (EStreamError::SystemError), their texts being exactly "Cannot open file
+// PATH" and "Cannot create file PATH".
 //
 // Transfers are buffered (the procedures move 1000-byte chunks through files
-// of hundreds of megabytes). A reader never reads past a 32-bit position; a
-// writer refuses a Write that would take the file past INT32_MAX bytes. When
-// a transfer to the file fails, the Write that ran into it and every later
-// Write return 0 and Flush returns false. Releasing a writer writes out what
-// is buffered but can report nothing: call Flush first where it matters.
+// of hundreds of megabytes). A reader reads a source whole, to its end of
+// file, whatever length the file reports (buffered_file_reader.h); a writer
+// refuses a Write that would take the file to 2 GiB or more. When a transfer
+// to the file fails, the Write that ran into it and every later Write return
+// 0, and WriteOut, Flush and Commit return false.
 //
 // A reader tells the thread's transfer observer (transfer_observer.h), if one
 // is installed, of its opening and of every read; Read raises only what that
@@ -32,20 +41,30 @@ class TFileStream final : public TStream {
  public:
   // Raises EFOpenError ("Cannot open file PATH", mode 0) or EFCreateError
   // ("Cannot create file PATH", mode 0xFFFF), PATH being the bytes given. A
-  // source of 2 GiB or more raises EFOpenError("Cannot open file PATH: files
-  // of 2 GiB or more are not supported").
+  // source of more than 2 GiB - 64 KiB (its encryption would not stay below
+  // 2 GiB) raises EFOpenError("Cannot open file PATH: files of more than
+  // 2 GiB - 64 KiB are not supported").
   TFileStream(const ByteString& path, std::uint16_t mode);
+  // A writer that was not committed removes its temporary file.
   ~TFileStream() override;
 
   [[nodiscard]] std::int32_t Read(void* buffer, std::int32_t count) override;
   [[nodiscard]] std::int32_t Write(const void* buffer, std::int32_t count) override;
   [[nodiscard]] std::int32_t Position() const override;
   [[nodiscard]] std::int32_t Size() const override;
+  [[nodiscard]] bool WriteOut() override;
 
-  // Writes out what is buffered and syncs the file to disk. False when any
-  // byte written so far did not reach the file. A reader has nothing to
-  // write out: true.
+  // Writes out what is buffered and syncs the file to disk, without putting
+  // it in the destination's place. False when any byte written so far did
+  // not reach the file. A reader has nothing to write out: true.
   [[nodiscard]] bool Flush();
+
+  // Flush, then the written file replaces the destination (rename, then a
+  // sync of its folder). Only a run that succeeded commits. False, with the
+  // destination as it was, when the file could not be completed; after a
+  // failed folder sync the destination may already be the new one. A
+  // reader: false.
+  [[nodiscard]] bool Commit();
 
  private:
   struct Impl;

@@ -17,4 +17,10 @@ class TStream {
   [[nodiscard]] virtual std::int32_t Write(const void* buffer, std::int32_t count) = 0;
   [[nodiscard]] virtual std::int32_t Position() const = 0;
   [[nodiscard]] virtual std::int32_t Size() const = 0;
+
+  // Passes what Write took on to the storage now, so that a failing transfer
+  // is reported at the step that wrote it rather than by a later one. False
+  // when any byte written so far did not get there. A stream in memory has
+  // nothing to pass on.
+  [[nodiscard]] virtual bool WriteOut() { return true; }
 };

@@ -65,8 +65,8 @@ void SaveTextFile(const ByteString& path, const ByteString& bytes) {
     if (written != chunk) throw EWriteError();
     done += static_cast<std::size_t>(written);
   }
-  // What did not reach the disk was not taken by the file either.
-  if (!file.Flush()) throw EWriteError();
+  // Only a file written whole and on disk takes the old one's place.
+  if (!file.Commit()) throw EWriteError();
 }
 
 ByteString LoadTextFile(const ByteString& path) {

@@ -6,8 +6,9 @@
 
 namespace cipherdesk::toolkit {
 
-// Creates `path` or truncates it, opened exclusively (TFileStream fmCreate),
-// writes `bytes` unchanged and flushes them to disk. Raises EFCreateError
+// Replaces `path` (or creates it) with a file of `bytes`, unchanged, through
+// TFileStream fmCreate: written beside it, synced, then renamed into its
+// place, so a failure leaves the old file as it was. Raises EFCreateError
 // "Cannot create file PATH", or EWriteError when the file takes fewer bytes.
 void SaveTextFile(const ByteString& path, const ByteString& bytes);
 

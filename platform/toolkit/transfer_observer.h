@@ -16,7 +16,8 @@ class TransferObserver {
   virtual ~TransferObserver() = default;
 
   // A file was opened for reading: `path` as given to the stream, `size` its
-  // length in bytes.
+  // length in bytes as reported when opened (-1 for standard input that is no
+  // regular file; a source may turn out longer, see file_stream.h).
   virtual void SourceOpened(const ByteString& path, std::int64_t size) = 0;
 
   // `position` bytes of that file have been read. Called after every read,

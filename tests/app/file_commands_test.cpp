@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 const std::string kEncrypted = "檔案加密作業完成！\n";
 const std::string kDecrypted = "檔案解密作業完成！\n";
 const std::string kCannotOpenSource = "無法開啟原始檔！!\n";
-const std::string kCannotReadSource = "無法讀取原始檔！\n";
 
 using FixedFilesTest = CommandTest;
 
@@ -65,21 +64,33 @@ TEST_F(FixedFilesTest, EachEncryptionReplacesTheFileWithANewSessionKey) {
   EXPECT_EQ(openssl::DecryptKeyHeaderData(second, ExchangePem()), kInitialMemo1);
 }
 
-TEST_F(FixedFilesTest, EmptyTextReportsBothReadFailuresAndStillEnablesDecryption) {
+// A failed encryption writes no "c:\\2.txt": loading it then raises into the
+// error display, and the click ends before it enables "檔案解密".
+TEST_F(FixedFilesTest, EmptyTextFailsTheEncryptionAndNoEncryptedFileAppears) {
   form_->Memo1->SetText("");
   form_->Button1->Click();
 
   EXPECT_EQ(ReadFile(DriveC() / "1.txt"), "");
-  const std::string encrypted = ReadFile(DriveC() / "2.txt");
-  EXPECT_EQ(encrypted.size(), 4 + kBlobLength) << "only the key header";
-  EXPECT_EQ(encrypted.substr(0, 4), kBlobLengthBytes);
-  EXPECT_TRUE(form_->Button2->Enabled());
+  EXPECT_FALSE(fs::exists(DriveC() / "2.txt"));
+  EXPECT_THAT(MessageTexts(), ElementsAre(kCannotOpenSource));
+  EXPECT_THAT(ErrorTexts(), ElementsAre("Cannot open file c:\\2.txt."));
+  EXPECT_FALSE(form_->Button2->Enabled());
+}
 
+// After a good run, a failed one leaves the previous "c:\\2.txt" whole: the box
+// shows it and "檔案解密" restores the text it was made from.
+TEST_F(FixedFilesTest, AFailedEncryptionKeepsThePreviousEncryptedFile) {
+  form_->Button1->Click();
+  const std::string previous = ReadFile(DriveC() / "2.txt");
+  form_->Memo1->SetText("");
+  form_->Button1->Click();
+
+  EXPECT_TRUE(ErrorTexts().empty());
+  EXPECT_EQ(ReadFile(DriveC() / "2.txt"), previous);
+  EXPECT_TRUE(form_->Button2->Enabled());
   form_->Button2->Click();
-  EXPECT_THAT(MessageTexts(), ElementsAre(kCannotOpenSource, kCannotReadSource));
-  EXPECT_TRUE(presenter_.Errors().empty());
-  EXPECT_EQ(ReadFile(DriveC() / "3.txt"), "");
-  EXPECT_EQ(form_->Memo3->Text(), "");
+  EXPECT_THAT(MessageTexts(), ElementsAre(kEncrypted, kCannotOpenSource, kDecrypted));
+  EXPECT_EQ(ReadFile(DriveC() / "3.txt"), kInitialMemo1);
 }
 
 struct TypedText {
@@ -179,16 +190,18 @@ TEST_F(AnyFileTest, MissingFileIsAnErrorAndNothingIsCreated) {
   EXPECT_TRUE(Names(folder).empty());
 }
 
-TEST_F(AnyFileTest, EmptyFileReportsBothReadFailuresAndStillNamesTheRestoredFile) {
+// A failed first half writes no E: the second half's open error ends the
+// command in the error display, before its final message.
+TEST_F(AnyFileTest, EmptyFileFailsTheEncryptionAndTheDecryptionFindsNoFile) {
   const fs::path picked = Folder() / "empty";
   WriteFile(picked, "");
   presenter_.pickAnswers.push_back(picked.string());
   form_->Button3->Click();
 
-  const std::string decrypted = picked.string() + ".DeCrypt";
-  EXPECT_EQ(ReadFile(picked.string() + ".EnCrypt").size(), 4 + kBlobLength) << "only the key header";
-  EXPECT_EQ(ReadFile(decrypted), "");
-  EXPECT_THAT(MessageTexts(), ElementsAre(kCannotOpenSource, kCannotReadSource, decrypted + " 檔案還原產生"));
+  const std::string encrypted = picked.string() + ".EnCrypt";
+  EXPECT_THAT(MessageTexts(), ElementsAre(kCannotOpenSource));
+  EXPECT_THAT(ErrorTexts(), ElementsAre("Cannot open file " + encrypted + "."));
+  EXPECT_THAT(Names(Folder()), ElementsAre("empty"));
 }
 
 TEST_F(AnyFileTest, PathThatCodePage950CannotHoldIsRefusedBeforeAnythingIsWritten) {

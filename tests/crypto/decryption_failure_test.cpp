@@ -40,7 +40,6 @@ struct DecryptFailureCase {
   const char* password;
   Seam seam;
   const char* message;
-  std::size_t keptPlain;  // the destination holds this much of the plaintext
   std::string bytes = {};
 };
 
@@ -48,46 +47,46 @@ void PrintTo(const DecryptFailureCase& c, std::ostream* os) { *os << c.name; }
 
 const DecryptFailureCase kCases[] = {
     {"NoHandle", Source::kKeyHeaderData, kAll, nullptr, ProviderFails("CryptAcquireContextA", NTE_FAIL, 1),
-     "無法取得 handle ！\n", 0},
+     "無法取得 handle ！\n"},
     {"NoHandlePassword", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptAcquireContextA", NTE_FAIL, 1),
-     "無法取得 handle ！\n", 0},
+     "無法取得 handle ！\n"},
     // Key header
-    {"EmptySource", Source::kBytes, kAll, nullptr, NoSeam(), "無法讀取檔頭！\n", 0, ""},
-    {"OneByte", Source::kKeyHeaderData, 1, nullptr, NoSeam(), "無法讀取檔頭！\n", 0},
-    {"TwoBytes", Source::kKeyHeaderData, 2, nullptr, NoSeam(), "無法讀取檔頭！\n", 0},
-    {"ThreeBytes", Source::kKeyHeaderData, 3, nullptr, NoSeam(), "無法讀取檔頭！\n", 0},
-    {"LengthOnly", Source::kKeyHeaderData, 4, nullptr, NoSeam(), "無法讀取檔頭！\n", 0},
-    {"LengthReadFails", Source::kKeyHeaderData, kAll, nullptr, FileReadsFail(), "無法讀取檔頭！\n", 0},
-    {"ZeroLength", Source::kBytes, kAll, nullptr, NoSeam(), "無法讀取檔頭！\n", 0,
+    {"EmptySource", Source::kBytes, kAll, nullptr, NoSeam(), "無法讀取檔頭！\n", ""},
+    {"OneByte", Source::kKeyHeaderData, 1, nullptr, NoSeam(), "無法讀取檔頭！\n"},
+    {"TwoBytes", Source::kKeyHeaderData, 2, nullptr, NoSeam(), "無法讀取檔頭！\n"},
+    {"ThreeBytes", Source::kKeyHeaderData, 3, nullptr, NoSeam(), "無法讀取檔頭！\n"},
+    {"LengthOnly", Source::kKeyHeaderData, 4, nullptr, NoSeam(), "無法讀取檔頭！\n"},
+    {"LengthReadFails", Source::kKeyHeaderData, kAll, nullptr, FileReadsFail(), "無法讀取檔頭！\n"},
+    {"ZeroLength", Source::kBytes, kAll, nullptr, NoSeam(), "無法讀取檔頭！\n",
      std::string(4, '\0') + std::string(1200, 'c')},
-    {"LengthTooLarge", Source::kBytes, kAll, nullptr, NoSeam(), "記憶體不足！\n", 0,
+    {"LengthTooLarge", Source::kBytes, kAll, nullptr, NoSeam(), "記憶體不足！\n",
      std::string(4, '\xFF') + std::string(1200, 'c')},
-    {"BlobMemory", Source::kKeyHeaderData, kAll, nullptr, AllocationFails(0), "記憶體不足！\n", 0},
-    {"TruncatedBlob", Source::kKeyHeaderData, 4 + 100, nullptr, NoSeam(), "從 blob 中取得鍵值時發生錯誤！\n", 0},
+    {"BlobMemory", Source::kKeyHeaderData, kAll, nullptr, AllocationFails(0), "記憶體不足！\n"},
+    {"TruncatedBlob", Source::kKeyHeaderData, 4 + 100, nullptr, NoSeam(), "從 blob 中取得鍵值時發生錯誤！\n"},
     {"ImportFails", Source::kKeyHeaderData, kAll, nullptr, ProviderFails("CryptImportKey", NTE_BAD_DATA),
-     "從 blob 中取得鍵值時發生錯誤！\n", 0},
+     "從 blob 中取得鍵值時發生錯誤！\n"},
     // What the encryption of an empty source leaves: a header, no ciphertext.
-    {"HeaderOnly", Source::kKeyHeaderData, kKeyHeaderLength, nullptr, NoSeam(), "無法讀取原始檔！\n", 0},
-    {"ChunkMemoryKeyHeader", Source::kKeyHeaderData, kAll, nullptr, AllocationFails(1), "記憶體不足\n", 0},
+    {"HeaderOnly", Source::kKeyHeaderData, kKeyHeaderLength, nullptr, NoSeam(), "無法讀取原始檔！\n"},
+    {"ChunkMemoryKeyHeader", Source::kKeyHeaderData, kAll, nullptr, AllocationFails(1), "記憶體不足\n"},
     {"CipherFirstChunk", Source::kKeyHeaderData, kAll, nullptr, ProviderFails("CryptDecrypt", NTE_FAIL),
-     "解密時發生錯誤！\n", 0},
+     "解密時發生錯誤！\n"},
     {"CipherSecondChunk", Source::kKeyHeaderData, kAll, nullptr, ProviderFails("CryptDecrypt", NTE_BAD_KEY, 1),
-     "解密時發生錯誤！\n", 1000},
-    {"WriteFirstChunk", Source::kKeyHeaderData, kAll, nullptr, FileWritesStopAfter(0), "無法寫入目的檔！\n", 0},
+     "解密時發生錯誤！\n"},
+    {"WriteFirstChunk", Source::kKeyHeaderData, kAll, nullptr, FileWritesStopAfter(0), "無法寫入目的檔！\n"},
     // Password
     {"CreateHash", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptCreateHash", NTE_BAD_ALGID),
-     "產生 Hash 物件時發生錯誤！\n", 0},
+     "產生 Hash 物件時發生錯誤！\n"},
     {"HashData", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptHashData", NTE_FAIL),
-     "產生 Hash 值時發生錯誤！\n", 0},
+     "產生 Hash 值時發生錯誤！\n"},
     {"DeriveKey", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptDeriveKey", NTE_FAIL),
-     "取得 Hash 值時發生錯誤！\n", 0},
-    {"ChunkMemoryPassword", Source::kPasswordData, kAll, kPassword, AllocationFails(0), "記憶體不足\n", 0},
-    {"EmptySourcePassword", Source::kBytes, kAll, kPassword, NoSeam(), "無法讀取原始檔！\n", 0, ""},
-    {"ReadFailsPassword", Source::kPasswordData, kAll, kPassword, FileReadsFail(), "無法讀取原始檔！\n", 0},
+     "取得 Hash 值時發生錯誤！\n"},
+    {"ChunkMemoryPassword", Source::kPasswordData, kAll, kPassword, AllocationFails(0), "記憶體不足\n"},
+    {"EmptySourcePassword", Source::kBytes, kAll, kPassword, NoSeam(), "無法讀取原始檔！\n", ""},
+    {"ReadFailsPassword", Source::kPasswordData, kAll, kPassword, FileReadsFail(), "無法讀取原始檔！\n"},
     {"CipherThirdChunkPassword", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptDecrypt", NTE_FAIL, 2),
-     "解密時發生錯誤！\n", 2000},
+     "解密時發生錯誤！\n"},
     {"WriteSecondChunkPartlyPassword", Source::kPasswordData, kAll, kPassword, FileWritesStopAfter(1500),
-     "無法寫入目的檔！\n", 1500},
+     "無法寫入目的檔！\n"},
 };
 
 std::vector<DecryptFailureCase> StringCases() {
@@ -126,18 +125,26 @@ class DecryptFailureTest : public DecryptionTest, public ::testing::WithParamInt
 using FileDecryptFailureTest = DecryptFailureTest;
 using StringDecryptFailureTest = DecryptFailureTest;
 
-TEST_P(FileDecryptFailureTest, ShowsItsMessageAndLeavesTheChunksWrittenBefore) {
+// A failed run leaves the destination byte for byte as it was, and a
+// destination that did not exist is not made.
+TEST_P(FileDecryptFailureTest, ShowsItsMessageAndLeavesTheDestinationAsItWas) {
   const DecryptFailureCase& c = GetParam();
   const std::string data = SourceData();
   WriteFile(PathOf("enc"), data);
-  WriteFile(PathOf("dec"), std::string(5000, 'o'));
+  const std::string before(5000, 'o');
+  WriteFile(PathOf("dec"), before);
 
-  Arm(c.seam);
-  EXPECT_FALSE(procedures_.FileDecrypt(PathOf("enc").c_str(), PathOf("dec").c_str(), c.password));
-  DisarmAllSeams();
-  EXPECT_THAT(box_.messages, ElementsAre(c.message));
-  EXPECT_EQ(ReadFile(PathOf("dec")), plain_.substr(0, c.keptPlain));
+  for (const char* destination : {"dec", "new.dec"}) {
+    SCOPED_TRACE(destination);
+    ForgetMessages();
+    Arm(c.seam);
+    EXPECT_FALSE(procedures_.FileDecrypt(PathOf("enc").c_str(), PathOf(destination).c_str(), c.password));
+    DisarmAllSeams();
+    EXPECT_THAT(box_.messages, ElementsAre(c.message));
+  }
+  EXPECT_EQ(ReadFile(PathOf("dec")), before);
   EXPECT_EQ(ReadFile(PathOf("enc")), data);
+  EXPECT_THAT(FilesIn(home_.Root()), ElementsAre("data", "dec", "enc"));
 }
 
 TEST_P(StringDecryptFailureTest, ShowsItsMessageAndLeavesTheOutputUntouched) {
@@ -178,7 +185,7 @@ TEST_F(DecryptionTest, AnotherUsersKeyHeaderDataCannotBeImported) {
     EXPECT_FALSE(procedures_.FileDecrypt(PathOf("enc").c_str(), PathOf("dec").c_str(), nullptr));
   }
   EXPECT_THAT(box_.messages, ElementsAre("從 blob 中取得鍵值時發生錯誤！\n"));
-  EXPECT_EQ(ReadFile(PathOf("dec")), "");
+  EXPECT_FALSE(std::filesystem::exists(PathOf("dec")));
 }
 
 TEST_F(DecryptionTest, KeyHeaderDataWithAPasswordDecryptsTheWholeDataHeaderIncluded) {

@@ -29,54 +29,50 @@ struct EncryptFailureCase {
   std::size_t plainLength;
   Seam seam;
   const char* message;
-  // The destination keeps this many leading bytes of the complete data.
-  std::size_t kept;
 };
 
 void PrintTo(const EncryptFailureCase& c, std::ostream* os) { *os << c.name; }
 
 const EncryptFailureCase kCases[] = {
     // Key-header form
-    {"NoHandle", nullptr, kPlainLength, ProviderFails("CryptAcquireContextA", NTE_FAIL, 1), "無法取得 Handle \n", 0},
-    {"GenKey", nullptr, kPlainLength, ProviderFails("CryptGenKey", NTE_FAIL), "Error 80090020 產生隨機鍵值時發生錯誤！\n",
-     0},
+    {"NoHandle", nullptr, kPlainLength, ProviderFails("CryptAcquireContextA", NTE_FAIL, 1), "無法取得 Handle \n"},
+    {"GenKey", nullptr, kPlainLength, ProviderFails("CryptGenKey", NTE_FAIL), "Error 80090020 產生隨機鍵值時發生錯誤！\n"},
     {"GetUserKey", nullptr, kPlainLength, ProviderFails("CryptGetUserKey", NTE_NO_KEY, 2),
-     "Error 8009000d 交換鍵值時發生錯誤！\n", 0},
+     "Error 8009000d 交換鍵值時發生錯誤！\n"},
     {"ExportLength", nullptr, kPlainLength, ProviderFails("CryptExportKey", NTE_BAD_KEY),
-     "Error 80090003 由 blof 取出鍵值時發生錯誤！\n", 0},
-    {"BlobMemory", nullptr, kPlainLength, AllocationFails(0), "記憶體不足！!\n", 0},
+     "Error 80090003 由 blof 取出鍵值時發生錯誤！\n"},
+    {"BlobMemory", nullptr, kPlainLength, AllocationFails(0), "記憶體不足！!\n"},
     {"Export", nullptr, kPlainLength, ProviderFails("CryptExportKey", NTE_BAD_KEY_STATE, 1),
-     "Error 8009000b 傳回簽名時發生錯誤！\n", 0},
-    {"WriteLength", nullptr, kPlainLength, FileWritesStopAfter(0), "無法寫入檔頭！\n", 0},
-    {"WriteLengthPartly", nullptr, kPlainLength, FileWritesStopAfter(3), "無法寫入檔頭！\n", 3},
-    {"WriteBlob", nullptr, kPlainLength, FileWritesStopAfter(4), "無法寫入檔頭\n", 4},
-    {"WriteBlobPartly", nullptr, kPlainLength, FileWritesStopAfter(200), "無法寫入檔頭\n", 200},
-    {"ChunkMemoryKeyHeader", nullptr, kPlainLength, AllocationFails(1), "記憶體不足！\n", kKeyHeaderLength},
-    {"ReadKeyHeader", nullptr, kPlainLength, FileReadsFail(), "無法開啟原始檔！!\n", kKeyHeaderLength},
-    {"EmptySourceKeyHeader", nullptr, 0, NoSeam(), "無法開啟原始檔！!\n", kKeyHeaderLength},
+     "Error 8009000b 傳回簽名時發生錯誤！\n"},
+    {"WriteLength", nullptr, kPlainLength, FileWritesStopAfter(0), "無法寫入檔頭！\n"},
+    {"WriteLengthPartly", nullptr, kPlainLength, FileWritesStopAfter(3), "無法寫入檔頭！\n"},
+    {"WriteBlob", nullptr, kPlainLength, FileWritesStopAfter(4), "無法寫入檔頭\n"},
+    {"WriteBlobPartly", nullptr, kPlainLength, FileWritesStopAfter(200), "無法寫入檔頭\n"},
+    {"ChunkMemoryKeyHeader", nullptr, kPlainLength, AllocationFails(1), "記憶體不足！\n"},
+    {"ReadKeyHeader", nullptr, kPlainLength, FileReadsFail(), "無法開啟原始檔！!\n"},
+    {"EmptySourceKeyHeader", nullptr, 0, NoSeam(), "無法開啟原始檔！!\n"},
     {"CipherFirstChunk", nullptr, kPlainLength, ProviderFails("CryptEncrypt", ERROR_INVALID_HANDLE),
-     "Error 6 加密緩衝區資料發生錯誤！\n", kKeyHeaderLength},
+     "Error 6 加密緩衝區資料發生錯誤！\n"},
     {"CipherSecondChunk", nullptr, kPlainLength, ProviderFails("CryptEncrypt", NTE_FAIL, 1),
-     "Error 80090020 加密緩衝區資料發生錯誤！\n", kKeyHeaderLength + 1000},
-    {"WriteFirstChunk", nullptr, kPlainLength, FileWritesStopAfter(kKeyHeaderLength), "無法寫入目的檔！\n",
-     kKeyHeaderLength},
+     "Error 80090020 加密緩衝區資料發生錯誤！\n"},
+    {"WriteFirstChunk", nullptr, kPlainLength, FileWritesStopAfter(kKeyHeaderLength), "無法寫入目的檔！\n"},
     {"WriteSecondChunkPartly", nullptr, kPlainLength, FileWritesStopAfter(kKeyHeaderLength + 1500),
-     "無法寫入目的檔！\n", kKeyHeaderLength + 1500},
+     "無法寫入目的檔！\n"},
     // Password form
     {"NoHandlePassword", kPassword, kPlainLength, ProviderFails("CryptAcquireContextA", NTE_BAD_KEYSET, 1),
-     "無法取得 Handle \n", 0},
+     "無法取得 Handle \n"},
     {"CreateHash", kPassword, kPlainLength, ProviderFails("CryptCreateHash", NTE_BAD_ALGID),
-     "Error 80090008 產生 Hash 物件時發生錯誤！\n", 0},
+     "Error 80090008 產生 Hash 物件時發生錯誤！\n"},
     {"HashData", kPassword, kPlainLength, ProviderFails("CryptHashData", NTE_BAD_HASH_STATE),
-     "Error 8009000c 無法產生 Hash 值！\n", 0},
+     "Error 8009000c 無法產生 Hash 值！\n"},
     {"DeriveKey", kPassword, kPlainLength, ProviderFails("CryptDeriveKey", NTE_FAIL),
-     "Error 80090020 Hash 物件無法傳回鍵值\n", 0},
-    {"ChunkMemoryPassword", kPassword, kPlainLength, AllocationFails(0), "記憶體不足！\n", 0},
-    {"ReadPassword", kPassword, kPlainLength, FileReadsFail(), "無法開啟原始檔！!\n", 0},
-    {"EmptySourcePassword", kPassword, 0, NoSeam(), "無法開啟原始檔！!\n", 0},
+     "Error 80090020 Hash 物件無法傳回鍵值\n"},
+    {"ChunkMemoryPassword", kPassword, kPlainLength, AllocationFails(0), "記憶體不足！\n"},
+    {"ReadPassword", kPassword, kPlainLength, FileReadsFail(), "無法開啟原始檔！!\n"},
+    {"EmptySourcePassword", kPassword, 0, NoSeam(), "無法開啟原始檔！!\n"},
     {"CipherThirdChunkPassword", kPassword, kPlainLength, ProviderFails("CryptEncrypt", NTE_FAIL, 2),
-     "Error 80090020 加密緩衝區資料發生錯誤！\n", 2000},
-    {"WriteFirstChunkPartlyPassword", kPassword, kPlainLength, FileWritesStopAfter(999), "無法寫入目的檔！\n", 999},
+     "Error 80090020 加密緩衝區資料發生錯誤！\n"},
+    {"WriteFirstChunkPartlyPassword", kPassword, kPlainLength, FileWritesStopAfter(999), "無法寫入目的檔！\n"},
 };
 
 std::vector<EncryptFailureCase> StringCases() {
@@ -98,29 +94,26 @@ class EncryptFailureTest : public ProcedureTest, public ::testing::WithParamInte
 using FileEncryptFailureTest = EncryptFailureTest;
 using StringEncryptFailureTest = EncryptFailureTest;
 
-TEST_P(FileEncryptFailureTest, ShowsItsMessageAndLeavesWhatWasWrittenBefore) {
+// A failed run leaves the destination byte for byte as it was, and a
+// destination that did not exist is not made.
+TEST_P(FileEncryptFailureTest, ShowsItsMessageAndLeavesTheDestinationAsItWas) {
   const EncryptFailureCase& c = GetParam();
   WriteFile(PathOf("plain"), plain_);
-  // An existing destination is cut to nothing first, whatever fails later.
-  WriteFile(PathOf("enc"), std::string(5000, 'o'));
+  const std::string before(5000, 'o');
+  WriteFile(PathOf("enc"), before);
 
-  Arm(c.seam);
-  EXPECT_FALSE(procedures_.FileEncrypt(PathOf("plain").c_str(), PathOf("enc").c_str(), c.password));
-  DisarmAllSeams();
-  EXPECT_THAT(box_.messages, ElementsAre(c.message));
-
-  const std::string written = ReadFile(PathOf("enc"));
-  ASSERT_EQ(written.size(), c.kept);
-  if (c.password != nullptr) {
-    EXPECT_EQ(written, openssl::Rc4(openssl::Md5Hex(c.password), plain_).substr(0, c.kept));
-  } else {
-    EXPECT_EQ(written.substr(0, kKeyHeaderStart.size()), kKeyHeaderStart.substr(0, c.kept));
-    if (c.kept > kKeyHeaderLength) {
-      // The chunks that made it are the right ciphertext under the wrapped key.
-      EXPECT_EQ(openssl::DecryptKeyHeaderData(written, ExchangePem()), plain_.substr(0, c.kept - kKeyHeaderLength));
-    }
+  for (const char* destination : {"enc", "new.enc"}) {
+    SCOPED_TRACE(destination);
+    ForgetMessages();
+    Arm(c.seam);
+    EXPECT_FALSE(procedures_.FileEncrypt(PathOf("plain").c_str(), PathOf(destination).c_str(), c.password));
+    DisarmAllSeams();
+    EXPECT_THAT(box_.messages, ElementsAre(c.message));
   }
+
+  EXPECT_EQ(ReadFile(PathOf("enc")), before);
   EXPECT_EQ(ReadFile(PathOf("plain")), plain_);
+  EXPECT_THAT(FilesIn(home_.Root()), ElementsAre("data", "enc", "plain"));
 }
 
 TEST_P(StringEncryptFailureTest, ShowsItsMessageAndLeavesTheOutputUntouched) {

@@ -1,6 +1,7 @@
 // Files that cannot be opened or created: the toolkit's error leaves the
 // procedure before the key container setup, and nothing on disk changes.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -10,11 +11,13 @@
 
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_stream.h"
+#include "platform/toolkit/transfer_observer.h"
 #include "tests/crypto/procedure_fixture.h"
 
 namespace cipherdesk::testing {
 namespace {
 
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 using FileProcedure = bool (CipherProcedures::*)(const char*, const char*, const char*);
@@ -94,6 +97,48 @@ TEST_P(FileErrorsTest, DestinationThatCannotBeCreatedRaisesCreateErrorAndSparesT
   EXPECT_FALSE(std::filesystem::exists(PathOf("no-such-folder")));
   EXPECT_FALSE(StoreTouched());
   EXPECT_THAT(box_.messages, IsEmpty());
+}
+
+// A source whose encryption could reach 2 GiB is refused at its open, before
+// any destination exists (a sparse file: its length is what counts).
+TEST_P(FileErrorsTest, ASourceJustUnderTwoGibibytesIsRefusedBeforeAnythingIsWritten) {
+  const std::filesystem::path source = PathOf("huge");
+  {
+    const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, (off_t{1} << 31) - 300), 0);
+    ::close(fd);
+  }
+  try {
+    (void)Run(source, PathOf("out"));
+    ADD_FAILURE() << "no EFOpenError";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message(),
+              "Cannot open file " + source.string() + ": files of more than 2 GiB - 64 KiB are not supported");
+  }
+  EXPECT_THAT(FilesIn(home_.Root()), ElementsAre("data", "huge"));
+  EXPECT_FALSE(StoreTouched());
+}
+
+// Cancelling (a transfer observer that raises EAbort mid-way) is a failed
+// run like any other: the destination stays as it was, no temporary remains.
+TEST_P(FileErrorsTest, ACancelledRunLeavesTheDestinationAsItWas) {
+  class Cancelling final : public toolkit::TransferObserver {
+   public:
+    void SourceOpened(const ByteString&, std::int64_t) override {}
+    void BytesRead(std::int64_t position) override {
+      if (position >= 4) throw EAbort("");  // after the first read, the header written
+    }
+  } cancelling;
+  PlantKeyContainer();
+  WriteFile(PathOf("source"), content_);
+  WriteFile(PathOf("out"), "kept");
+  {
+    const toolkit::ScopedTransferObserver scope(cancelling);
+    EXPECT_THROW((void)Run(PathOf("source"), PathOf("out")), EAbort);
+  }
+  EXPECT_EQ(ReadFile(PathOf("out")), "kept");
+  EXPECT_THAT(FilesIn(home_.Root()), ElementsAre("data", "out", "source"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Procedures, FileErrorsTest, ::testing::ValuesIn(kProcedures),

@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 #include <stdexcept>
 
@@ -14,6 +15,13 @@ std::string LoginName() {
   const passwd* entry = ::getpwuid(::geteuid());
   if (entry == nullptr || entry->pw_name == nullptr) throw std::runtime_error("no login name");
   return entry->pw_name;
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string SampleText(std::size_t size, unsigned seed) {

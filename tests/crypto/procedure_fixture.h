@@ -32,6 +32,10 @@ inline const std::string kKeyHeaderStart{"\x8C\x01\x00\x00"
 // serves the file variants and the NUL-terminated string variants.
 [[nodiscard]] std::string SampleText(std::size_t size, unsigned seed = 1);
 
+// The names in `folder`, sorted: to see that a failed run made nothing, not
+// even a temporary file.
+[[nodiscard]] std::vector<std::string> FilesIn(const std::filesystem::path& folder);
+
 class ProcedureTest : public ::testing::Test {
  protected:
   void TearDown() override { DisarmAllSeams(); }

@@ -1,12 +1,17 @@
 // Failures of file transfers must surface as a 0 from Write or Read, or as
-// false from Flush, never be swallowed by the streams' buffering: both
-// through the test seam and through a real refusal of the kernel.
+// false from Flush and Commit, never be swallowed by the streams' buffering:
+// both through the test seam and through a real refusal of the kernel. What
+// reached the file is read from the destination's temporary file while the
+// stream lives; once released uncommitted, neither it nor the destination
+// remains.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/toolkit/buffered_file_writer.h"
@@ -29,6 +34,20 @@ class FileStreamFaults : public ::testing::Test {
  protected:
   void TearDown() override { faults::ClearStreamFaults(); }
   [[nodiscard]] ByteString PathOf(const std::string& name) const { return (home_.Root() / name).string(); }
+  // What the file written for the destination `name` holds so far.
+  [[nodiscard]] std::string Pending(const std::string& name) const {
+    for (const auto& entry : std::filesystem::directory_iterator(home_.Root())) {
+      if (entry.path().filename().string().starts_with("." + name + ".cipherdesk-")) return ReadFile(entry.path());
+    }
+    return "(no temporary file)";
+  }
+  // Nothing but the data home is left in the test's folder.
+  [[nodiscard]] bool NothingLeft() const {
+    for (const auto& entry : std::filesystem::directory_iterator(home_.Root())) {
+      if (entry.path() != home_.DataHome()) return false;
+    }
+    return true;
+  }
 
   TempHome home_;
   const std::string chunk_ = std::string(1000, 'c');
@@ -45,8 +64,10 @@ TEST_F(FileStreamFaults, WriteCrossingTheLimitStoresWhatFitsAndFails) {
     EXPECT_EQ(stream.Write("x", 1), 0);
     EXPECT_FALSE(stream.Flush());
     EXPECT_EQ(stream.Size(), 10);
+    EXPECT_EQ(Pending("full.bin"), "head" + chunk_.substr(0, 6));
+    EXPECT_FALSE(stream.Commit());
   }
-  EXPECT_EQ(ReadFile(path), "head" + chunk_.substr(0, 6));
+  EXPECT_TRUE(NothingLeft());
 }
 
 TEST_F(FileStreamFaults, ZeroAllowanceFailsTheFirstWrite) {
@@ -55,8 +76,9 @@ TEST_F(FileStreamFaults, ZeroAllowanceFailsTheFirstWrite) {
   {
     TFileStream stream(path, fmCreate);
     EXPECT_EQ(stream.Write("abcd", 4), 0);
+    EXPECT_EQ(Pending("nothing.bin"), "");
   }
-  EXPECT_EQ(ReadFile(path), "");
+  EXPECT_TRUE(NothingLeft());
 }
 
 TEST_F(FileStreamFaults, AllowanceIsSharedByAllFileStreams) {
@@ -86,7 +108,7 @@ TEST_F(FileStreamFaults, ClearingTheFaultLetsNewStreamsWrite) {
   {
     TFileStream stream(path, fmCreate);
     EXPECT_EQ(stream.Write("fine", 4), 4);
-    EXPECT_TRUE(stream.Flush());
+    EXPECT_TRUE(stream.Commit());
   }
   EXPECT_EQ(ReadFile(path), "fine");
 }
@@ -132,10 +154,12 @@ TEST_F(FileStreamFaults, RealFailureInsideABufferFlushFailsThatWriteAndAllLater)
     if (accepted != 131) return 1;
     if (stream.Write("x", 1) != 0) return 2;
     if (stream.Flush()) return 3;
+    if (Pending("limited.bin") != std::string(50000, 'c')) return 4;
+    if (stream.Commit()) return 5;
     return 0;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(ReadFile(path), std::string(50000, 'c'));
+  EXPECT_TRUE(NothingLeft());
 }
 
 TEST_F(FileStreamFaults, RealFailureOfTheLastBytesShowsInFlush) {
@@ -146,13 +170,14 @@ TEST_F(FileStreamFaults, RealFailureOfTheLastBytesShowsInFlush) {
     if (stream.Write(chunk_.data(), 1000) != 1000) return 2;  // buffered: not yet known
     if (stream.Flush()) return 3;
     if (stream.Write("x", 1) != 0) return 4;
+    if (Pending("tail.bin").size() != 1500u) return 5;
     return 0;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(ReadFile(path).size(), 1500u);
+  EXPECT_TRUE(NothingLeft());
 }
 
-TEST_F(FileStreamFaults, ReleasingAStreamWhoseFileIsFullDoesNotThrow) {
+TEST_F(FileStreamFaults, ReleasingAStreamWhoseFileIsFullDoesNotThrowAndLeavesNothing) {
   const ByteString path = PathOf("dropped.bin");
   const int code = WithFileSizeLimit(10, [&] {
     { TFileStream stream(path, fmCreate);
@@ -160,7 +185,7 @@ TEST_F(FileStreamFaults, ReleasingAStreamWhoseFileIsFullDoesNotThrow) {
     return 0;
   });
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(ReadFile(path).size(), 10u);
+  EXPECT_TRUE(NothingLeft());
 }
 
 TEST_F(FileStreamFaults, WritesPastTheLargestSizeAreRefused) {
@@ -169,7 +194,8 @@ TEST_F(FileStreamFaults, WritesPastTheLargestSizeAreRefused) {
   using cipherdesk::toolkit::detail::BufferedFileWriter;
   const ByteString path = PathOf("capped.bin");
   {
-    BufferedFileWriter writer(cipherdesk::toolkit::detail::CreateForWriting(path), 2500);
+    cipherdesk::toolkit::detail::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+    BufferedFileWriter writer(std::move(fd), 2500);
     EXPECT_EQ(writer.Write(chunk_.data(), 1000), 1000);
     EXPECT_EQ(writer.Write(chunk_.data(), 1000), 1000);
     EXPECT_EQ(writer.Write(chunk_.data(), 1000), 0);

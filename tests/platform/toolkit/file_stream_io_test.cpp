@@ -1,10 +1,16 @@
 // Moving bytes through file streams in the chunk sizes the procedures use,
 // across the boundaries of the streams' internal buffers.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,7 +84,7 @@ TEST_P(FileStreamIo, WritesOfMixedSizesLandInOrder) {
       ASSERT_EQ(stream.Size(), done);  // buffered bytes count
       ASSERT_EQ(stream.Position(), done);
     }
-    ASSERT_TRUE(stream.Flush());
+    ASSERT_TRUE(stream.Commit());
   }
   EXPECT_EQ(ReadFile(path), content);
 }
@@ -107,13 +113,27 @@ class FileStreamUse : public ::testing::Test {
   TempHome home_;
 };
 
-TEST_F(FileStreamUse, BytesWrittenReachTheFileWhenTheStreamIsReleased) {
+TEST_F(FileStreamUse, OnlyACommittedStreamReplacesTheDestination) {
   const ByteString path = PathOf("released.bin");
+  WriteFile(path, "old content");
   {
     TFileStream stream(path, fmCreate);
     ASSERT_EQ(stream.Write("\x00\x01\x02", 3), 3);
+    ASSERT_TRUE(stream.Flush());  // on disk, but not yet in the destination's place
+    EXPECT_EQ(ReadFile(path), "old content");
+  }
+  EXPECT_EQ(ReadFile(path), "old content");
+  {
+    TFileStream stream(path, fmCreate);
+    ASSERT_EQ(stream.Write("\x00\x01\x02", 3), 3);
+    ASSERT_TRUE(stream.Commit());
+    EXPECT_FALSE(stream.Commit()) << "a replacement takes the destination's place once";
   }
   EXPECT_EQ(ReadFile(path), std::string("\x00\x01\x02", 3));
+  // Neither run left its temporary file behind.
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home_.Root())) ++entries;
+  EXPECT_EQ(entries, 2u);  // the data home and the destination
 }
 
 TEST_F(FileStreamUse, EachStreamMovesBytesOneWayOnly) {
@@ -123,6 +143,7 @@ TEST_F(FileStreamUse, EachStreamMovesBytesOneWayOnly) {
     TFileStream writer(path, fmCreate);
     ASSERT_EQ(writer.Write("abcd", 4), 4);
     EXPECT_EQ(writer.Read(buffer, sizeof buffer), 0);
+    ASSERT_TRUE(writer.Commit());
   }
   TFileStream reader(path, fmOpenRead);
   EXPECT_EQ(reader.Write("zz", 2), 0);
@@ -149,6 +170,75 @@ TEST_F(FileStreamUse, EmptyAndInvalidRequestsMoveNothing) {
   // A stream that refused bad requests still works.
   EXPECT_EQ(reader.Read(buffer, 4), 4);
   EXPECT_EQ(writer.Write(buffer, 4), 4);
+}
+
+// Sources whose reported length is not what they hold. The procedures' loop
+// must read them whole, to the end of file, never end early as if done.
+struct LyingSource {
+  const char* name;
+  std::function<void(const std::string& path)> change;  // run after the open
+  std::size_t expected;                                // bytes the loop must read
+};
+
+void PrintTo(const LyingSource& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::size_t kReported = 2500;
+
+const LyingSource kLyingSources[] = {
+    {"GrowsWhileRead", [](const std::string& path) { WriteFile(path, std::string(kReported + 300 * 1024, 'g')); },
+     kReported + 300 * 1024},
+    {"GrowsByLessThanAChunk",
+     [](const std::string& path) {
+       const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+       EXPECT_EQ(::write(fd, "tail", 4), 4);
+       ::close(fd);
+     },
+     kReported + 4},
+    {"ShrinksWhileRead", [](const std::string& path) { EXPECT_EQ(::truncate(path.c_str(), 10), 0); }, 10},
+};
+
+class FileStreamLyingSize : public ::testing::TestWithParam<LyingSource> {
+ protected:
+  TempHome home_;
+};
+
+TEST_P(FileStreamLyingSize, TheChunkLoopReadsToTheEndOfFile) {
+  const LyingSource& c = GetParam();
+  const std::string path = (home_.Root() / "changing.bin").string();
+  WriteFile(path, std::string(kReported, 'g'));
+  TFileStream stream(path, fmOpenRead);
+  c.change(path);
+  std::size_t total = 0;
+  char chunk[1000];
+  do {
+    const std::int32_t n = stream.Read(chunk, sizeof chunk);
+    ASSERT_GT(n, 0) << "the loop went on past the end";
+    total += static_cast<std::size_t>(n);
+  } while (stream.Position() < stream.Size());
+  EXPECT_EQ(total, c.expected);
+  EXPECT_EQ(stream.Read(chunk, sizeof chunk), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileStreamLyingSize, ::testing::ValuesIn(kLyingSources),
+                         [](const ::testing::TestParamInfo<LyingSource>& info) { return std::string(info.param.name); });
+
+TEST(FileStreamProcFile, AFileThatReportsNoLengthIsReadWhole) {
+  // /proc/self/maps reports 0 bytes and holds far more than one chunk.
+  std::size_t total = 0;
+  std::string seen;
+  {
+    TFileStream stream("/proc/self/maps", fmOpenRead);
+    EXPECT_EQ(stream.Size() > stream.Position(), true);
+    char chunk[1000];
+    do {
+      const std::int32_t n = stream.Read(chunk, sizeof chunk);
+      ASSERT_GT(n, 0);
+      seen.append(chunk, static_cast<std::size_t>(n));
+      total += static_cast<std::size_t>(n);
+    } while (stream.Position() < stream.Size());
+  }
+  EXPECT_GT(total, 1000u);
+  EXPECT_TRUE(seen.ends_with("\n")) << "cut inside a line";
 }
 
 }  // namespace

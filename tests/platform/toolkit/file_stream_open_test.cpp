@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -68,23 +69,99 @@ TEST_F(FileStreamOpen, ReadsAnExistingFileFromTheStart) {
   EXPECT_EQ(std::string(buffer, 5), "hello");
 }
 
-TEST_F(FileStreamOpen, CreateMakesAMissingFileWithTheUsualPermissions) {
-  const ByteString path = PathOf("new.txt");
-  const mode_t oldMask = ::umask(022);
-  { TFileStream stream(path, fmCreate); }
-  ::umask(oldMask);
-  struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0644u);
-  EXPECT_EQ(info.st_size, 0);
+// Plaintext is private: a new destination is 0600 whatever the umask says.
+TEST_F(FileStreamOpen, CreateMakesAMissingFileForTheUserAloneWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{077}, mode_t{0277}}) {
+    SCOPED_TRACE(mask);
+    const ByteString path = PathOf("new.txt");
+    fs::remove(path);
+    const mode_t oldMask = ::umask(mask);
+    {
+      TFileStream stream(path, fmCreate);
+      EXPECT_TRUE(stream.Commit());
+    }
+    ::umask(oldMask);
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_size, 0);
+  }
 }
 
-TEST_F(FileStreamOpen, CreateCutsAnExistingFileToEmpty) {
+TEST_F(FileStreamOpen, CreateLeavesAnExistingFileAloneUntilCommitThenKeepsItsModeAndOwner) {
   const ByteString path = MakeFile("old.txt", std::string(5000, 'x'));
-  TFileStream stream(path, fmCreate);
-  EXPECT_EQ(stream.Size(), 0);
-  EXPECT_EQ(stream.Position(), 0);
-  EXPECT_EQ(fs::file_size(path), 0u);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 1234, 1234), 0);
+  }
+  {
+    TFileStream stream(path, fmCreate);
+    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_EQ(stream.Position(), 0);
+    ASSERT_EQ(stream.Write("new", 3), 3);
+    EXPECT_EQ(fs::file_size(path), 5000u);
+    EXPECT_TRUE(stream.Commit());
+  }
+  EXPECT_EQ(ReadFile(path), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 1234u);
+  }
+}
+
+// A symbolic link as destination stays a link; the file it leads to is
+// replaced, or made when the link dangles.
+TEST_F(FileStreamOpen, ASymbolicLinkDestinationKeepsTheLinkAndReplacesItsTarget) {
+  fs::create_directory(PathOf("real"));
+  for (const bool targetExists : {true, false}) {
+    SCOPED_TRACE(targetExists);
+    const ByteString target = PathOf("real/target.txt");
+    const ByteString link = PathOf("link.txt");
+    fs::remove(target);
+    fs::remove(link);
+    if (targetExists) WriteFile(target, "old");
+    fs::create_symlink("real/target.txt", link);  // relative to the link's folder
+    {
+      TFileStream stream(link, fmCreate);
+      ASSERT_EQ(stream.Write("new", 3), 3);
+      ASSERT_TRUE(stream.Commit());
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(target), "new");
+  }
+}
+
+// The system's reason travels with the error, for callers that can show it.
+TEST_F(FileStreamOpen, RaisedErrorsCarryTheSystemsReason) {
+  fs::create_directory(PathOf("folder"));
+  const ByteString held = MakeFile("held.txt");
+  TFileStream holder(held, fmOpenRead);
+  struct Case {
+    ByteString path;
+    std::uint16_t mode;
+    int error;
+  };
+  const Case cases[] = {
+      {PathOf("missing/x.txt"), fmOpenRead, ENOENT}, {PathOf("missing/x.txt"), fmCreate, ENOENT},
+      {PathOf("folder"), fmOpenRead, EISDIR},        {PathOf("folder"), fmCreate, EISDIR},
+      {held, fmOpenRead, EBUSY},                     {held, fmCreate, EBUSY},
+      {PathOf("x\xA4"), fmOpenRead, EILSEQ},         {PathOf("x\xA4"), fmCreate, EILSEQ},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.mode == fmCreate ? " (create)" : " (open)"));
+    int got = -1;
+    try {
+      TFileStream stream(c.path, c.mode);
+    } catch (const EStreamError& error) {
+      got = error.SystemError();
+      EXPECT_EQ(error.Message(), (c.mode == fmCreate ? "Cannot create file " : "Cannot open file ") + c.path);
+    }
+    EXPECT_EQ(got, c.error);
+  }
 }
 
 TEST_F(FileStreamOpen, FailuresNameThePathAsGiven) {
@@ -104,6 +181,7 @@ TEST_F(FileStreamOpen, CodePage950PathsNameTheFilesUnderTheirUtf8Names) {
   {
     TFileStream out(path, fmCreate);
     ASSERT_EQ(out.Write("abc", 3), 3);
+    ASSERT_TRUE(out.Commit());
   }
   EXPECT_TRUE(fs::exists(home_.Root() / "許多.txt"));
   EXPECT_FALSE(fs::exists(PathOf("\xB3")));
@@ -246,18 +324,23 @@ class FileStreamLargeSource : public FileStreamOpen {
   }
 };
 
-TEST_F(FileStreamLargeSource, SourcesOfTwoGibibytesOrMoreAreRefused) {
-  for (const off_t length : {off_t{1} << 31, (off_t{1} << 32) + 5}) {
+// Positions are 32-bit, and an encryption adds its key header: a source
+// whose encryption could reach 2 GiB is refused when it is opened, before
+// any destination exists.
+TEST_F(FileStreamLargeSource, SourcesWhoseEncryptionCouldReachTwoGibibytesAreRefused) {
+  for (const off_t length : {off_t{2147483647} - 64 * 1024 + 1, (off_t{1} << 31) - 400, off_t{1} << 31,
+                             (off_t{1} << 32) + 5}) {
     SCOPED_TRACE(length);
     const ByteString path = SparseFile("big.bin", length);
-    EXPECT_EQ(OpenError(path), "Cannot open file " + path + ": files of 2 GiB or more are not supported");
+    EXPECT_EQ(OpenError(path),
+              "Cannot open file " + path + ": files of more than 2 GiB - 64 KiB are not supported");
   }
 }
 
 TEST_F(FileStreamLargeSource, TheLargestSupportedSourceOpensAndReadsToItsEnd) {
-  const ByteString path = SparseFile("largest.bin", (off_t{1} << 31) - 1);
+  const ByteString path = SparseFile("largest.bin", off_t{2147483647} - 64 * 1024);
   TFileStream stream(path, fmOpenRead);
-  EXPECT_EQ(stream.Size(), 2147483647);
+  EXPECT_EQ(stream.Size(), 2147483647 - 64 * 1024);
   char buffer[1000];
   EXPECT_EQ(stream.Read(buffer, sizeof buffer), 1000);
   EXPECT_EQ(stream.Position(), 1000);

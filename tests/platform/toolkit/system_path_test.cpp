@@ -6,18 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/kernel/codepage950.h"
+#include "platform/kernel/file_name_code_page.h"
 #include "platform/toolkit/file_stream.h"
 #include "tests/support/temp_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace kernel = cipherdesk::kernel;
 using cipherdesk::cp950::Fixed;
+using cipherdesk::testing::WriteFile;
 using cipherdesk::testing::TempHome;
 using cipherdesk::toolkit::SystemPath;
 
@@ -27,7 +32,7 @@ class SystemPathTest : public ::testing::Test {
   TempHome home_;
 };
 
-TEST_F(SystemPathTest, MapsDriveCAndBackslashesAndNothingElse) {
+TEST_F(SystemPathTest, MapsBackslashesOnlyInsideDriveC) {
   struct Case {
     ByteString path;
     std::string expected;
@@ -38,8 +43,9 @@ TEST_F(SystemPathTest, MapsDriveCAndBackslashesAndNothingElse) {
       // The first character's trail byte is 0x5C: no separator there.
       {Fixed("c:\\許多\\報告.doc"), DriveC() + "/許多/報告.doc"},
       {Fixed("/home/user/報告.doc"), "/home/user/報告.doc"},
-      {"/tmp/a\\b", "/tmp/a/b"},
-      {"d:\\x", "d:/x"},
+      // Outside drive C a backslash is a byte of a name like any other.
+      {"/tmp/a\\b", "/tmp/a\\b"},
+      {"d:\\x", "d:\\x"},
       {"c:x", "c:x"},
       {"relative.txt", "relative.txt"},
   };
@@ -47,6 +53,56 @@ TEST_F(SystemPathTest, MapsDriveCAndBackslashesAndNothingElse) {
     SCOPED_TRACE(cipherdesk::cp950::ToUtf8(c.path));
     EXPECT_EQ(SystemPath(c.path), std::optional<std::string>(c.expected));
   }
+}
+
+TEST_F(SystemPathTest, NamesThatWouldLeaveDriveCAreRefused) {
+  for (const ByteString& path : {ByteString("c:\\..\\keys\\x.enc"), ByteString("c:\\sub\\..\\..\\x"),
+                                 ByteString("c:\\."), ByteString("c:\\"), ByteString("c:\\a\\\\b"),
+                                 ByteString("c:\\a/../../x"), ByteString("C:\\..")}) {
+    SCOPED_TRACE(path);
+    int error = 0;
+    EXPECT_EQ(SystemPath(path, &error), std::nullopt);
+    EXPECT_EQ(error, EPERM);
+  }
+}
+
+// drive_c/ is checked like the key store: a real folder, the user's alone.
+TEST_F(SystemPathTest, ADriveCFolderThatIsNotTheUsersAloneIsRefused) {
+  const fs::path app = home_.DataHome() / "cipherdesk";
+  const fs::path elsewhere = home_.Root() / "elsewhere";
+  fs::create_directories(app);
+  fs::permissions(app, fs::perms::owner_all, fs::perm_options::replace);
+  fs::create_directory(elsewhere);
+  fs::permissions(elsewhere, fs::perms::owner_all, fs::perm_options::replace);
+  const std::function<void()> arrangements[] = {
+      [&] { fs::create_directory_symlink(elsewhere, app / "drive_c"); },
+      [&] {
+        fs::create_directory(app / "drive_c");
+        fs::permissions(app / "drive_c", fs::perms::all, fs::perm_options::replace);
+      },
+      [&] { WriteFile(app / "drive_c", "not a folder"); },
+  };
+  for (const auto& arrange : arrangements) {
+    fs::remove_all(app / "drive_c");
+    arrange();
+    int error = 0;
+    EXPECT_EQ(SystemPath("c:\\1.txt", &error), std::nullopt);
+    EXPECT_EQ(error, EPERM);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+  }
+}
+
+// The command line's file names are the file system's own bytes.
+TEST_F(SystemPathTest, Utf8FileNamesPassThroughUnchanged) {
+  kernel::SetFileNameCodePage(kernel::FileNameCodePage::kUtf8);
+  for (const ByteString& path : {ByteString("a\\b"), ByteString("c:\\x"), ByteString("c:\\..\\x"),
+                                 ByteString("r\xC3\xA9sum\xC3\xA9.txt"), ByteString("\xF0\x9F\x94\x91.txt"),
+                                 ByteString("/tmp/\xB3\x5C")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(SystemPath(path), std::optional<std::string>(path));
+  }
+  kernel::SetFileNameCodePage(kernel::FileNameCodePage::kCodePage950);
+  EXPECT_FALSE(fs::exists(DriveC()));
 }
 
 TEST_F(SystemPathTest, DriveCIsMadePrivateOnFirstUse) {
@@ -57,6 +113,7 @@ TEST_F(SystemPathTest, DriveCIsMadePrivateOnFirstUse) {
   {
     TFileStream out("c:\\2.txt", fmCreate);
     ASSERT_EQ(out.Write("abc", 3), 3);
+    ASSERT_TRUE(out.Commit());
   }
   EXPECT_EQ(cipherdesk::testing::ReadFile(DriveC() + "/2.txt"), "abc");
   for (const std::string& folder : {DriveC(), (home_.DataHome() / "cipherdesk").string()}) {

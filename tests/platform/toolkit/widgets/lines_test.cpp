@@ -90,10 +90,20 @@ TEST_F(Lines, SavingOverAFileHeldOpenRaisesEFCreateErrorAndLeavesItWhole) {
   EXPECT_EQ(ReadFile(home.Root() / "held.txt"), "keep me");
 }
 
-TEST_F(Lines, AFileThatTakesFewerBytesRaisesEWriteError) {
+// The old file stays whole and nothing new appears: the text is saved
+// beside it and takes its place only once it is all on disk.
+TEST_F(Lines, AFileThatTakesFewerBytesRaisesEWriteErrorAndKeepsTheOldFile) {
+  WriteFile(home.Root() / "short.txt", "old text");
   memo.SetText("0123456789");
   cipherdesk::toolkit::FailFileWritesAfter(4);
   ExpectError<EWriteError>([&] { memo.Lines.SaveToFile(PathOf("short.txt")); }, "Stream write error");
+  ExpectError<EWriteError>([&] { memo.Lines.SaveToFile(PathOf("new.txt")); }, "Stream write error");
+  cipherdesk::toolkit::ClearStreamFaults();
+  EXPECT_EQ(ReadFile(home.Root() / "short.txt"), "old text");
+  EXPECT_FALSE(std::filesystem::exists(home.Root() / "new.txt"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.Root())) ++entries;
+  EXPECT_EQ(entries, 2u) << "only the data home and the old file";
 }
 
 TEST_F(Lines, ACharacterTheFileCannotHoldStopsTheSaveBeforeTheFileIsTouched) {

@@ -1,0 +1,211 @@
+#include "platform/kernel/data_home_check.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/kernel/user_folders.h"
+
+namespace cipherdesk::kernel {
+namespace {
+
+thread_local std::string lastRefusal;
+
+CheckedFolder Failed(int error) {
+  lastRefusal.clear();
+  return CheckedFolder{UniqueFd(), error, {}};
+}
+
+CheckedFolder Refused(std::string why) {
+  lastRefusal = why;
+  return CheckedFolder{UniqueFd(), EPERM, std::move(why)};
+}
+
+CheckedFolder Passed(UniqueFd folder) {
+  lastRefusal.clear();
+  return CheckedFolder{std::move(folder), 0, {}};
+}
+
+std::string ModeText(mode_t mode) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    const std::size_t slash = path.find('/', start);
+    const std::size_t end = slash == std::string::npos ? path.size() : slash;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return std::nullopt;
+  std::string result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+// The path with the links of its existing part resolved, and the names of
+// the missing folders after it; nullopt when a missing name is "." or "..",
+// which would make the resolved path mean something else.
+std::optional<std::string> ResolveExisting(const std::string& path) {
+  std::vector<std::string> parts = Components(path);
+  std::vector<std::string> missing;
+  for (;;) {
+    std::string prefix = "/";
+    for (std::size_t i = 0; i < parts.size(); ++i) prefix = Joined(prefix, parts[i]);
+    if (std::optional<std::string> real = RealPath(prefix)) {
+      std::string result = *real;
+      for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        if (*it == "." || *it == "..") return std::nullopt;
+        result = Joined(result, *it);
+      }
+      return result;
+    }
+    if (parts.empty()) return std::nullopt;
+    missing.push_back(parts.back());
+    parts.pop_back();
+  }
+}
+
+// A group that holds nobody but the user: the private group that Debian
+// gives every user, whose write right lets no one else in (Debian's ssh
+// accepts it for the same reason).
+bool IsPrivateGroup(gid_t group) {
+  if (group != ::getegid()) return false;
+  long suggested = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct group entry {};
+    struct group* found = nullptr;
+    const int error = ::getgrgid_r(group, &entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE) {
+      buffer.resize(buffer.size() * 2);
+      continue;
+    }
+    if (error != 0 || found == nullptr) return false;
+    const std::optional<std::string> login = LoginName();
+    for (char** member = found->gr_mem; member != nullptr && *member != nullptr; ++member) {
+      if (!login || *login != *member) return false;
+    }
+    return login && *login == (found->gr_name != nullptr ? found->gr_name : "");
+  }
+  return false;
+}
+
+// Why `path` may not hold the user's secrets, or nothing when it may.
+std::optional<std::string> StrictModesRefusal(const std::string& path, const struct stat& status) {
+  if (!S_ISDIR(status.st_mode)) return path + " is not a folder";
+  if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+    return path + " is owned by another user (uid " + std::to_string(status.st_uid) + ")";
+  }
+  const bool sharedButSafe = status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0;
+  const mode_t othersWrite =
+      S_IWOTH | (status.st_uid == ::geteuid() && IsPrivateGroup(status.st_gid) ? 0 : S_IWGRP);
+  if ((status.st_mode & othersWrite) != 0 && !sharedButSafe) {
+    return path + " is writable by others (mode " + ModeText(status.st_mode) + ")";
+  }
+  return std::nullopt;
+}
+
+UniqueFd OpenFolderAt(int parent, const char* name) {
+  for (;;) {
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) return UniqueFd(fd);
+  }
+}
+
+// Opening parent/name without following a link failed: a link is refused by
+// name, anything else keeps its error number.
+CheckedFolder OpenFailure(int parent, const std::string& path, const char* name, int error) {
+  struct stat status {};
+  if ((error == ELOOP || error == ENOTDIR) && ::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISLNK(status.st_mode)) return Refused(path + " is a symbolic link");
+    return Refused(path + " is not a folder");
+  }
+  return Failed(error);
+}
+
+}  // namespace
+
+CheckedFolder OpenCheckedDataHome(const std::string& dataHome, bool createMissing) {
+  if (dataHome.empty() || dataHome[0] != '/') return Failed(ENOENT);
+  const std::optional<std::string> resolved = ResolveExisting(dataHome);
+  if (!resolved) return Failed(ENOENT);
+
+  // Folders above the user's home belong to the system's set-up, not to the
+  // user: they are checked only when the data home lies outside the home.
+  std::string start = "/";
+  if (const std::optional<std::string> home = UserHome()) {
+    if (const std::optional<std::string> realHome = RealPath(*home)) {
+      if (*resolved == *realHome || resolved->starts_with(Joined(*realHome, ""))) start = *realHome;
+    }
+  }
+
+  UniqueFd folder(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) return Failed(errno);
+  std::string path = start;
+  struct stat status {};
+  if (::fstat(folder.Get(), &status) != 0) return Failed(errno);
+  if (auto why = StrictModesRefusal(path, status)) return Refused(*why);
+
+  const std::string rest = start == "/" ? *resolved : resolved->substr(start.size());
+  for (const std::string& name : Components(rest)) {
+    const std::string next = Joined(path, name);
+    if (createMissing && ::mkdirat(folder.Get(), name.c_str(), 0700) == 0) (void)::fsync(folder.Get());
+    UniqueFd child = OpenFolderAt(folder.Get(), name.c_str());
+    if (!child.Valid()) return OpenFailure(folder.Get(), next, name.c_str(), errno);
+    if (::fstat(child.Get(), &status) != 0) return Failed(errno);
+    if (auto why = StrictModesRefusal(next, status)) return Refused(*why);
+    folder = std::move(child);
+    path = next;
+  }
+  return Passed(std::move(folder));
+}
+
+CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, const char* name,
+                                  bool createMissing) {
+  const std::string path = Joined(parentPath, name);
+  if (createMissing) {
+    if (::mkdirat(parent, name, 0700) == 0) {
+      (void)::fsync(parent);
+    } else if (errno != EEXIST) {
+      return Failed(errno);
+    }
+  }
+  UniqueFd folder = OpenFolderAt(parent, name);
+  if (!folder.Valid()) return OpenFailure(parent, path, name, errno);
+  struct stat status {};
+  if (::fstat(folder.Get(), &status) != 0) return Failed(errno);
+  if (!S_ISDIR(status.st_mode)) return Refused(path + " is not a folder");
+  if (status.st_uid != ::geteuid()) {
+    return Refused(path + " is owned by another user (uid " + std::to_string(status.st_uid) + ")");
+  }
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    return Refused(path + " is open to others (mode " + ModeText(status.st_mode) + "; it must be 0700)");
+  }
+  return Passed(std::move(folder));
+}
+
+const std::string& LastDataHomeRefusal() noexcept { return lastRefusal; }
+
+}  // namespace cipherdesk::kernel

@@ -1,0 +1,43 @@
+#pragma once
+// The data home as a place for secrets: the folders of the persistent state
+// are trusted only when nobody else can change them, the rule ssh's
+// StrictModes applies to ~/.ssh.
+//
+// The data home and every folder above it, up to the user's home (itself
+// included) or up to / when the data home lies outside it, must be owned by
+// the user or by root, and writable by nobody else unless owned by root and
+// sticky (like /tmp). A group's write right counts as nobody else's when the
+// group is the user's private one (named after the user, no other members). The path is resolved once; the walk then opens each
+// folder from the one checked before it with openat(2) and O_NOFOLLOW, so no
+// component can be swapped between its check and its use.
+
+#include <string>
+
+#include "platform/kernel/unique_fd.h"
+
+namespace cipherdesk::kernel {
+
+struct CheckedFolder {
+  UniqueFd folder;  // valid on success
+  int error = 0;    // errno-style reason on failure: ENOENT (missing), EPERM (refused), ...
+  std::string refusal;  // for EPERM: which folder and why, e.g. "/x is writable by others (mode 0777)"
+};
+
+// Opens the absolute folder `dataHome` after checking it and the folders
+// above it. With `createMissing`, folders missing at the end of the path are
+// made (0700), each only after the folder above it passed; nothing is made
+// in a refused path.
+[[nodiscard]] CheckedFolder OpenCheckedDataHome(const std::string& dataHome, bool createMissing);
+
+// parent/name as a folder that is the user's alone: not a symbolic link,
+// owned by the user, no rights for group or others. With `createMissing`, a
+// missing one is made 0700 first.
+[[nodiscard]] CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, const char* name,
+                                                bool createMissing);
+
+// The refusal text of the calling thread's last refused check, for callers
+// that report it away from where the check ran (the key store answers with
+// an error number only). Empty when the last check passed.
+[[nodiscard]] const std::string& LastDataHomeRefusal() noexcept;
+
+}  // namespace cipherdesk::kernel
