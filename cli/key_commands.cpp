@@ -1,5 +1,7 @@
 #include "cli/key_commands.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +113,12 @@ int RunKeyExport(const std::string& out, const PassphraseChoice& choice, Termina
   // Before asking anything: a passphrase typed twice for nothing helps no one.
   if (!cryptoapi::DescribePairs(*location, error)) {
     PrintError(error);
+    return kExitFailure;
+  }
+  struct stat status {};
+  if (::lstat(out.c_str(), &status) == 0) {
+    // Checked again, safely, when the file is linked into place.
+    PrintError("'" + out + "' already exists; a key backup never replaces a file");
     return kExitFailure;
   }
   const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, true);

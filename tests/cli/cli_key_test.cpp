@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -175,9 +176,15 @@ TEST_F(CliKeyTest, OpensslReadsEachBlockAndShowsTheKdf) {
     const std::string parsed = ShellOutput("openssl asn1parse -in " + Quoted(block));
     EXPECT_THAT(parsed, AllOf(HasSubstr(":PBES2"), HasSubstr(":PBKDF2"), HasSubstr(":hmacWithSHA256"),
                               HasSubstr(":aes-256-cbc")));
-    // The iteration count, 600000, follows the 16-byte salt.
-    EXPECT_THAT(parsed, HasSubstr("prim: INTEGER           :0927C0"));
-    EXPECT_THAT(parsed, HasSubstr("l=  16 prim: OCTET STRING"));
+    // PBKDF2's parameters: a 16-byte salt, then 600000 (0x0927C0) iterations.
+    std::vector<std::string> lines;
+    std::istringstream in(parsed);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::size_t kdf = 0;
+    while (kdf < lines.size() && lines[kdf].find(":PBKDF2") == std::string::npos) ++kdf;
+    ASSERT_LT(kdf + 3, lines.size()) << parsed;
+    EXPECT_THAT(lines[kdf + 2], HasSubstr("l=  16 prim: OCTET STRING"));
+    EXPECT_THAT(lines[kdf + 3], HasSubstr("prim: INTEGER           :0927C0"));
   }
   EXPECT_NE(blocks[0], blocks[1]);
 }
