@@ -160,6 +160,19 @@ TEST_F(CliKeyTest, BackupRestoresThePairsInAnotherHome) {
   EXPECT_EQ(Snapshot(other.DataHome()), before);
 }
 
+// A container holding the backup's signature pair only gets the exchange
+// pair; the stored file is left as it was.
+TEST_F(CliKeyTest, ImportCompletesAContainerHoldingOneOfThePairs) {
+  const std::string backup = MakeBackup();
+  const TempHome other;
+  const fs::path signature = PlantPair(other.KeyStore(), LoginName(), KeyKind::Signature);
+  const std::string stored = ReadFile(signature);
+  const CliResult imported = Import(other.Root(), backup, PathOf("pass"));
+  EXPECT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_EQ(ReadFile(signature), stored);
+  EXPECT_EQ(PublicPem(other.KeyStore() / LoginName() / "exchange.pem"), PublicPem(CachedPairPem(KeyKind::Exchange)));
+}
+
 TEST_F(CliKeyTest, OpensslReadsEachBlockAndShowsTheKdf) {
   const std::string backup = ReadFile(MakeBackup());
   EXPECT_THAT(backup, AllOf(HasSubstr("# signature RSA 3072 " + OpensslFingerprint(CachedPairPem(KeyKind::Signature))),
