@@ -132,7 +132,8 @@ TEST_F(CliKeyTest, BackupRestoresThePairsInAnotherHome) {
   const TempHome other;
   const CliResult imported = Import(other.Root(), backup, PathOf("pass"));
   EXPECT_EQ(imported.exitCode, 0) << imported.err;
-  EXPECT_THAT(imported.err, AllOf(HasSubstr("restored"), HasSubstr(OpensslFingerprint(CachedPairPem(KeyKind::Exchange)))));
+  EXPECT_THAT(imported.err,
+              AllOf(HasSubstr("restored"), HasSubstr(OpensslFingerprint(CachedPairPem(KeyKind::Exchange)))));
   const fs::path otherContainer = other.KeyStore() / LoginName();
   for (const fs::path& folder : {other.DataHome() / "cipherdesk", other.KeyStore(), otherContainer}) {
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
@@ -149,7 +150,11 @@ TEST_F(CliKeyTest, BackupRestoresThePairsInAnotherHome) {
   const CliResult there = RunCli(other.Root(), {"key", "show"});
   ASSERT_EQ(here.exitCode, 0);
   ASSERT_EQ(there.exitCode, 0);
-  auto withoutFolder = [](std::string text) { return text.erase(text.find("folder"), text.find("signature") - text.find("folder")); };
+  // The same lines but the folder's.
+  auto withoutFolder = [](std::string text) {
+    const std::size_t folder = text.find("folder");
+    return text.erase(folder, text.find("signature") - folder);
+  };
   EXPECT_EQ(withoutFolder(here.out), withoutFolder(there.out));
 
   // Again: the same pairs are there, so nothing to do.
@@ -308,8 +313,9 @@ TEST_F(CliKeyTest, PlantedWeakExchangePairFailsAnEncryptionWithItsSizeNamed) {
   const CliResult result = Run({"encrypt", PathOf("plain"), PathOf("enc")});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.err, HasSubstr("Error 80090003 during CryptGetUserKey (2)!\n"));
-  EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: the key pair file '" + (ContainerFolder() / "exchange.pem").string() +
-                                    "' holds an RSA key of 1024 bits, too weak: at least 2048 bits are required\n"));
+  EXPECT_THAT(result.err,
+              HasSubstr("cipherdesk-cli: the key pair file '" + (ContainerFolder() / "exchange.pem").string() +
+                        "' holds an RSA key of 1024 bits, too weak: at least 2048 bits are required\n"));
   EXPECT_EQ(Snapshot(home_.DataHome()), before);
 }
 
