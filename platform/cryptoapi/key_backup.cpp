@@ -74,16 +74,6 @@ std::vector<std::string_view> EncryptedBlocks(std::string_view text) {
   return blocks;
 }
 
-std::string UnusableText(const UnusableKey& key) {
-  if (key.algorithm != "RSA") return "an " + key.algorithm + " key, not RSA";
-  if (key.bits < RsaKeyPair::kMinBits) {
-    return "an RSA key of " + std::to_string(key.bits) + " bits, too weak: at least " +
-           std::to_string(RsaKeyPair::kMinBits) + " bits are required";
-  }
-  return "an RSA key of " + std::to_string(key.bits) + " bits, more than the " +
-         std::to_string(RsaKeyPair::kMaxBits) + " supported";
-}
-
 }  // namespace
 
 std::optional<ContainerLocation> DefaultContainerLocation() {
@@ -196,7 +186,7 @@ ImportReport ImportBackup(const ContainerLocation& location, const std::string& 
       const std::string which = "the " + Ordinal(kKinds[i]) + " key (the " + PairKindName(kKinds[i]) + " pair)";
       report.error = unusable.algorithm.empty()
                          ? "cannot decrypt " + which + " of '" + path + "': wrong passphrase, or the file is damaged"
-                         : which + " of '" + path + "' is " + UnusableText(unusable);
+                         : which + " of '" + path + "' is " + unusable.Reason();
       return report;
     }
     report.backup.push_back(FactsOf(kKinds[i], *pairs[i]));

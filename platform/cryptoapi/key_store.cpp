@@ -28,21 +28,6 @@ std::atomic<PairWriteHook> pairWriteHook{nullptr};
 
 thread_local std::string lastKeyRefusal;
 
-std::string RefusalOf(const std::string& path, const UnusableKey& key) {
-  std::string reason;
-  if (key.algorithm != "RSA") {
-    reason = "holds an " + key.algorithm + " key; only RSA keys of " + std::to_string(RsaKeyPair::kMinBits) +
-             " to " + std::to_string(RsaKeyPair::kMaxBits) + " bits are used";
-  } else if (key.bits < RsaKeyPair::kMinBits) {
-    reason = "holds an RSA key of " + std::to_string(key.bits) + " bits, too weak: at least " +
-             std::to_string(RsaKeyPair::kMinBits) + " bits are required";
-  } else {
-    reason = "holds an RSA key of " + std::to_string(key.bits) + " bits, more than the " +
-             std::to_string(RsaKeyPair::kMaxBits) + " supported";
-  }
-  return "the key pair file '" + path + "' " + reason;
-}
-
 DWORD StoreErrorFromErrno(int error, DWORD whenMissing) {
   switch (error) {
     case ENOENT:
@@ -132,7 +117,8 @@ Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, 
   if (unusable.algorithm.empty()) return Failure{NTE_KEYSET_ENTRY_BAD};
   // Read, but weak or of another kind: the procedures see a bad key, and the
   // reason waits for whoever can show it.
-  lastKeyRefusal = RefusalOf(ContainerFolderPath(location) + "/" + PairFileName(kind), unusable);
+  lastKeyRefusal = "the key pair file '" + ContainerFolderPath(location) + "/" + PairFileName(kind) + "' holds " +
+                   unusable.Reason();
   return Failure{NTE_BAD_KEY};
 }
 
