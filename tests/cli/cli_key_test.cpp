@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr const char* kPassphrase = "correct horse battery staple";
 constexpr const char* kBegin = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
@@ -301,6 +302,26 @@ TEST_F(CliKeyTest, PassphraseFromStandardInputWorksBothWays) {
   const CliResult imported =
       RunCli(other.Root(), {"key", "import", PathOf("backup"), "--passphrase-stdin"}, std::string(kPassphrase) + "\n");
   EXPECT_EQ(imported.exitCode, 0) << imported.err;
+}
+
+TEST_F(CliKeyTest, UsageMistakesExitWithTwoAndTouchNothing) {
+  const std::vector<std::string> mistakes[] = {
+      {"key"},
+      {"key", "frobnicate"},
+      {"key", "export"},
+      {"key", "export", "--out", PathOf("b"), "--passphrase", "secret"},
+      {"key", "export", "--out", PathOf("b"), "--passphrase-file", PathOf("pass"), "--passphrase-stdin"},
+      {"key", "import"},
+      {"key", "import", PathOf("b"), PathOf("c")},
+  };
+  for (const auto& args : mistakes) {
+    SCOPED_TRACE(args.size());
+    const CliResult result = Run(args, std::string(kPassphrase) + "\n");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_THAT(result.err, Not(IsEmpty()));
+    EXPECT_FALSE(StoreTouched());
+    EXPECT_FALSE(fs::exists(PathOf("b")));
+  }
 }
 
 TEST_F(CliKeyTest, PlantedWeakExchangePairFailsAnEncryptionWithItsSizeNamed) {
