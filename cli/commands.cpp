@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/key_commands.h"
 #include "crypto/cipher_procedures.h"
 #include "platform/toolkit/errors.h"
 #include "platform/kernel/codepage950.h"
@@ -87,6 +88,7 @@ bool WriteStandardOutput(std::string_view data) {
 // failure status.
 template <typename Procedure>
 int Guarded(Procedure&& procedure) {
+  const KeyNotes notes;
   try {
     return procedure() ? kExitSuccess : kExitFailure;
   } catch (const EStreamError& e) {
@@ -128,6 +130,7 @@ int RunFileProcedure(FileProcedure procedure, const std::string& source, const s
 }  // namespace
 
 int RunInit() {
+  const KeyNotes notes(true);
   ConsoleMessageBox box;
   CipherProcedures procedures(box);
   procedures.InitUser();

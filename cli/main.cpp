@@ -6,6 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/key_subcommands.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
       "decrypt-text", "Decrypt the hex text on standard input; print the text on standard output");
   AddPasswordFile(*decryptText, password);
 
+  cipherdesk::cli::KeySubcommands key(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
     return status == 0 ? cipherdesk::cli::kExitSuccess : cipherdesk::cli::kExitUsage;
   }
 
+  if (key.Chosen()) return key.Run();
   if (*init) return cipherdesk::cli::RunInit();
   if (*encrypt) return cipherdesk::cli::RunFileEncrypt(source, destination, password);
   if (*decrypt) return cipherdesk::cli::RunFileDecrypt(source, destination, password);

@@ -21,8 +21,10 @@
 //                         CRYPT_NEWKEYSET on an existing one NTE_EXISTS, RC4 or MD5
 //                         unavailable in OpenSSL NTE_PROVIDER_DLL_FAIL
 //   store (any call)      a folder or pair file open to group/others, not ours
-//                         or a symbolic link NTE_PERM; an unreadable, non-RSA or
-//                         non-regular pair file NTE_KEYSET_ENTRY_BAD; I/O NTE_FAIL
+//                         or a symbolic link NTE_PERM; an unreadable or
+//                         non-regular pair file NTE_KEYSET_ENTRY_BAD; a pair file
+//                         holding a key that is not RSA or has under 2048 bits
+//                         NTE_BAD_KEY (key_store.h keeps the reason); I/O NTE_FAIL
 //   CryptImportKey        blob under 12 bytes NTE_BAD_LEN; unwrapping fails or
 //                         yields a key outside 5..16 bytes NTE_BAD_DATA
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/cryptoapi/new_file_writer.h"
 #include "platform/kernel/data_home_check.h"
 #include "platform/kernel/unique_fd.h"
 #include "platform/kernel/user_folders.h"
@@ -21,15 +22,12 @@ namespace {
 
 using kernel::UniqueFd;
 
-constexpr std::string_view kTemporaryPrefix = ".tmp-";
 // A PEM of a 16384-bit key is about 12 KiB; anything far larger is not ours.
 constexpr std::size_t kMaxPairFileBytes = 64 * 1024;
 
 std::atomic<PairWriteHook> pairWriteHook{nullptr};
 
-void ReachStage(PairWriteStage stage) {
-  if (PairWriteHook hook = pairWriteHook.load(std::memory_order_acquire)) hook(stage);
-}
+thread_local std::string lastKeyRefusal;
 
 DWORD StoreErrorFromErrno(int error, DWORD whenMissing) {
   switch (error) {
@@ -92,7 +90,7 @@ Outcome<UniqueFd> OpenContainerFolder(const ContainerLocation& location) {
                            false);
 }
 
-Outcome<RsaKeyPair> ReadPairFile(int folder, PairKind kind) {
+Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, PairKind kind) {
   UniqueFd file(::openat(folder, PairFileName(kind), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (!file.Valid()) return Failure{StoreErrorFromErrno(errno, NTE_NO_KEY)};
   struct stat status {};
@@ -113,10 +111,16 @@ Outcome<RsaKeyPair> ReadPairFile(int folder, PairKind kind) {
     filled += static_cast<std::size_t>(n);
   }
   if (filled > kMaxPairFileBytes) return Failure{NTE_KEYSET_ENTRY_BAD};
+  UnusableKey unusable;
   std::optional<RsaKeyPair> pair =
-      RsaKeyPair::FromPem(std::string_view(reinterpret_cast<const char*>(pem.data()), filled));
-  if (!pair) return Failure{NTE_KEYSET_ENTRY_BAD};
-  return *pair;
+      RsaKeyPair::FromPem(std::string_view(reinterpret_cast<const char*>(pem.data()), filled), &unusable);
+  if (pair) return *pair;
+  if (unusable.algorithm.empty()) return Failure{NTE_KEYSET_ENTRY_BAD};
+  // Read, but weak or of another kind: the procedures see a bad key, and the
+  // reason waits for whoever can show it.
+  lastKeyRefusal = "the key pair file '" + ContainerFolderPath(location) + "/" + PairFileName(kind) + "' holds " +
+                   unusable.Reason();
+  return Failure{NTE_BAD_KEY};
 }
 
 bool LockExclusively(int folder) {
@@ -142,55 +146,22 @@ void RemoveStaleTemporaries(int folder) {
   ::closedir(dir);
 }
 
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // 0 when stored; NTE_EXISTS if a pair file of this kind is already there.
 DWORD StorePairFile(int folder, PairKind kind, const SecretBytes& pem) {
-  static std::atomic<unsigned> sequence{0};
-  std::string temporaryName;
-  UniqueFd temporary;
-  for (int attempt = 0; attempt < 100 && !temporary.Valid(); ++attempt) {
-    temporaryName = std::string(kTemporaryPrefix) + PairFileName(kind) + "-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(sequence.fetch_add(1));
-    temporary = UniqueFd(::openat(folder, temporaryName.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!temporary.Valid() && errno != EEXIST) return StoreErrorFromErrno(errno, NTE_FAIL);
-  }
-  if (!temporary.Valid()) return NTE_FAIL;
-  ReachStage(PairWriteStage::TemporaryCreated);
-
-  const std::size_t half = pem.size() / 2;
-  bool written = WriteAll(temporary.Get(), pem.data(), half);
-  if (written) ReachStage(PairWriteStage::TemporaryHalfWritten);
-  written = written && WriteAll(temporary.Get(), pem.data() + half, pem.size() - half) &&
-            ::fsync(temporary.Get()) == 0;
-  temporary = UniqueFd();
-  if (!written) {
-    (void)::unlinkat(folder, temporaryName.c_str(), 0);
-    return NTE_FAIL;
-  }
-  ReachStage(PairWriteStage::TemporarySynced);
-
-  // link() never replaces an existing name, unlike rename().
-  const bool linked = ::linkat(folder, temporaryName.c_str(), folder, PairFileName(kind), 0) == 0;
-  const int linkError = errno;
-  if (linked) ReachStage(PairWriteStage::Linked);
-  (void)::unlinkat(folder, temporaryName.c_str(), 0);
-  if (!linked) return linkError == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(linkError, NTE_FAIL);
-  if (::fsync(folder) != 0) return NTE_FAIL;
-  return 0;
+  const int error = WriteNewFile(folder, PairFileName(kind), pem, pairWriteHook.load(std::memory_order_acquire));
+  if (error == 0) return 0;
+  return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
 }
 
 }  // namespace
+
+std::string ContainerFolderPath(const ContainerLocation& location) {
+  return location.dataHome + "/cipherdesk/keys/" + location.name;
+}
+
+std::string LastKeyRefusal() { return lastKeyRefusal; }
+
+void ClearKeyRefusal() { lastKeyRefusal.clear(); }
 
 const char* PairFileName(PairKind kind) {
   return kind == PairKind::Signature ? "signature.pem" : "exchange.pem";
@@ -216,7 +187,7 @@ DWORD CheckContainer(const ContainerLocation& location) {
 Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind) {
   Outcome<UniqueFd> container = OpenContainerFolder(location);
   if (!container.ok()) return Failure{container.error()};
-  return ReadPairFile(container.value().Get(), kind);
+  return ReadPairFile(location, container.value().Get(), kind);
 }
 
 Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind) {
@@ -227,7 +198,7 @@ Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind
   if (!LockExclusively(folder)) return Failure{NTE_FAIL};
   RemoveStaleTemporaries(folder);
 
-  Outcome<RsaKeyPair> stored = ReadPairFile(folder, kind);
+  Outcome<RsaKeyPair> stored = ReadPairFile(location, folder, kind);
   if (stored.ok() || stored.error() != NTE_NO_KEY) return stored;
 
   std::optional<RsaKeyPair> pair = RsaKeyPair::Generate();
@@ -236,9 +207,66 @@ Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind
   if (!pem) return Failure{NTE_FAIL};
   const DWORD error = StorePairFile(folder, kind, *pem);
   // Someone wrote the pair without taking the lock: theirs stays.
-  if (error == NTE_EXISTS) return ReadPairFile(folder, kind);
+  if (error == NTE_EXISTS) return ReadPairFile(location, folder, kind);
   if (error != 0) return Failure{error};
   return *pair;
+}
+
+RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& signature,
+                           const RsaKeyPair& exchange) {
+  RestoreResult result;
+  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  if (!container.ok() && container.error() == NTE_BAD_KEYSET) {
+    const DWORD created = CreateContainer(location);
+    if (created != 0 && created != NTE_EXISTS) {
+      result.error = created;
+      return result;
+    }
+    container = OpenContainerFolder(location);
+  }
+  if (!container.ok()) {
+    result.error = container.error();
+    return result;
+  }
+  const int folder = container.value().Get();
+  if (!LockExclusively(folder)) {
+    result.error = NTE_FAIL;
+    return result;
+  }
+  RemoveStaleTemporaries(folder);
+
+  const RsaKeyPair* wanted[2] = {&signature, &exchange};
+  const PairKind kinds[2] = {PairKind::Signature, PairKind::Exchange};
+  for (int i = 0; i < 2; ++i) {
+    Outcome<RsaKeyPair> stored = ReadPairFile(location, folder, kinds[i]);
+    if (stored.ok()) {
+      result.stored[i] = stored.value();
+      if (!stored.value().SamePairAs(*wanted[i])) result.conflict = true;
+    } else {
+      result.storedError[i] = stored.error();
+      if (stored.error() != NTE_NO_KEY) result.conflict = true;
+    }
+  }
+  if (result.conflict) return result;
+
+  for (int i = 0; i < 2; ++i) {
+    if (result.stored[i]) continue;
+    std::optional<SecretBytes> pem = wanted[i]->ToPem();
+    const DWORD error = pem ? StorePairFile(folder, kinds[i], *pem) : NTE_FAIL;
+    if (error != 0) {
+      // Nobody else writes under the lock, so the first pair is still ours
+      // to take back.
+      if (i == 1 && result.restored[0]) {
+        (void)::unlinkat(folder, PairFileName(kinds[0]), 0);
+        (void)::fsync(folder);
+        result.restored[0] = false;
+      }
+      result.error = error;
+      return result;
+    }
+    result.restored[i] = true;
+  }
+  return result;
 }
 
 void SetPairWriteHookForTesting(PairWriteHook hook) { pairWriteHook.store(hook, std::memory_order_release); }

@@ -14,9 +14,12 @@
 //
 // Errors: a missing store or container NTE_BAD_KEYSET; a missing pair
 // NTE_NO_KEY; a pair file that is not a readable RSA private key of a
-// supported size (or not a regular file) NTE_KEYSET_ENTRY_BAD; an I/O
+// supported size (or not a regular file) NTE_KEYSET_ENTRY_BAD; a pair file
+// that holds a readable private key that is not RSA, or an RSA key under
+// 2048 bits, NTE_BAD_KEY (with the reason kept, see LastKeyRefusal); an I/O
 // failure NTE_FAIL.
 
+#include <optional>
 #include <string>
 
 #include "platform/cryptoapi/outcome.h"
@@ -34,6 +37,16 @@ struct ContainerLocation {
   std::string name;      // already checked by IsSafeContainerName
 };
 
+// dataHome/cipherdesk/keys/name, for messages.
+[[nodiscard]] std::string ContainerFolderPath(const ContainerLocation& location);
+
+// Why the last stored pair this thread refused with NTE_BAD_KEY was refused,
+// one line naming the file and the key's size; empty when none was since the
+// last ClearKeyRefusal(). The procedures report the failing step as usual;
+// this tells the user what to do about it.
+[[nodiscard]] std::string LastKeyRefusal();
+void ClearKeyRefusal();
+
 // Creates the container folder (and missing folders above it). NTE_EXISTS if
 // it is already there. 0 on success.
 [[nodiscard]] DWORD CreateContainer(const ContainerLocation& location);
@@ -47,5 +60,25 @@ struct ContainerLocation {
 // the container lock it looks again, so a pair another process stored in the
 // meantime is kept and returned. A damaged pair file is never replaced.
 [[nodiscard]] Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind);
+
+// What RestorePairs found and did.
+struct RestoreResult {
+  DWORD error = 0;           // the store could not be used (nothing written)
+  bool conflict = false;     // a stored pair is another one, or unreadable: nothing written
+  bool restored[2] = {};     // by PairKind: written now
+  // By PairKind: what the store held before, or why it could not be read
+  // (NTE_NO_KEY: nothing).
+  std::optional<RsaKeyPair> stored[2];
+  DWORD storedError[2] = {};
+};
+
+// Puts both pairs into the container, making it (and the store) first if
+// missing. Under the container lock it reads what is stored; a pair already
+// there must be the same one, and anything else stored (another pair, a
+// damaged or refused file) is a conflict: a stored pair is never replaced.
+// Only missing pairs are written, and if the second write fails the first is
+// taken back, so the container ends as it was or with both pairs.
+[[nodiscard]] RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& signature,
+                                         const RsaKeyPair& exchange);
 
 }  // namespace cipherdesk::cryptoapi

@@ -3,7 +3,9 @@
 #include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <climits>
@@ -41,6 +43,19 @@ OpenSslPtr<EVP_PKEY_CTX> TransportContext(EVP_PKEY* key, bool encrypt) {
 
 }  // namespace
 
+std::string UnusableKey::Reason() const {
+  if (algorithm != "RSA") {
+    return "an " + algorithm + " key; only RSA keys of " + std::to_string(RsaKeyPair::kMinBits) + " to " +
+           std::to_string(RsaKeyPair::kMaxBits) + " bits are used";
+  }
+  if (bits < RsaKeyPair::kMinBits) {
+    return "an RSA key of " + std::to_string(bits) + " bits, too weak: at least " +
+           std::to_string(RsaKeyPair::kMinBits) + " bits are required";
+  }
+  return "an RSA key of " + std::to_string(bits) + " bits, more than the " + std::to_string(RsaKeyPair::kMaxBits) +
+         " supported";
+}
+
 std::optional<RsaKeyPair> RsaKeyPair::Generate(unsigned bits) {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr) return std::nullopt;
@@ -56,23 +71,56 @@ std::optional<RsaKeyPair> RsaKeyPair::Generate(unsigned bits) {
   return RsaKeyPair(Share(key));
 }
 
-std::optional<RsaKeyPair> RsaKeyPair::FromPem(std::string_view pem) {
+std::optional<RsaKeyPair> RsaKeyPair::Accept(EVP_PKEY* raw, UnusableKey* unusable) {
+  if (raw == nullptr) return std::nullopt;
+  std::shared_ptr<evp_pkey_st> key = Share(raw);
+  const int bits = EVP_PKEY_get_bits(raw);
+  if (EVP_PKEY_get_base_id(raw) != EVP_PKEY_RSA || bits < static_cast<int>(kMinBits) ||
+      bits > static_cast<int>(kMaxBits)) {
+    if (unusable != nullptr) {
+      const char* name = EVP_PKEY_get0_type_name(raw);
+      unusable->algorithm = name != nullptr ? name : "unknown";
+      unusable->bits = bits > 0 ? static_cast<unsigned>(bits) : 0;
+    }
+    return std::nullopt;
+  }
+  RsaKeyPair pair(std::move(key));
+  if (!pair.WrapsAndUnwraps()) return std::nullopt;
+  return pair;
+}
+
+std::optional<RsaKeyPair> RsaKeyPair::FromPem(std::string_view pem, UnusableKey* unusable) {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr || pem.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
   OpenSslPtr<BIO> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!input) return std::nullopt;
   EVP_PKEY* raw = PEM_read_bio_PrivateKey_ex(input.get(), nullptr, NoPassword, nullptr, backend->library, nullptr);
   ERR_clear_error();
-  if (raw == nullptr) return std::nullopt;
-  std::shared_ptr<evp_pkey_st> key = Share(raw);
-  const int bits = EVP_PKEY_get_bits(raw);
-  if (EVP_PKEY_get_base_id(raw) != EVP_PKEY_RSA || bits < static_cast<int>(kMinBits) ||
-      bits > static_cast<int>(kMaxBits)) {
+  return Accept(raw, unusable);
+}
+
+std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std::string_view passphrase,
+                                                       UnusableKey* unusable) {
+  const OpenSslBackend* backend = Backend();
+  if (backend == nullptr || pem.size() > static_cast<std::size_t>(INT_MAX) ||
+      passphrase.size() > static_cast<std::size_t>(INT_MAX)) {
     return std::nullopt;
   }
-  RsaKeyPair pair(std::move(key));
-  if (!pair.WrapsAndUnwraps()) return std::nullopt;
-  return pair;
+  OpenSslPtr<BIO> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  if (!input) return std::nullopt;
+  // Only the encrypted PKCS #8 form: an unencrypted key in a backup is not
+  // what the user was promised.
+  OpenSslPtr<X509_SIG> sealed(PEM_read_bio_PKCS8(input.get(), nullptr, NoPassword, nullptr));
+  if (!sealed) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  OpenSslPtr<PKCS8_PRIV_KEY_INFO> info(PKCS8_decrypt_ex(sealed.get(), passphrase.data(),
+                                                        static_cast<int>(passphrase.size()), backend->library,
+                                                        nullptr));
+  EVP_PKEY* raw = info ? EVP_PKCS82PKEY_ex(info.get(), backend->library, nullptr) : nullptr;
+  ERR_clear_error();
+  return Accept(raw, unusable);
 }
 
 bool RsaKeyPair::WrapsAndUnwraps() const {
@@ -99,6 +147,70 @@ std::optional<SecretBytes> RsaKeyPair::ToPem() const {
   const long length = BIO_get_mem_data(output.get(), &data);
   if (length <= 0 || data == nullptr) return std::nullopt;
   return SecretBytes(data, data + length);
+}
+
+std::optional<std::string> RsaKeyPair::ToEncryptedPem(std::string_view passphrase) const {
+  const OpenSslBackend* backend = Backend();
+  if (backend == nullptr || passphrase.empty() || passphrase.size() > static_cast<std::size_t>(INT_MAX)) {
+    return std::nullopt;
+  }
+  constexpr int kSaltBytes = 16;
+  OpenSslPtr<PKCS8_PRIV_KEY_INFO> info(EVP_PKEY2PKCS8(key_.get()));
+  // A null salt and IV with their lengths: OpenSSL draws both at random.
+  X509_ALGOR* scheme = info ? PKCS5_pbe2_set_iv_ex(EVP_aes_256_cbc(), static_cast<int>(kPassphraseIterations),
+                                                   nullptr, kSaltBytes, nullptr, NID_hmacWithSHA256,
+                                                   backend->library)
+                            : nullptr;
+  if (scheme == nullptr) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  OpenSslPtr<X509_SIG> sealed(PKCS8_set0_pbe_ex(passphrase.data(), static_cast<int>(passphrase.size()), info.get(),
+                                                scheme, backend->library, nullptr));
+  if (!sealed) {
+    X509_ALGOR_free(scheme);  // not taken over on failure
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  OpenSslPtr<BIO> output(BIO_new(BIO_s_mem()));
+  if (!output || PEM_write_bio_PKCS8(output.get(), sealed.get()) != 1) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(output.get(), &data);
+  if (length <= 0 || data == nullptr) return std::nullopt;
+  return std::string(data, static_cast<std::size_t>(length));
+}
+
+unsigned RsaKeyPair::Bits() const { return static_cast<unsigned>(EVP_PKEY_get_bits(key_.get())); }
+
+std::vector<std::uint8_t> RsaKeyPair::PublicKeyDer() const {
+  unsigned char* der = nullptr;
+  const int length = i2d_PUBKEY(key_.get(), &der);
+  if (length <= 0 || der == nullptr) {
+    ERR_clear_error();
+    return {};
+  }
+  std::vector<std::uint8_t> result(der, der + length);
+  OPENSSL_free(der);
+  return result;
+}
+
+std::string RsaKeyPair::Fingerprint() const {
+  const std::vector<std::uint8_t> der = PublicKeyDer();
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestLength = 0;
+  if (der.empty() || EVP_Digest(der.data(), der.size(), digest, &digestLength, EVP_sha256(), nullptr) != 1) {
+    ERR_clear_error();
+    return {};
+  }
+  // Base64 of n bytes is 4 * ceil(n / 3) characters and a NUL.
+  unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
+  const int encodedLength = EVP_EncodeBlock(encoded, digest, static_cast<int>(digestLength));
+  std::string text(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLength));
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return "SHA256:" + text;
 }
 
 std::size_t RsaKeyPair::ModulusBytes() const {

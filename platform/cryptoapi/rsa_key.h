@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,23 +17,63 @@ struct evp_pkey_st;
 
 namespace cipherdesk::cryptoapi {
 
+// A private key that was read whole but is not one we use: another
+// algorithm, or an RSA key outside kMinBits..kMaxBits.
+struct UnusableKey {
+  std::string algorithm;  // "RSA", "EC", ...
+  unsigned bits = 0;
+
+  // What it is and why it is refused, e.g. "an RSA key of 1024 bits, too
+  // weak: at least 2048 bits are required".
+  [[nodiscard]] std::string Reason() const;
+};
+
 class RsaKeyPair {
  public:
   static constexpr unsigned kDefaultBits = 3072;
-  // Key files outside this range are treated as damaged.
-  static constexpr unsigned kMinBits = 512;
+  // Anything shorter is refused: 2048 bits is the least NIST still accepts,
+  // and a weaker stored key would quietly weaken everything wrapped under it.
+  static constexpr unsigned kMinBits = 2048;
   static constexpr unsigned kMaxBits = 16384;
+
+  // Key derivation of the passphrase-protected form: PBKDF2-HMAC-SHA256 with
+  // this many iterations (OWASP's figure), then AES-256-CBC (PBES2).
+  static constexpr unsigned kPassphraseIterations = 600000;
 
   // A new pair with public exponent 65537.
   [[nodiscard]] static std::optional<RsaKeyPair> Generate(unsigned bits = kDefaultBits);
 
   // Reads an unencrypted PEM private key. Anything that is not a working RSA
   // private key of a supported size gives nullopt; no input can prompt for a
-  // password.
-  [[nodiscard]] static std::optional<RsaKeyPair> FromPem(std::string_view pem);
+  // password. A key that was read but is not usable is described in
+  // `unusable`, when given.
+  [[nodiscard]] static std::optional<RsaKeyPair> FromPem(std::string_view pem, UnusableKey* unusable = nullptr);
+
+  // Reads one "BEGIN ENCRYPTED PRIVATE KEY" block (PKCS #8, any PBES2 or
+  // PKCS #5 scheme OpenSSL reads) with `passphrase`, under the same rules.
+  // A wrong passphrase and a damaged block both give nullopt.
+  [[nodiscard]] static std::optional<RsaKeyPair> FromEncryptedPem(std::string_view pem, std::string_view passphrase,
+                                                                  UnusableKey* unusable = nullptr);
 
   // Unencrypted PKCS #8 PEM ("BEGIN PRIVATE KEY").
   [[nodiscard]] std::optional<SecretBytes> ToPem() const;
+
+  // Encrypted PKCS #8 PEM ("BEGIN ENCRYPTED PRIVATE KEY"): PBES2 with
+  // PBKDF2-HMAC-SHA256 (kPassphraseIterations, a random 16-byte salt) and
+  // AES-256-CBC, which `openssl pkey` reads.
+  [[nodiscard]] std::optional<std::string> ToEncryptedPem(std::string_view passphrase) const;
+
+  [[nodiscard]] unsigned Bits() const;
+
+  // The public key's DER SubjectPublicKeyInfo.
+  [[nodiscard]] std::vector<std::uint8_t> PublicKeyDer() const;
+
+  // "SHA256:" and the unpadded base64 of the SHA-256 of PublicKeyDer(), the
+  // form ssh shows.
+  [[nodiscard]] std::string Fingerprint() const;
+
+  // The same public key (and so, for pairs we accept, the same pair).
+  [[nodiscard]] bool SamePairAs(const RsaKeyPair& other) const { return PublicKeyDer() == other.PublicKeyDer(); }
 
   [[nodiscard]] std::size_t ModulusBytes() const;
 
@@ -48,6 +89,9 @@ class RsaKeyPair {
 
  private:
   explicit RsaKeyPair(std::shared_ptr<evp_pkey_st> key) : key_(std::move(key)) {}
+  // Takes ownership of `key` and keeps it if it is a working RSA pair of a
+  // supported size.
+  static std::optional<RsaKeyPair> Accept(evp_pkey_st* key, UnusableKey* unusable);
   [[nodiscard]] bool WrapsAndUnwraps() const;
 
   // Shared: copies of a pair (one per key handle) use one immutable key.

@@ -27,6 +27,11 @@ class CliTest : public ::testing::Test {
 
   [[nodiscard]] std::string PathOf(const std::string& name) const { return (home_.Root() / name).string(); }
   [[nodiscard]] std::filesystem::path ContainerFolder() const { return home_.KeyStore() / LoginName(); }
+  // The line that tells where the keys are after a run that set them up.
+  [[nodiscard]] std::string BackupHint() const {
+    return "cipherdesk-cli: your key container is the folder '" + ContainerFolder().string() +
+           "'; back it up with `cipherdesk-cli key export`";
+  }
   [[nodiscard]] bool StoreTouched() const { return std::filesystem::exists(home_.DataHome() / "cipherdesk"); }
 
   TempHome home_;

@@ -15,20 +15,23 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-TEST_F(CliTest, InitInAFreshDataFolderSaysWhatItCreatesThenNothing) {
+// Each init ends by saying where the keys are; the procedures' messages come
+// before, and only for what was created.
+TEST_F(CliTest, InitInAFreshDataFolderSaysWhatItCreatesThenOnlyWhereTheKeysAre) {
   const CliResult first = Run({"init"});
   EXPECT_EQ(first.exitCode, 0);
   EXPECT_EQ(first.err, "Create key container '" + LoginName() +
                            "'\n"
                            "Create signature key pair\n"
-                           "Create key exchange key pair\n");
+                           "Create key exchange key pair\n" +
+                           BackupHint() + "\n");
   EXPECT_THAT(first.out, IsEmpty());
   EXPECT_TRUE(std::filesystem::is_regular_file(ContainerFolder() / "signature.pem"));
   EXPECT_TRUE(std::filesystem::is_regular_file(ContainerFolder() / "exchange.pem"));
 
   const CliResult second = Run({"init"});
   EXPECT_EQ(second.exitCode, 0);
-  EXPECT_THAT(second.err, IsEmpty());
+  EXPECT_EQ(second.err, BackupHint() + "\n");
   EXPECT_THAT(second.out, IsEmpty());
 }
 

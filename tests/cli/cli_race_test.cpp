@@ -16,7 +16,6 @@
 namespace cipherdesk::testing {
 namespace {
 
-using ::testing::IsEmpty;
 using ::testing::IsSubsetOf;
 
 std::set<std::string> FolderEntries(const std::filesystem::path& folder) {
@@ -48,17 +47,19 @@ class CliRaceTest : public CliTest {};
 TEST_F(CliRaceTest, TwoInitsAtOnceLeaveOnePairOfEachKind) {
   const std::vector<CliResult> racers = RunAtOnce(home_.Root(), {{"init"}, {"init"}});
   const std::vector<std::string> setupLines = {"Create key container '" + LoginName() + "'",
-                                               "Create signature key pair", "Create key exchange key pair"};
+                                               "Create signature key pair", "Create key exchange key pair",
+                                               BackupHint()};
   for (const CliResult& racer : racers) {
     EXPECT_EQ(racer.exitCode, 0) << racer.err;
     EXPECT_THAT(Lines(racer.err), IsSubsetOf(setupLines));
+    EXPECT_EQ(Lines(racer.err).back(), BackupHint());
   }
   // Exactly the two pair files: nothing half-written, no second copy.
   EXPECT_EQ(FolderEntries(ContainerFolder()), (std::set<std::string>{"exchange.pem", "signature.pem"}));
 
   const CliResult third = Run({"init"});
   EXPECT_EQ(third.exitCode, 0);
-  EXPECT_THAT(third.err, IsEmpty());
+  EXPECT_EQ(third.err, BackupHint() + "\n");
 }
 
 // Each process sets the container up on its way to encrypting; whatever
@@ -73,8 +74,10 @@ TEST_F(CliRaceTest, TwoFirstEncryptionsAtOnceUseTheStoredExchangePair) {
   for (const CliResult& racer : racers) {
     EXPECT_EQ(racer.exitCode, 0) << racer.err;
     const std::vector<std::string> lines = Lines(racer.err);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "檔案加密作業完成！");
+    // Both completed the container, so both say where it is.
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "檔案加密作業完成！");
+    EXPECT_EQ(lines.back(), BackupHint());
   }
   EXPECT_EQ(FolderEntries(ContainerFolder()), (std::set<std::string>{"exchange.pem", "signature.pem"}));
 

@@ -12,6 +12,9 @@
 #include <set>
 #include <thread>
 
+#include <gmock/gmock.h>
+
+#include "platform/cryptoapi/key_store.h"
 #include "platform/cryptoapi/key_store_hooks.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 
@@ -284,7 +287,6 @@ TEST_F(KeyStoreTest, DamagedPairFileFailsAndStaysAsItIs) {
        }()},
       {"public key only", opensslOutput("openssl pkey -pubout -in " + cached)},
       {"password-protected", opensslOutput("openssl pkcs8 -topk8 -v2 aes-128-cbc -passout pass:secret -in " + cached)},
-      {"an EC key", opensslOutput("openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256")},
       {"far too long", goodPem + std::string(100000, '\n')},
   };
   const Bytes blob = SimpleBlobAround(WrapKey(CachedPair(KeyKind::Exchange), Bytes(16, 3)));
@@ -312,6 +314,52 @@ TEST_F(KeyStoreTest, DamagedPairFileFailsAndStaysAsItIs) {
   EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), NTE_KEYSET_ENTRY_BAD);
   EXPECT_EQ(GenKeyFailure(provider, AT_KEYEXCHANGE), NTE_KEYSET_ENTRY_BAD);
   EXPECT_TRUE(fs::is_directory(Container("alice") / "exchange.pem"));
+  CryptReleaseContext(provider, 0);
+}
+
+// A readable key that is too weak or not RSA, planted or left by an old tool,
+// is refused with NTE_BAD_KEY and never replaced; the reason names the file
+// and the size.
+TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
+  const fs::path work = home_.Root() / "work";
+  fs::create_directories(work);
+  auto generated = [&](const std::string& options) {
+    EXPECT_TRUE(Shell("openssl genpkey " + options + " -out '" + (work / "made.pem").string() + "' 2>/dev/null"))
+        << options;
+    return testing::ReadFile(work / "made.pem");
+  };
+  const struct {
+    const char* what;
+    std::string pem;
+    std::string reason;
+  } cases[] = {
+      {"512 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:512"), "an RSA key of 512 bits, too weak"},
+      {"1024 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:1024"), "an RSA key of 1024 bits, too weak"},
+      {"2047 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:2047"), "an RSA key of 2047 bits, too weak"},
+      {"an EC key", generated("-algorithm EC -pkeyopt ec_paramgen_curve:P-256"), "holds an EC key"},
+  };
+  for (const auto& [what, pem, reason] : cases) {
+    SCOPED_TRACE(what);
+    PlantBothPairs("alice");
+    const fs::path file = testing::PlantPem(home_.KeyStore(), "alice", KeyKind::Exchange, pem);
+    const auto before = Snapshot(home_.DataHome());
+    HCRYPTPROV provider = 0;
+    ASSERT_EQ(AcquireFailure("alice", 0, &provider), kSucceeded);
+    ClearKeyRefusal();
+    EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), NTE_BAD_KEY);
+    EXPECT_THAT(LastKeyRefusal(), ::testing::AllOf(::testing::HasSubstr("'" + file.string() + "'"),
+                                                   ::testing::HasSubstr(reason)));
+    EXPECT_EQ(GenKeyFailure(provider, AT_KEYEXCHANGE), NTE_BAD_KEY);
+    EXPECT_EQ(UserKeyFailure(provider, AT_SIGNATURE), kSucceeded);
+    EXPECT_EQ(Snapshot(home_.DataHome()), before);
+    CryptReleaseContext(provider, 0);
+  }
+  // 2048 bits is enough.
+  testing::PlantPem(home_.KeyStore(), "alice", KeyKind::Exchange,
+                    generated("-algorithm RSA -pkeyopt rsa_keygen_bits:2048"));
+  HCRYPTPROV provider = 0;
+  ASSERT_EQ(AcquireFailure("alice", 0, &provider), kSucceeded);
+  EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), kSucceeded);
   CryptReleaseContext(provider, 0);
 }
 
