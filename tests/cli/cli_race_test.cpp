@@ -47,8 +47,9 @@ class CliRaceTest : public CliTest {};
 
 TEST_F(CliRaceTest, TwoInitsAtOnceLeaveOnePairOfEachKind) {
   const std::vector<CliResult> racers = RunAtOnce(home_.Root(), {{"init"}, {"init"}});
-  const std::vector<std::string> setupLines = {"Create key container '" + LoginName() + "'",
-                                               "Create signature key pair", "Create key exchange key pair"};
+  const std::vector<std::string> setupLines = {"cipherdesk-cli: created key container '" + LoginName() + "'",
+                                               "cipherdesk-cli: creating the signature key pair",
+                                               "cipherdesk-cli: creating the key-exchange key pair"};
   for (const CliResult& racer : racers) {
     EXPECT_EQ(racer.exitCode, 0) << racer.err;
     EXPECT_THAT(Lines(racer.err), IsSubsetOf(setupLines));
@@ -74,8 +75,10 @@ TEST_F(CliRaceTest, TwoFirstEncryptionsAtOnceUseTheStoredExchangePair) {
     EXPECT_EQ(racer.exitCode, 0) << racer.err;
     const std::vector<std::string> lines = Lines(racer.err);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "檔案加密作業完成！");
   }
+  EXPECT_EQ(Lines(racers[0].err).back(), "cipherdesk-cli: encrypted " + PathOf("first") + " into " + PathOf("first.enc"));
+  EXPECT_EQ(Lines(racers[1].err).back(),
+            "cipherdesk-cli: encrypted " + PathOf("second") + " into " + PathOf("second.enc"));
   EXPECT_EQ(FolderEntries(ContainerFolder()), (std::set<std::string>{"exchange.pem", "signature.pem"}));
 
   for (const char* name : {"first", "second"}) {
@@ -83,7 +86,7 @@ TEST_F(CliRaceTest, TwoFirstEncryptionsAtOnceUseTheStoredExchangePair) {
     const std::string encrypted = PathOf(name) + ".enc";
     const CliResult third = Run({"decrypt", encrypted, PathOf(name) + ".dec"});
     EXPECT_EQ(third.exitCode, 0);
-    EXPECT_EQ(third.err, "檔案解密作業完成！\n");
+    EXPECT_EQ(third.err, "cipherdesk-cli: decrypted " + encrypted + " into " + PathOf(name) + ".dec\n");
     EXPECT_EQ(ReadFile(PathOf(name) + ".dec"), ReadFile(PathOf(name)));
     EXPECT_EQ(openssl::DecryptKeyHeaderData(ReadFile(encrypted), ContainerFolder() / "exchange.pem"),
               ReadFile(PathOf(name)));
