@@ -5,12 +5,14 @@
 #include <string>
 
 #include "cli/language.h"
+#include "cli/progress_line.h"
 #include "platform/kernel/codepage950.h"
 
 namespace cipherdesk::cli {
 namespace {
 
 void WriteToStandardError(std::string_view utf8) {
+  EraseProgressLine();
   std::fwrite(utf8.data(), 1, utf8.size(), stderr);
   std::fflush(stderr);
 }

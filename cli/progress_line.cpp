@@ -22,7 +22,13 @@ void WriteText(int fd, std::string_view text) {
   }
 }
 
+ProgressLine* activeLine = nullptr;
+
 }  // namespace
+
+void EraseProgressLine() {
+  if (activeLine != nullptr) activeLine->Erase();
+}
 
 std::string FormatProgress(std::int64_t position, std::int64_t size, double elapsedSeconds) {
   const int percent = size > 0 ? static_cast<int>(position * 100 / size) : 100;
@@ -38,8 +44,16 @@ std::string FormatProgress(std::int64_t position, std::int64_t size, double elap
   return line;
 }
 
+ProgressLine::ProgressLine(int fd) : fd_(fd) { activeLine = this; }
+
 ProgressLine::~ProgressLine() {
+  Erase();
+  activeLine = nullptr;
+}
+
+void ProgressLine::Erase() {
   if (drawn_) WriteText(fd_, kEraseLine);
+  drawn_ = false;
 }
 
 void ProgressLine::SourceOpened(const ByteString& /*path*/, std::int64_t size) {
@@ -54,6 +68,12 @@ void ProgressLine::SourceOpened(const ByteString& /*path*/, std::int64_t size) {
 
 void ProgressLine::BytesRead(std::int64_t position) {
   if (!watching_) return;
+  if (position >= size_) {
+    // All read: what follows is the procedure's last word, not more progress.
+    watching_ = false;
+    Erase();
+    return;
+  }
   const Clock::time_point now = Clock::now();
   if (now - lastDraw_ >= kRedrawInterval) Draw(position, now);
 }

@@ -19,10 +19,14 @@ inline constexpr std::int64_t kProgressThreshold = std::int64_t{64} << 20;
 // time left are left out until some time has passed.
 [[nodiscard]] std::string FormatProgress(std::int64_t position, std::int64_t size, double elapsedSeconds);
 
+// Erases the progress line on screen, if any, so that a message can take
+// its place; the console calls it before it writes.
+void EraseProgressLine();
+
 class ProgressLine final : public toolkit::TransferObserver {
  public:
-  // Draws on `fd` (a terminal).
-  explicit ProgressLine(int fd) : fd_(fd) {}
+  // Draws on `fd` (a terminal). One at a time.
+  explicit ProgressLine(int fd);
   ~ProgressLine() override;
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -33,6 +37,8 @@ class ProgressLine final : public toolkit::TransferObserver {
  private:
   using Clock = std::chrono::steady_clock;
   void Draw(std::int64_t position, Clock::time_point now);
+  friend void EraseProgressLine();
+  void Erase();
 
   int fd_;
   bool sawSource_ = false;
