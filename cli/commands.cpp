@@ -259,11 +259,11 @@ int RunTextEncrypt(const CommandOptions& options) {
   return Guarded([&] {
     const LoadedPassword password = LoadPassword(options.password, true, TerminalOf(options));
     if (password.status != kExitSuccess) return password.status;
+    WarnOfPasswordForm(options, password);
     const std::optional<std::string> input = ReadStandardInput();
     if (!input) return kExitFailure;
     const std::optional<ByteString> text = ToSystemText(*input, Shown(Say::kTheText));
     if (!text) return kExitFailure;
-    WarnOfPasswordForm(options, password);
 
     std::vector<char> output(2 * (text->size() + kKeyHeaderRoom) + 1);
     ConsoleMessageBox box(TextRoles(false), TextManner(options));

@@ -110,6 +110,18 @@ TEST_F(CliTerminalTest, TypedPasswordNeverReachesTheScreen) {
   EXPECT_EQ(ReadFile(PathOf("dec")), "attack at dawn");
 }
 
+// The password is asked on the terminal; the text still comes on standard
+// input (here the same terminal, after the prompts).
+TEST_F(CliTerminalTest, TextCommandsAskToo) {
+  const TerminalRun run = RunOnTerminal(home_.Root(), {"encrypt-text", "-p"},
+                                        {{"Password: ", "hunter2\n"},
+                                         {"Confirm password: ", "hunter2\n"},
+                                         {"no such weakness", "abc\x04\x04"}});  // the first Ctrl-D hands over "abc", the second ends the input
+  EXPECT_EQ(run.exitCode, 0) << run.screen;
+  EXPECT_THAT(run.screen, Not(HasSubstr("hunter2")));
+  EXPECT_THAT(run.screen, HasSubstr(openssl::UpperHex(openssl::Rc4(openssl::Md5Hex("hunter2"), "abc"))));
+}
+
 TEST_F(CliTerminalTest, PasswordsThatDifferWriteNothing) {
   WriteFile(PathOf("plain"), "attack at dawn");
   const TerminalRun run = RunOnTerminal(home_.Root(), {"encrypt", "-p", PathOf("plain"), PathOf("enc")},
