@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "cli/store_diagnosis.h"
 #include "platform/cryptoapi/store_location.h"
 #include "platform/kernel/codepage950.h"
 
@@ -56,6 +57,10 @@ constexpr std::array<Forms, static_cast<std::size_t>(Say::kCount)> kOwnTexts = {
     {"the terminal", "終端機"},
     {"standard output may already have received part of the data", "標準輸出可能已收到部分資料"},
     {"cannot open or create your key container in {}", "無法在 {} 開啟或建立您的金鑰容器"},
+    {"{} is a symbolic link, which the key store refuses", "{} 是符號連結，金鑰存放區不接受"},
+    {"{} belongs to another user, which the key store refuses", "{} 屬於其他使用者，金鑰存放區不接受"},
+    {"{} is open to others (mode {}), which the key store refuses; 'chmod 700' closes it",
+     "{} 開放給其他人（權限 {}），金鑰存放區不接受；'chmod 700' 可以關閉它"},
 }};
 
 // English forms of the procedures' messages, in the order of messages::Id.
@@ -154,9 +159,17 @@ std::string WithoutLineFeed(std::string text) {
   return text;
 }
 
-std::string KeyStoreFolder() {
+// "cannot open or create your key container in FOLDER", and what is wrong
+// with the folder when that can be told.
+std::string KeyStoreRefusal(Language language) {
   const std::optional<std::string> dataHome = cryptoapi::ResolveDataHome();
-  return dataHome ? *dataHome + "/cipherdesk/keys" : "$XDG_DATA_HOME/cipherdesk/keys";
+  if (!dataHome) return Text(Say::kKeyStoreFolder, language, {"$XDG_DATA_HOME/cipherdesk/keys"});
+  std::string line = Text(Say::kKeyStoreFolder, language, {*dataHome + "/cipherdesk/keys"});
+  if (const std::optional<std::string> reason =
+          DiagnoseKeyStore(*dataHome, cryptoapi::DefaultContainerName(), language)) {
+    line += ": " + *reason;
+  }
+  return line;
 }
 
 // The id of a shown message, looked for first among the running
@@ -215,7 +228,7 @@ std::string ProcedureLine(const ByteString& shown, Language language, const Mess
   }
   for (const SetupText& setup : kSetupTexts) {
     if (!MatchesFormat(setup.system, shown, value)) continue;
-    if (setup.english.empty()) return Text(Say::kKeyStoreFolder, language, {KeyStoreFolder()});
+    if (setup.english.empty()) return KeyStoreRefusal(language);
     std::string line(setup.english);
     ReplaceAll(line, "%x", value);
     ReplaceAll(line, "%s", cp950::ToUtf8(value));

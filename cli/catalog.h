@@ -48,6 +48,9 @@ enum class Say {
   kTheTerminal,
   kPartialOutput,
   kKeyStoreFolder,
+  kStoreIsLink,
+  kStoreNotYours,
+  kStoreOpenToOthers,
   kCount
 };
 

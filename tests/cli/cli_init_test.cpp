@@ -45,11 +45,13 @@ TEST_F(CliTest, InitInChineseShowsTheSystemsOwnTexts) {
 TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
   // A store folder open to others is refused by the provider.
   std::filesystem::create_directories(home_.KeyStore());
+  std::filesystem::permissions(home_.KeyStore().parent_path(), std::filesystem::perms::owner_all);
   std::filesystem::permissions(home_.KeyStore(), std::filesystem::perms::all);
   const CliResult result = Run({"init"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "cipherdesk-cli: cannot open or create your key container in " + home_.KeyStore().string() +
-                            "\n");
+                            ": " + home_.KeyStore().string() +
+                            " is open to others (mode 0777), which the key store refuses; 'chmod 700' closes it\n");
   locale_ = kChineseLocale;
   EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: Error creating key container!\n");
 }
