@@ -21,6 +21,7 @@
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/unique_fd.h"
 #include "platform/toolkit/errors.h"
+#include "platform/toolkit/system_path.h"
 #include "platform/toolkit/transfer_observer.h"
 #include "text/hex_codec.h"
 
@@ -108,6 +109,11 @@ int Guarded(Steps&& steps) {
 
 bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 
+// The name the file layer will give the file system for `path`.
+std::string FileSystemName(const ByteString& path, const std::string& given) {
+  return toolkit::SystemPath(path).value_or(given);
+}
+
 bool Exists(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
@@ -170,7 +176,7 @@ struct FileCommand {
   bool encrypting;
 };
 
-int RunFileCommand(const FileCommand& command, const std::string& source, const std::string& destination,
+int RunFileProcedure(const FileCommand& command, const std::string& source, const std::string& destination,
                    const CommandOptions& options) {
   const bool sourceIsStdin = IsStandardStream(source);
   const bool destinationIsStdout = IsStandardStream(destination);
@@ -183,7 +189,7 @@ int RunFileCommand(const FileCommand& command, const std::string& source, const 
   OutputFacts facts;
   facts.toStandardOutput = destinationIsStdout;
   facts.standardOutputIsTerminal = destinationIsStdout && StandardOutputIsTerminal();
-  facts.destinationExists = !destinationIsStdout && Exists(destination);
+  facts.destinationExists = !destinationIsStdout && Exists(FileSystemName(*destinationPath, destination));
   facts.force = options.force;
   facts.content = command.encrypting ? OutputContent::kCiphertext : OutputContent::kBinaryPlaintext;
   if (const std::optional<Say> refusal = OutputRefusal(facts)) {
@@ -201,7 +207,8 @@ int RunFileCommand(const FileCommand& command, const std::string& source, const 
   // Standard input cannot be looked at without taking the bytes from the
   // procedure, so only files are judged.
   if (!command.encrypting && !sourceIsStdin &&
-      !SuitsPasswordChoice(FirstBytes(source), options.password.Given(), sourceName, hintOnFailure)) {
+      !SuitsPasswordChoice(FirstBytes(FileSystemName(*sourcePath, source)), options.password.Given(), sourceName,
+                           hintOnFailure)) {
     return kExitFailure;
   }
 
@@ -247,12 +254,12 @@ int RunInit(const CommandOptions& options) {
 }
 
 int RunFileEncrypt(const std::string& source, const std::string& destination, const CommandOptions& options) {
-  return Guarded([&] { return RunFileCommand({&CipherProcedures::FileEncrypt, true}, source, destination, options); });
+  return Guarded([&] { return RunFileProcedure({&CipherProcedures::FileEncrypt, true}, source, destination, options); });
 }
 
 int RunFileDecrypt(const std::string& source, const std::string& destination, const CommandOptions& options) {
   return Guarded(
-      [&] { return RunFileCommand({&CipherProcedures::FileDecrypt, false}, source, destination, options); });
+      [&] { return RunFileProcedure({&CipherProcedures::FileDecrypt, false}, source, destination, options); });
 }
 
 int RunTextEncrypt(const CommandOptions& options) {
