@@ -187,8 +187,10 @@ int Run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int status = app.exit(e);
-    return status == 0 ? kExitSuccess : kExitUsage;
+    // --help and --version end here too, as successes that print.
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+    PrintError(std::string(e.what()) + "; see 'cipherdesk-cli help'");
+    return kExitUsage;
   }
   return action ? action() : kExitUsage;
 }

@@ -124,7 +124,7 @@ class CliUsageTest : public CliTest, public ::testing::WithParamInterface<UsageC
 TEST_P(CliUsageTest, ExitsWithTwoAndTouchesNothing) {
   const CliResult result = Run(GetParam().args, GetParam().input);
   EXPECT_EQ(result.exitCode, 2);
-  EXPECT_THAT(result.err, Not(IsEmpty()));
+  EXPECT_THAT(result.err, ::testing::StartsWith("cipherdesk-cli: "));
   EXPECT_THAT(result.out, Not(HasSubstr("檔案")));
   EXPECT_FALSE(StoreTouched());
   EXPECT_FALSE(std::filesystem::exists(PathOf("b")));
