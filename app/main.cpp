@@ -7,10 +7,12 @@
 #include "app/Unit1.h"
 #include "app/app_icon.h"
 #include "app/display_check.h"
+#include "platform/kernel/process_privacy.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/widgets/application.h"
 
 int main(int argc, char** argv) {
+  (void)cipherdesk::kernel::KeepMemoryPrivate();  // no core dump holds a text or a key
   // Qt would abort with a message about platform plugins; say plainly what is
   // missing instead.
   if (!cipherdesk::DisplayAvailable()) {

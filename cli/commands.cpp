@@ -1,5 +1,7 @@
 #include "cli/commands.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,11 +12,19 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/form_sniffing.h"
 #include "cli/key_commands.h"
+#include "cli/language.h"
+#include "cli/output_policy.h"
+#include "cli/progress_line.h"
+#include "cli/standard_streams.h"
 #include "crypto/cipher_procedures.h"
-#include "platform/toolkit/errors.h"
 #include "platform/kernel/codepage950.h"
-#include "platform/kernel/file_name_code_page.h"
+#include "platform/kernel/unique_fd.h"
+#include "platform/toolkit/errors.h"
+#include "platform/toolkit/system_path.h"
+#include "platform/toolkit/transfer_observer.h"
+#include "text/hex_codec.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -23,39 +33,30 @@ namespace {
 // of any key-exchange key (a 16384-bit key gives 2060 bytes).
 constexpr std::size_t kKeyHeaderRoom = 4 + 16384;
 
-std::optional<Secret> ReadChosenPassword(const PasswordChoice& choice, std::string& error) {
-  if (choice.file) return ReadPasswordFile(*choice.file, error);
-  return ReadPasswordStdin(error);
+// The text commands hold their whole input in memory, several times over;
+// beyond this a text is a file and belongs to the file commands.
+constexpr std::size_t kLongestStandardInput = std::size_t{16} << 20;
+
+Terminal& TerminalOf(const CommandOptions& options) {
+  return options.terminal != nullptr ? *options.terminal : ControllingTerminal();
 }
 
-// The password the user chose, if any: nullopt with `failed` set when it could
-// not be read.
-std::optional<Secret> LoadPassword(const PasswordChoice& choice, bool& failed) {
-  failed = false;
-  if (!choice.file && !choice.fromStdin) return std::nullopt;
-  std::string error;
-  std::optional<Secret> secret = ReadChosenPassword(choice, error);
-  if (!secret) {
-    PrintError(error);
-    failed = true;
-  }
-  return secret;
-}
+std::string Shown(Say what) { return Text(what, RunLanguage()); }
 
 // A terminal text (UTF-8) as the system's code page 950 bytes, or nothing
 // after saying which character cannot be held.
 std::optional<ByteString> ToSystemText(const std::string& utf8, const std::string& what) {
   if (utf8.find('\0') != std::string::npos) {
-    PrintError(what + " holds a zero byte, which a text cannot contain");
+    Tell(Say::kHoldsZeroByte, {what});
     return std::nullopt;
   }
   std::string bad;
   std::optional<ByteString> converted = cp950::FromUtf8(utf8, &bad);
   if (!converted) {
     if (bad.empty()) {
-      PrintError(what + " is not valid UTF-8");
+      Tell(Say::kNotUtf8, {what});
     } else {
-      PrintError(what + " holds the character '" + bad + "', which code page 950 cannot represent");
+      Tell(Say::kNotInCodePage, {what, bad});
     }
   }
   return converted;
@@ -63,127 +64,264 @@ std::optional<ByteString> ToSystemText(const std::string& utf8, const std::strin
 
 std::optional<std::string> ReadStandardInput() {
   std::string data;
-  char buffer[64 * 1024];
+  std::vector<char> buffer(64 * 1024);
   for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
     if (got < 0) {
       if (errno == EINTR) continue;
-      PrintError(std::string("cannot read standard input: ") + std::strerror(errno));
+      Tell(Say::kCannotReadInput, {Shown(Say::kStandardInput), std::strerror(errno)});
       return std::nullopt;
     }
     if (got == 0) return data;
-    data.append(buffer, static_cast<std::size_t>(got));
+    if (data.size() + static_cast<std::size_t>(got) > kLongestStandardInput) {
+      Tell(Say::kInputTooLarge);
+      return std::nullopt;
+    }
+    data.append(buffer.data(), static_cast<std::size_t>(got));
   }
 }
 
 bool WriteStandardOutput(std::string_view data) {
   if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0) {
-    PrintError(std::string("cannot write standard output: ") + std::strerror(errno));
+    Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), std::strerror(errno)});
     return false;
   }
   return true;
 }
 
-// Runs a procedure and turns what it raises into the printed error and a
-// failure status.
-template <typename Procedure>
-int Guarded(Procedure&& procedure) {
-  const KeyNotes notes;
+// Runs one command's steps and turns what they raise into the printed error
+// and a failure status: no error of the toolkit, and no shortage of memory,
+// ends the program without a word.
+//
+// After the command's messages it adds the notes on the user's keys: why a
+// stored pair was refused, and where a container made by this run lies.
+template <typename Steps>
+int Guarded(Steps&& steps, const CommandOptions& options, bool announceContainer = false) {
+  const KeyNotes notes(announceContainer, options.quiet);
   try {
-    return procedure() ? kExitSuccess : kExitFailure;
-  } catch (const EStreamError& e) {
-    // Its text is ASCII around a path, which is in the file system's bytes.
-    PrintError(e.Message());
+    return steps();
+  } catch (const EAbort&) {
+    // Silent by its nature; the command did not complete.
   } catch (const Exception& e) {
-    PrintRaisedError(e.Message());
+    PrintRaisedError(e);
   } catch (const std::bad_alloc&) {
-    PrintRaisedError(EOutOfMemory().Message());
-  } catch (const std::exception&) {
-    // Not one of the toolkit's errors: nothing the user can act on beyond
-    // knowing that the command did not complete.
-    PrintError("the command stopped on an unexpected internal error");
+    PrintRaisedError(EOutOfMemory());
+  } catch (const std::exception& e) {
+    Tell(Say::kInternalError, {e.what()});
   }
   return kExitFailure;
 }
 
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+// The name the file layer will give the file system for `path`.
+std::string FileSystemName(const std::string& path) { return toolkit::SystemPath(path).value_or(path); }
+
+bool Exists(const std::string& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The first bytes of a file, for telling the forms apart; nullopt when the
+// file cannot be read (the procedure then says why, as it always has).
+std::optional<std::vector<std::uint8_t>> FirstBytes(const std::string& path) {
+  const kernel::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.Valid()) return std::nullopt;
+  struct stat status {};
+  if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  std::vector<std::uint8_t> bytes(kSniffedBytes);
+  std::size_t have = 0;
+  while (have < bytes.size()) {
+    const ssize_t got = ::read(fd.Get(), bytes.data() + have, bytes.size() - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+// The first bytes of a hex text, when it starts as a valid one.
+std::optional<std::vector<std::uint8_t>> FirstBytesOfHex(const ByteString& hexText) {
+  try {
+    const ByteString bytes = HexToBytes(hexText.substr(0, 2 * kSniffedBytes));
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  } catch (const EConvertError&) {
+    return std::nullopt;  // StringDecrypt reports it
+  }
+}
+
+// Decides, before decrypting, whether the data suits the choice of password:
+// true to go on. `hintOnFailure` is set when a failure of the key-header
+// form should be followed by the hint that the data looks like password data.
+bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
+                         const std::string& sourceName, bool& hintOnFailure) {
+  hintOnFailure = false;
+  if (!start) return true;
+  const bool keyHeader = LooksLikeKeyHeader(*start);
+  if (passwordGiven && keyHeader) {
+    Tell(Say::kKeyHeaderWithPassword, {sourceName});
+    return false;
+  }
+  hintOnFailure = !passwordGiven && !keyHeader && !start->empty();
+  return true;
+}
+
+void WarnOfPasswordForm(const CommandOptions& options, const LoadedPassword& password) {
+  if (password.secret && !options.quiet) Tell(Say::kPasswordFormWarning);
+}
+
 using FileProcedure = bool (CipherProcedures::*)(const char*, const char*, const char*);
 
-int RunFileProcedure(FileProcedure procedure, const std::string& source, const std::string& destination,
-                     const PasswordChoice& choice) {
-  // Paths are the file system's own bytes, passed on unchanged; only texts
-  // are code page 950.
-  kernel::SetFileNameCodePage(kernel::FileNameCodePage::kUtf8);
-  const std::optional<ByteString> sourcePath = source;
-  const std::optional<ByteString> destinationPath = destination;
-  bool failed = false;
-  const std::optional<Secret> password = LoadPassword(choice, failed);
-  if (failed) return kExitFailure;
+struct FileCommand {
+  FileProcedure procedure;
+  bool encrypting;
+};
 
-  ConsoleMessageBox box;
+int RunFileProcedure(const FileCommand& command, const std::string& source, const std::string& destination,
+                   const CommandOptions& options) {
+  const bool sourceIsStdin = IsStandardStream(source);
+  const bool destinationIsStdout = IsStandardStream(destination);
+  // Paths are the file system's own bytes (main() sets the file-name code
+  // page), passed on unchanged; only texts are code page 950.
+
+  OutputFacts facts;
+  facts.toStandardOutput = destinationIsStdout;
+  facts.standardOutputIsTerminal = destinationIsStdout && StandardOutputIsTerminal();
+  facts.destinationExists = !destinationIsStdout && Exists(FileSystemName(destination));
+  facts.force = options.force;
+  facts.content = command.encrypting ? OutputContent::kCiphertext : OutputContent::kBinaryPlaintext;
+  if (const std::optional<Say> refusal = OutputRefusal(facts)) {
+    Tell(*refusal, {destination});
+    return kExitFailure;
+  }
+  if ((sourceIsStdin || destinationIsStdout) && !UseStandardStreamsForDash()) {
+    Tell(Say::kDashNotAvailable);
+    return kExitUsage;
+  }
+
+  const std::string sourceName = sourceIsStdin ? Shown(Say::kStandardInput) : source;
+  const std::string destinationName = destinationIsStdout ? Shown(Say::kStandardOutput) : destination;
+  bool hintOnFailure = false;
+  // Standard input cannot be looked at without taking the bytes from the
+  // procedure, so only files are judged.
+  if (!command.encrypting && !sourceIsStdin &&
+      !SuitsPasswordChoice(FirstBytes(FileSystemName(source)), options.password.Given(), sourceName,
+                           hintOnFailure)) {
+    return kExitFailure;
+  }
+
+  const LoadedPassword password = LoadPassword(options.password, command.encrypting, TerminalOf(options));
+  if (password.status != kExitSuccess) return password.status;
+  if (command.encrypting) WarnOfPasswordForm(options, password);
+
+  ConsoleMessageBox box({sourceName, destinationName, !command.encrypting}, {options.quiet, true});
   CipherProcedures procedures(box);
-  return Guarded([&] {
-    return (procedures.*procedure)(sourcePath->c_str(), destinationPath->c_str(),
-                                   password ? password->c_str() : nullptr);
-  });
+  std::optional<ProgressLine> progress;
+  std::optional<toolkit::ScopedTransferObserver> observing;
+  if (!options.quiet && ::isatty(STDERR_FILENO) == 1) {
+    progress.emplace(STDERR_FILENO);
+    observing.emplace(*progress);
+  }
+  const bool done = (procedures.*command.procedure)(source.c_str(), destination.c_str(),
+                                                    password.secret ? password.secret->c_str() : nullptr);
+  observing.reset();
+  progress.reset();  // erased before anything more is said
+  if (!done && hintOnFailure) Tell(Say::kNoKeyHeaderHint);
+  return done ? kExitSuccess : kExitFailure;
+}
+
+ConsoleMessageBox::Manner TextManner(const CommandOptions& options) {
+  // In English the text commands end silently; in Chinese the procedures'
+  // completion texts stay.
+  return {options.quiet, false};
+}
+
+MessageRoles TextRoles(bool decrypting) {
+  return {Shown(Say::kStandardInput), Shown(Say::kStandardOutput), decrypting};
 }
 
 }  // namespace
 
-int RunInit() {
-  const KeyNotes notes(true);
-  ConsoleMessageBox box;
-  CipherProcedures procedures(box);
-  procedures.InitUser();
-  return KeyContainerReady() ? kExitSuccess : kExitFailure;
+int RunInit(const CommandOptions& options) {
+  return Guarded([&] {
+    ConsoleMessageBox box({}, {options.quiet, true});
+    CipherProcedures procedures(box);
+    procedures.InitUser();
+    return KeyContainerReady() ? kExitSuccess : kExitFailure;
+  }, options, true);
 }
 
-int RunFileEncrypt(const std::string& source, const std::string& destination, const PasswordChoice& password) {
-  return RunFileProcedure(&CipherProcedures::FileEncrypt, source, destination, password);
+int RunFileEncrypt(const std::string& source, const std::string& destination, const CommandOptions& options) {
+  return Guarded([&] { return RunFileProcedure({&CipherProcedures::FileEncrypt, true}, source, destination, options); },
+                 options);
 }
 
-int RunFileDecrypt(const std::string& source, const std::string& destination, const PasswordChoice& password) {
-  return RunFileProcedure(&CipherProcedures::FileDecrypt, source, destination, password);
+int RunFileDecrypt(const std::string& source, const std::string& destination, const CommandOptions& options) {
+  return Guarded(
+      [&] { return RunFileProcedure({&CipherProcedures::FileDecrypt, false}, source, destination, options); },
+      options);
 }
 
-int RunTextEncrypt(const PasswordChoice& choice) {
-  bool failed = false;
-  const std::optional<Secret> password = LoadPassword(choice, failed);
-  if (failed) return kExitFailure;
-  const std::optional<std::string> input = ReadStandardInput();
-  if (!input) return kExitFailure;
-  const std::optional<ByteString> text = ToSystemText(*input, "the text");
-  if (!text) return kExitFailure;
+int RunTextEncrypt(const CommandOptions& options) {
+  return Guarded([&] {
+    const LoadedPassword password = LoadPassword(options.password, true, TerminalOf(options));
+    if (password.status != kExitSuccess) return password.status;
+    WarnOfPasswordForm(options, password);
+    const std::optional<std::string> input = ReadStandardInput();
+    if (!input) return kExitFailure;
+    const std::optional<ByteString> text = ToSystemText(*input, Shown(Say::kTheText));
+    if (!text) return kExitFailure;
 
-  std::vector<char> output(2 * (text->size() + kKeyHeaderRoom) + 1);
-  ConsoleMessageBox box;
-  CipherProcedures procedures(box);
-  const int status = Guarded([&] {
-    return procedures.StringEncrypt(text->c_str(), output, password ? password->c_str() : nullptr);
-  });
-  if (status != kExitSuccess) return status;
-  std::string line(output.data());
-  line += '\n';
-  return WriteStandardOutput(line) ? kExitSuccess : kExitFailure;
+    std::vector<char> output(2 * (text->size() + kKeyHeaderRoom) + 1);
+    ConsoleMessageBox box(TextRoles(false), TextManner(options));
+    CipherProcedures procedures(box);
+    if (!procedures.StringEncrypt(text->c_str(), output,
+                                  password.secret ? password.secret->c_str() : nullptr)) {
+      return kExitFailure;
+    }
+    std::string line(output.data());
+    line += '\n';
+    return WriteStandardOutput(line) ? kExitSuccess : kExitFailure;
+  }, options);
 }
 
-int RunTextDecrypt(const PasswordChoice& choice) {
-  bool failed = false;
-  const std::optional<Secret> password = LoadPassword(choice, failed);
-  if (failed) return kExitFailure;
-  std::optional<std::string> input = ReadStandardInput();
-  if (!input) return kExitFailure;
-  if (!input->empty() && input->back() == '\n') input->pop_back();
-  const std::optional<ByteString> hexText = ToSystemText(*input, "the hex text");
-  if (!hexText) return kExitFailure;
+int RunTextDecrypt(const CommandOptions& options) {
+  return Guarded([&] {
+    std::optional<std::string> input = ReadStandardInput();
+    if (!input) return kExitFailure;
+    if (!input->empty() && input->back() == '\n') input->pop_back();
+    const std::optional<ByteString> hexText = ToSystemText(*input, Shown(Say::kTheHexText));
+    if (!hexText) return kExitFailure;
+    bool hintOnFailure = false;
+    if (!SuitsPasswordChoice(FirstBytesOfHex(*hexText), options.password.Given(), Shown(Say::kStandardInput),
+                             hintOnFailure)) {
+      return kExitFailure;
+    }
+    const LoadedPassword password = LoadPassword(options.password, false, TerminalOf(options));
+    if (password.status != kExitSuccess) return password.status;
 
-  std::vector<char> output(hexText->size() / 2 + 1);
-  ConsoleMessageBox box;
-  CipherProcedures procedures(box);
-  const int status = Guarded([&] {
-    return procedures.StringDecrypt(hexText->c_str(), output, password ? password->c_str() : nullptr);
-  });
-  if (status != kExitSuccess) return status;
-  return WriteStandardOutput(cp950::ToUtf8(ByteString(output.data()))) ? kExitSuccess : kExitFailure;
+    std::vector<char> output(hexText->size() / 2 + 1);
+    ConsoleMessageBox box(TextRoles(true), TextManner(options));
+    CipherProcedures procedures(box);
+    if (!procedures.StringDecrypt(hexText->c_str(), output,
+                                  password.secret ? password.secret->c_str() : nullptr)) {
+      if (hintOnFailure) Tell(Say::kNoKeyHeaderHint);
+      return kExitFailure;
+    }
+    const ByteString plaintext(output.data());
+    OutputFacts facts;
+    facts.toStandardOutput = true;
+    facts.standardOutputIsTerminal = StandardOutputIsTerminal();
+    facts.force = options.force;
+    facts.content = LooksBinary(plaintext) ? OutputContent::kBinaryPlaintext : OutputContent::kText;
+    if (const std::optional<Say> refusal = OutputRefusal(facts)) {
+      Tell(*refusal);
+      return kExitFailure;
+    }
+    return WriteStandardOutput(cp950::ToUtf8(plaintext)) ? kExitSuccess : kExitFailure;
+  }, options);
 }
 
 }  // namespace cipherdesk::cli

@@ -1,24 +1,26 @@
 #pragma once
 // The command line's commands. Each returns the process's exit status.
 
-#include <optional>
 #include <string>
 
-#include "cli/secret.h"
+#include "cli/password_source.h"
+#include "cli/terminal.h"
 
 namespace cipherdesk::cli {
 
-struct PasswordChoice {
-  std::optional<std::string> file;
-  bool fromStdin = false;
+struct CommandOptions {
+  PasswordChoice password;
+  bool force = false;  // replace an existing destination; binary plaintext to a terminal
+  bool quiet = false;  // nothing on success
+  Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal
 };
 
-[[nodiscard]] int RunInit();
+[[nodiscard]] int RunInit(const CommandOptions& options);
 [[nodiscard]] int RunFileEncrypt(const std::string& source, const std::string& destination,
-                                 const PasswordChoice& password);
+                                 const CommandOptions& options);
 [[nodiscard]] int RunFileDecrypt(const std::string& source, const std::string& destination,
-                                 const PasswordChoice& password);
-[[nodiscard]] int RunTextEncrypt(const PasswordChoice& password);
-[[nodiscard]] int RunTextDecrypt(const PasswordChoice& password);
+                                 const CommandOptions& options);
+[[nodiscard]] int RunTextEncrypt(const CommandOptions& options);
+[[nodiscard]] int RunTextDecrypt(const CommandOptions& options);
 
 }  // namespace cipherdesk::cli

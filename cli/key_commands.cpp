@@ -168,7 +168,8 @@ int RunKeyImport(const std::string& file, const PassphraseChoice& choice, Termin
   return kExitFailure;
 }
 
-KeyNotes::KeyNotes(bool alwaysHint) : alwaysHint_(alwaysHint), readyBefore_(KeyContainerReady()) {
+KeyNotes::KeyNotes(bool alwaysHint, bool quiet)
+    : alwaysHint_(alwaysHint), quiet_(quiet), readyBefore_(KeyContainerReady()) {
   cryptoapi::ClearKeyRefusal();
 }
 
@@ -183,7 +184,7 @@ KeyNotes::~KeyNotes() {
 void KeyNotes::Print() const {
   const std::string refusal = cryptoapi::LastKeyRefusal();
   if (!refusal.empty()) PrintError(refusal);
-  if (!alwaysHint_ && readyBefore_) return;
+  if (quiet_ || (!alwaysHint_ && readyBefore_)) return;
   if (!KeyContainerReady()) return;
   const std::optional<ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   if (!location) return;

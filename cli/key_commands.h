@@ -28,7 +28,9 @@ struct PassphraseChoice {
 // are and how to back them up.
 class KeyNotes {
  public:
-  explicit KeyNotes(bool alwaysHint = false);
+  // `quiet`: the note on the container's folder is left out (a refusal is
+  // an error and always shown).
+  explicit KeyNotes(bool alwaysHint = false, bool quiet = false);
   ~KeyNotes();
   KeyNotes(const KeyNotes&) = delete;
   KeyNotes& operator=(const KeyNotes&) = delete;
@@ -37,6 +39,7 @@ class KeyNotes {
   void Print() const;
 
   bool alwaysHint_;
+  bool quiet_;
   bool readyBefore_;
 };
 

@@ -53,12 +53,14 @@ class ControllingTty final : public Terminal {
       error = std::string("no terminal to ask on: ") + std::strerror(errno);
       return std::nullopt;
     }
-    WriteText(tty.Get(), prompt);
+    // Echo goes off before the prompt shows, so that nothing typed after
+    // the prompt appears is ever echoed (or flushed away by the switch).
     const EchoOff echoOff(tty.Get());
     if (!echoOff.Active()) {
       error = "cannot turn off the terminal's echo";
       return std::nullopt;
     }
+    WriteText(tty.Get(), prompt);
     return ReadSecretLine(tty.Get(), "the terminal", error);
   }
 };

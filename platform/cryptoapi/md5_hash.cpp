@@ -29,14 +29,13 @@ bool Md5Hash::Update(std::span<const std::uint8_t> data) {
   return true;
 }
 
-std::optional<Md5Hash::Digest> Md5Hash::Finish() {
-  Digest digest{};
+bool Md5Hash::Finish(Digest& digest) {
   unsigned int length = 0;
   if (EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1 || length != kDigestBytes) {
     ERR_clear_error();
-    return std::nullopt;
+    return false;
   }
-  return digest;
+  return true;
 }
 
 }  // namespace cipherdesk::cryptoapi

@@ -19,8 +19,9 @@ class Md5Hash {
   [[nodiscard]] static std::optional<Md5Hash> Create();
 
   [[nodiscard]] bool Update(std::span<const std::uint8_t> data);
-  // Ends the computation; no Update() may follow.
-  [[nodiscard]] std::optional<Digest> Finish();
+  // Ends the computation into `digest` (written in place, so that no copy of
+  // the value is left behind on the stack); no Update() may follow.
+  [[nodiscard]] bool Finish(Digest& digest);
 
  private:
   struct ContextDeleter {

@@ -20,6 +20,10 @@ SessionKey::SessionKey(Rc4Stream stream, std::span<const std::uint8_t> key, bool
 
 SessionKey::~SessionKey() { WipeMemory(key_.data(), key_.size()); }
 
+HashObject::~HashObject() {
+  if (value_) WipeMemory(value_->data(), value_->size());
+}
+
 DWORD HashObject::Add(std::span<const std::uint8_t> data) {
   std::lock_guard lock(mutex_);
   if (value_) return NTE_BAD_HASH_STATE;
@@ -29,8 +33,12 @@ DWORD HashObject::Add(std::span<const std::uint8_t> data) {
 Outcome<Md5Hash::Digest> HashObject::Value() {
   std::lock_guard lock(mutex_);
   if (!value_) {
-    value_ = md5_.Finish();
-    if (!value_) return Failure{NTE_FAIL};
+    value_.emplace();
+    if (!md5_.Finish(*value_)) {
+      WipeMemory(value_->data(), value_->size());
+      value_.reset();
+      return Failure{NTE_FAIL};
+    }
   }
   return *value_;
 }

@@ -61,6 +61,10 @@ struct PairKey {
 class HashObject {
  public:
   explicit HashObject(Md5Hash md5) : md5_(std::move(md5)) {}
+  // The value is the password form's key material: wiped like a key.
+  ~HashObject();
+  HashObject(const HashObject&) = delete;
+  HashObject& operator=(const HashObject&) = delete;
 
   // NTE_BAD_HASH_STATE once the value has been taken.
   [[nodiscard]] DWORD Add(std::span<const std::uint8_t> data);

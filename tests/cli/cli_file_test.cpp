@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,15 @@
 namespace cipherdesk::testing {
 namespace {
 
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 
 constexpr std::size_t kKeyHeaderLength = 4 + 396;
+const std::string kPasswordWarning =
+    "cipherdesk-cli: warning: a password gives every file the same keystream (the format has no salt), so two "
+    "files encrypted under one password, taken together, give away each other's plaintext; without a password "
+    "(your key container) there is no such weakness\n";
 
 class CliFileTest : public CliTest {
  protected:
@@ -28,10 +35,10 @@ class CliFileTest : public CliTest {
   const std::string plain_ = std::string("\0first line\r\n", 13) + std::string(3100, '\xA4');
 };
 
-TEST_F(CliFileTest, RoundTripWithoutPasswordReportsEachStepInUtf8) {
+TEST_F(CliFileTest, RoundTripWithoutPasswordSaysWhatItDid) {
   const CliResult encrypted = Run({"encrypt", PathOf("plain"), PathOf("enc")});
   EXPECT_EQ(encrypted.exitCode, 0);
-  EXPECT_EQ(encrypted.err, "檔案加密作業完成！\n");
+  EXPECT_EQ(encrypted.err, "cipherdesk-cli: encrypted " + PathOf("plain") + " into " + PathOf("enc") + "\n");
   EXPECT_THAT(encrypted.out, IsEmpty());
   const std::string data = ReadFile(PathOf("enc"));
   EXPECT_EQ(data.size(), kKeyHeaderLength + plain_.size());
@@ -39,8 +46,115 @@ TEST_F(CliFileTest, RoundTripWithoutPasswordReportsEachStepInUtf8) {
 
   const CliResult decrypted = Run({"decrypt", PathOf("enc"), PathOf("dec")});
   EXPECT_EQ(decrypted.exitCode, 0);
-  EXPECT_EQ(decrypted.err, "檔案解密作業完成！\n");
+  EXPECT_EQ(decrypted.err, "cipherdesk-cli: decrypted " + PathOf("enc") + " into " + PathOf("dec") + "\n");
   EXPECT_EQ(ReadFile(PathOf("dec")), plain_);
+}
+
+TEST_F(CliFileTest, InChineseTheProceduresTextsAppearExactlyInUtf8) {
+  locale_ = kChineseLocale;
+  const CliResult encrypted = Run({"encrypt", PathOf("plain"), PathOf("enc")});
+  EXPECT_EQ(encrypted.exitCode, 0);
+  EXPECT_EQ(encrypted.err, "cipherdesk-cli: 檔案加密作業完成！\n");
+  const CliResult decrypted = Run({"decrypt", PathOf("enc"), PathOf("dec")});
+  EXPECT_EQ(decrypted.exitCode, 0);
+  EXPECT_EQ(decrypted.err, "cipherdesk-cli: 檔案解密作業完成！\n");
+  EXPECT_EQ(ReadFile(PathOf("dec")), plain_);
+}
+
+TEST_F(CliFileTest, QuietPrintsNothingOnSuccess) {
+  WriteFile(PathOf("password"), "secret\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"encrypt", "-q", PathOf("plain"), PathOf("enc")},
+        std::vector<std::string>{"decrypt", "--quiet", PathOf("enc"), PathOf("dec")},
+        std::vector<std::string>{"encrypt", "-q", "--password-file", PathOf("password"), PathOf("plain"),
+                                 PathOf("penc")}}) {
+    const CliResult result = Run(args);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.err, IsEmpty());
+  }
+  EXPECT_EQ(ReadFile(PathOf("dec")), plain_);
+  // Failures still show.
+  const CliResult failed = Run({"decrypt", "-q", PathOf("plain"), PathOf("other")});
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_THAT(failed.err, StartsWith("cipherdesk-cli: "));
+}
+
+// As age and gpg: nothing is replaced without -f.
+TEST_F(CliFileTest, ExistingDestinationIsRefusedUnlessForced) {
+  ASSERT_EQ(Run({"encrypt", PathOf("plain"), PathOf("enc")}).exitCode, 0);
+  const std::string encrypted = ReadFile(PathOf("enc"));
+  WriteFile(PathOf("existing"), "keep me");
+  for (const char* command : {"encrypt", "decrypt"}) {
+    SCOPED_TRACE(command);
+    const std::string source = std::string(command) == "encrypt" ? PathOf("plain") : PathOf("enc");
+    const CliResult refused = Run({command, source, PathOf("existing")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err,
+              "cipherdesk-cli: " + PathOf("existing") + ": the destination exists; give -f/--force to replace it\n");
+    EXPECT_EQ(ReadFile(PathOf("existing")), "keep me");
+  }
+  const CliResult forced = Run({"decrypt", "--force", PathOf("enc"), PathOf("existing")});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_EQ(ReadFile(PathOf("existing")), plain_);
+  EXPECT_EQ(ReadFile(PathOf("enc")), encrypted);
+}
+
+TEST_F(CliFileTest, DashIsNeverTakenForAFileNamedDash) {
+  const std::filesystem::path dash = std::filesystem::current_path() / "-";
+  ASSERT_FALSE(std::filesystem::exists(dash));
+  const CliResult encrypted = Run({"encrypt", PathOf("plain"), "-"});
+  EXPECT_FALSE(std::filesystem::exists(dash));
+  if (encrypted.exitCode == 0) {
+    EXPECT_EQ(encrypted.out.size(), kKeyHeaderLength + plain_.size());
+  } else {
+    EXPECT_THAT(encrypted.err, StartsWith("cipherdesk-cli: "));
+    EXPECT_THAT(encrypted.out, IsEmpty());
+  }
+}
+
+// The forms cannot be told apart by the format, but by their first bytes
+// well enough to keep a user from a silent wrong result.
+TEST_F(CliFileTest, KeyHeaderDataWithAPasswordIsRefusedBeforeAnythingRuns) {
+  ASSERT_EQ(Run({"encrypt", PathOf("plain"), PathOf("enc")}).exitCode, 0);
+  WriteFile(PathOf("password"), "secret\n");
+  const CliResult refused = Run({"decrypt", "--password-file", PathOf("password"), PathOf("enc"), PathOf("dec")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err,
+            "cipherdesk-cli: " + PathOf("enc") + ": this data carries a key header; decrypt it without a password\n");
+  EXPECT_FALSE(std::filesystem::exists(PathOf("dec")));
+}
+
+TEST_F(CliFileTest, PasswordDataWithoutAPasswordFailsWithAHint) {
+  WriteFile(PathOf("password"), "secret\n");
+  ASSERT_EQ(Run({"encrypt", "--password-file", PathOf("password"), PathOf("plain"), PathOf("enc")}).exitCode, 0);
+  for (const char* locale : {kEnglishLocale, kChineseLocale}) {
+    locale_ = locale;
+    const CliResult failed = Run({"decrypt", "-f", PathOf("enc"), PathOf("dec")});
+    EXPECT_EQ(failed.exitCode, 1);
+    const std::vector<std::string> lines = [&] {
+      std::vector<std::string> split;
+      std::istringstream in(failed.err);
+      for (std::string line; std::getline(in, line);) split.push_back(line);
+      return split;
+    }();
+    ASSERT_EQ(lines.size(), 2U) << failed.err;
+    EXPECT_THAT(lines[0], StartsWith("cipherdesk-cli: "));
+    EXPECT_EQ(lines[1], locale == kEnglishLocale
+                            ? "cipherdesk-cli: this data has no key header; if it was encrypted with a password, "
+                              "use -p or --password-file"
+                            : "cipherdesk-cli: 這份資料沒有檔頭金鑰；若它是用密碼加密的，請用 -p 或 --password-file");
+  }
+}
+
+TEST_F(CliFileTest, EmptyPasswordIsRefusedAndNothingIsWritten) {
+  WriteFile(PathOf("empty-password"), "\n");
+  for (const char* command : {"encrypt", "decrypt"}) {
+    const CliResult result = Run({command, "--password-file", PathOf("empty-password"), PathOf("plain"), PathOf("out")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "cipherdesk-cli: the password from '" + PathOf("empty-password") +
+                              "' is empty; an empty password is refused\n");
+    EXPECT_FALSE(std::filesystem::exists(PathOf("out")));
+  }
 }
 
 struct PasswordSource {
@@ -67,12 +181,13 @@ class CliPasswordTest : public CliFileTest, public ::testing::WithParamInterface
 TEST_P(CliPasswordTest, FirstLineIsThePassword) {
   const CliResult encrypted = RunWithPassword("encrypt", PathOf("plain"), PathOf("enc"));
   EXPECT_EQ(encrypted.exitCode, 0) << encrypted.err;
-  EXPECT_EQ(encrypted.err, "檔案加密作業完成！\n");
+  EXPECT_EQ(encrypted.err,
+            kPasswordWarning + "cipherdesk-cli: encrypted " + PathOf("plain") + " into " + PathOf("enc") + "\n");
   EXPECT_EQ(ReadFile(PathOf("enc")), openssl::Rc4(openssl::Md5Hex("secret"), plain_));
 
   const CliResult decrypted = RunWithPassword("decrypt", PathOf("enc"), PathOf("dec"));
   EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
-  EXPECT_EQ(decrypted.err, "檔案解密作業完成！\n");
+  EXPECT_EQ(decrypted.err, "cipherdesk-cli: decrypted " + PathOf("enc") + " into " + PathOf("dec") + "\n");
   EXPECT_EQ(ReadFile(PathOf("dec")), plain_);
 }
 
@@ -91,7 +206,8 @@ TEST_F(CliFileTest, MissingSourceIsReportedAndCreatesNothing) {
   for (const char* command : {"encrypt", "decrypt"}) {
     const CliResult result = Run({command, PathOf("missing"), PathOf("out")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "cipherdesk-cli: Cannot open file " + PathOf("missing") + "\n");
+    // The system's reason follows once the file layer tells it.
+    EXPECT_THAT(result.err, StartsWith("cipherdesk-cli: Cannot open file " + PathOf("missing")));
     EXPECT_FALSE(std::filesystem::exists(PathOf("out")));
   }
 }
@@ -100,10 +216,15 @@ TEST_F(CliFileTest, FailureOfTheProcedureExitsWithOne) {
   WriteFile(PathOf("empty"), "");
   const CliResult encrypted = Run({"encrypt", PathOf("empty"), PathOf("enc")});
   EXPECT_EQ(encrypted.exitCode, 1);
-  EXPECT_EQ(encrypted.err, "無法開啟原始檔！!\n");
+  EXPECT_EQ(encrypted.err,
+            "cipherdesk-cli: " + PathOf("empty") + ": nothing could be read (it is empty, or the read failed)\n");
   const CliResult decrypted = Run({"decrypt", PathOf("empty"), PathOf("dec")});
   EXPECT_EQ(decrypted.exitCode, 1);
-  EXPECT_EQ(decrypted.err, "無法讀取檔頭！\n");
+  EXPECT_EQ(decrypted.err, "cipherdesk-cli: " + PathOf("empty") + ": cannot read the key header\n");
+
+  locale_ = kChineseLocale;
+  EXPECT_EQ(Run({"encrypt", "-f", PathOf("empty"), PathOf("enc")}).err, "cipherdesk-cli: 無法開啟原始檔！!\n");
+  EXPECT_EQ(Run({"decrypt", "-f", PathOf("empty"), PathOf("dec")}).err, "cipherdesk-cli: 無法讀取檔頭！\n");
 }
 
 }  // namespace

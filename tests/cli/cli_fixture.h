@@ -19,7 +19,7 @@ namespace cipherdesk::testing {
 class CliTest : public ::testing::Test {
  protected:
   CliResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
-    return RunCli(home_.Root(), args, input);
+    return RunCli(home_.Root(), args, input, locale_);
   }
 
   // Both key pairs from the key cache, so that runs need not generate any.
@@ -35,6 +35,7 @@ class CliTest : public ::testing::Test {
   [[nodiscard]] bool StoreTouched() const { return std::filesystem::exists(home_.DataHome() / "cipherdesk"); }
 
   TempHome home_;
+  std::string locale_ = kEnglishLocale;  // a test sets kChineseLocale for the system's own texts
 };
 
 }  // namespace cipherdesk::testing

@@ -46,9 +46,9 @@ class CliRaceTest : public CliTest {};
 
 TEST_F(CliRaceTest, TwoInitsAtOnceLeaveOnePairOfEachKind) {
   const std::vector<CliResult> racers = RunAtOnce(home_.Root(), {{"init"}, {"init"}});
-  const std::vector<std::string> setupLines = {"Create key container '" + LoginName() + "'",
-                                               "Create signature key pair", "Create key exchange key pair",
-                                               BackupHint()};
+  const std::vector<std::string> setupLines = {"cipherdesk-cli: created key container '" + LoginName() + "'",
+                                               "cipherdesk-cli: creating the signature key pair",
+                                               "cipherdesk-cli: creating the key-exchange key pair", BackupHint()};
   for (const CliResult& racer : racers) {
     EXPECT_EQ(racer.exitCode, 0) << racer.err;
     EXPECT_THAT(Lines(racer.err), IsSubsetOf(setupLines));
@@ -74,10 +74,15 @@ TEST_F(CliRaceTest, TwoFirstEncryptionsAtOnceUseTheStoredExchangePair) {
   for (const CliResult& racer : racers) {
     EXPECT_EQ(racer.exitCode, 0) << racer.err;
     const std::vector<std::string> lines = Lines(racer.err);
-    // Both completed the container, so both say where it is.
+    // Both completed the container, so both say where it is, after the
+    // completion line.
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "檔案加密作業完成！");
     EXPECT_EQ(lines.back(), BackupHint());
+  }
+  for (const auto& [racer, name] : {std::pair{&racers[0], "first"}, std::pair{&racers[1], "second"}}) {
+    const std::vector<std::string> lines = Lines(racer->err);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "cipherdesk-cli: encrypted " + PathOf(name) + " into " + PathOf(std::string(name) + ".enc"));
   }
   EXPECT_EQ(FolderEntries(ContainerFolder()), (std::set<std::string>{"exchange.pem", "signature.pem"}));
 
@@ -86,7 +91,7 @@ TEST_F(CliRaceTest, TwoFirstEncryptionsAtOnceUseTheStoredExchangePair) {
     const std::string encrypted = PathOf(name) + ".enc";
     const CliResult third = Run({"decrypt", encrypted, PathOf(name) + ".dec"});
     EXPECT_EQ(third.exitCode, 0);
-    EXPECT_EQ(third.err, "檔案解密作業完成！\n");
+    EXPECT_EQ(third.err, "cipherdesk-cli: decrypted " + encrypted + " into " + PathOf(name) + ".dec\n");
     EXPECT_EQ(ReadFile(PathOf(name) + ".dec"), ReadFile(PathOf(name)));
     EXPECT_EQ(openssl::DecryptKeyHeaderData(ReadFile(encrypted), ContainerFolder() / "exchange.pem"),
               ReadFile(PathOf(name)));

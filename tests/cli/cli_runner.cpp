@@ -42,19 +42,6 @@ struct Pipe {
   }
 };
 
-// The parent's environment with HOME and XDG_DATA_HOME replaced.
-std::vector<std::string> ChildEnvironment(const std::filesystem::path& home) {
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string variable = *entry;
-    if (variable.rfind("HOME=", 0) == 0 || variable.rfind("XDG_DATA_HOME=", 0) == 0) continue;
-    environment.push_back(variable);
-  }
-  environment.push_back("HOME=" + home.string());
-  environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
-  return environment;
-}
-
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& s : strings) pointers.push_back(s.data());
@@ -63,6 +50,22 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 }  // namespace
+
+std::vector<std::string> ChildEnvironment(const std::filesystem::path& home, const std::string& locale) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    bool replaced = false;
+    for (const char* name : {"HOME=", "XDG_DATA_HOME=", "LC_ALL=", "LC_MESSAGES=", "LANG=", "LANGUAGE="}) {
+      replaced = replaced || variable.rfind(name, 0) == 0;
+    }
+    if (!replaced) environment.push_back(variable);
+  }
+  environment.push_back("HOME=" + home.string());
+  environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
+  environment.push_back("LC_ALL=" + locale);
+  return environment;
+}
 
 StartGate::StartGate() {
   if (::pipe2(fds_, O_CLOEXEC) != 0) ThrowErrno("pipe2");
@@ -77,7 +80,7 @@ StartGate::~StartGate() {
 void StartGate::Open() { CloseFd(fds_[1]); }
 
 CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std::string>& args, std::string input,
-                       const StartGate* gate)
+                       const StartGate* gate, const std::string& locale)
     : input_(std::move(input)) {
   Pipe in;
   Pipe out;
@@ -85,7 +88,7 @@ CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std:
   // Prepared before the fork: the child only calls async-signal-safe functions.
   std::vector<std::string> argv = {CIPHERDESK_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> envp = ChildEnvironment(home);
+  std::vector<std::string> envp = ChildEnvironment(home, locale);
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envpPointers = Pointers(envp);
   const int gateFd = gate != nullptr ? gate->ReadEnd() : -1;
@@ -100,6 +103,9 @@ CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std:
       while (::read(gateFd, &ignored, 1) < 0 && errno == EINTR) {
       }
     }
+    // A session of its own: no controlling terminal, as under a script or
+    // a service, whatever terminal the tests run in.
+    ::setsid();
     if (::dup2(in.fds[0], STDIN_FILENO) < 0 || ::dup2(out.fds[1], STDOUT_FILENO) < 0 ||
         ::dup2(err.fds[1], STDERR_FILENO) < 0) {
       ::_exit(127);
@@ -167,8 +173,9 @@ CliResult CliProcess::Wait() {
   return result;
 }
 
-CliResult RunCli(const std::filesystem::path& home, const std::vector<std::string>& args, const std::string& input) {
-  CliProcess process(home, args, input);
+CliResult RunCli(const std::filesystem::path& home, const std::vector<std::string>& args, const std::string& input,
+                 const std::string& locale) {
+  CliProcess process(home, args, input, nullptr, locale);
   return process.Wait();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the built cipherdesk-cli as a child process, as a user would from a
-// shell: arguments, standard input, and HOME / XDG_DATA_HOME pointing at the
-// test's own home. Hands back the exit status and everything the program
+// shell: arguments, standard input, HOME / XDG_DATA_HOME pointing at the
+// test's own home, and a locale of the test's choice (English unless a test
+// asks otherwise). Hands back the exit status and everything the program
 // printed.
 
 #include <sys/types.h>
@@ -11,6 +12,13 @@
 #include <vector>
 
 namespace cipherdesk::testing {
+
+inline constexpr const char* kEnglishLocale = "C.UTF-8";
+inline constexpr const char* kChineseLocale = "zh_TW.UTF-8";
+
+// The parent's environment with HOME and XDG_DATA_HOME pointing into `home`
+// and LC_ALL set to `locale` (LANG, LC_MESSAGES and LANGUAGE removed).
+[[nodiscard]] std::vector<std::string> ChildEnvironment(const std::filesystem::path& home, const std::string& locale);
 
 struct CliResult {
   int exitCode = -1;  // -1: killed by a signal
@@ -39,7 +47,7 @@ class CliProcess {
  public:
   // Starts the program with `args`; `gate`, when given, holds it until opened.
   CliProcess(const std::filesystem::path& home, const std::vector<std::string>& args, std::string input,
-             const StartGate* gate = nullptr);
+             const StartGate* gate = nullptr, const std::string& locale = kEnglishLocale);
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -57,6 +65,6 @@ class CliProcess {
 
 // Runs to the end.
 [[nodiscard]] CliResult RunCli(const std::filesystem::path& home, const std::vector<std::string>& args,
-                               const std::string& input = "");
+                               const std::string& input = "", const std::string& locale = kEnglishLocale);
 
 }  // namespace cipherdesk::testing

@@ -37,14 +37,44 @@ class CliTextTest : public CliTest {
 TEST_F(CliTextTest, ChineseTextRoundTripsThroughHexText) {
   const CliResult encrypted = Run({"encrypt-text"}, kChineseText);
   EXPECT_EQ(encrypted.exitCode, 0);
-  EXPECT_EQ(encrypted.err, "檔案加密作業完成！\n");
+  EXPECT_THAT(encrypted.err, IsEmpty());
   EXPECT_THAT(encrypted.out, MatchesRegex("[0-9A-F]+\n"));
   EXPECT_EQ(encrypted.out.size(), 2 * (kKeyHeaderLength + Cp950(kChineseText).size()) + 1);
 
   const CliResult decrypted = Run({"decrypt-text"}, encrypted.out);
   EXPECT_EQ(decrypted.exitCode, 0);
-  EXPECT_EQ(decrypted.err, "檔案解密作業完成！\n");
+  EXPECT_THAT(decrypted.err, IsEmpty());
   EXPECT_EQ(decrypted.out, kChineseText);
+}
+
+// In English the text commands end silently; in Chinese the procedures'
+// completion texts stay.
+TEST_F(CliTextTest, InChineseTheCompletionTextsStay) {
+  locale_ = kChineseLocale;
+  const CliResult encrypted = Run({"encrypt-text"}, "abc");
+  EXPECT_EQ(encrypted.err, "cipherdesk-cli: 檔案加密作業完成！\n");
+  const CliResult decrypted = Run({"decrypt-text"}, encrypted.out);
+  EXPECT_EQ(decrypted.err, "cipherdesk-cli: 檔案解密作業完成！\n");
+  EXPECT_EQ(decrypted.out, "abc");
+}
+
+TEST_F(CliTextTest, StandardInputBeyond16MiBIsRefused) {
+  for (const char* command : {"encrypt-text", "decrypt-text"}) {
+    const CliResult result = Run({command}, std::string((std::size_t{16} << 20) + 1, 'A'));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "cipherdesk-cli: standard input holds more than 16 MiB; the text commands take at most 16 MiB\n");
+    EXPECT_THAT(result.out, IsEmpty());
+  }
+}
+
+TEST_F(CliTextTest, KeyHeaderHexTextWithAPasswordIsRefused) {
+  const std::string hex = Run({"encrypt-text"}, "abc").out;
+  WriteFile(PathOf("password"), "secret\n");
+  const CliResult refused = Run({"decrypt-text", "--password-file", PathOf("password")}, hex);
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "cipherdesk-cli: standard input: this data carries a key header; decrypt it without a password\n");
+  EXPECT_THAT(refused.out, IsEmpty());
 }
 
 TEST_F(CliTextTest, DecryptTextTakesHexWithOrWithoutOneTrailingNewline) {
@@ -61,6 +91,7 @@ TEST_F(CliTextTest, PasswordTextIsTheHexOfRc4OverTheCodePage950Bytes) {
   WriteFile(PathOf("password"), "secret\n");
   const CliResult encrypted = Run({"encrypt-text", "--password-file", PathOf("password")}, kChineseText);
   EXPECT_EQ(encrypted.exitCode, 0);
+  EXPECT_THAT(encrypted.err, HasSubstr("warning: a password gives every file the same keystream"));
   EXPECT_EQ(encrypted.out, openssl::UpperHex(openssl::Rc4(openssl::Md5Hex("secret"), Cp950(kChineseText))) + "\n");
 
   const CliResult decrypted = Run({"decrypt-text", "--password-file", PathOf("password")}, encrypted.out);

@@ -1,0 +1,23 @@
+#pragma once
+// Telling the two forms of encrypted data apart by their first bytes. The
+// format records no form, so this is a judgement: key-header data begins
+// with a blob length in the range real key-exchange keys give and the
+// SIMPLEBLOB header of an RC4 key wrapped under RSA key exchange; password
+// data is RC4 output from its first byte, which begins that way with a
+// probability below 2^-100.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace cipherdesk::cli {
+
+// How many leading bytes the judgement needs: the 4-byte length and the
+// blob's 12-byte header.
+inline constexpr std::size_t kSniffedBytes = 16;
+
+// True when `start` (the data's first bytes, fewer if the data is shorter)
+// begins with a plausible key header.
+[[nodiscard]] bool LooksLikeKeyHeader(std::span<const std::uint8_t> start);
+
+}  // namespace cipherdesk::cli

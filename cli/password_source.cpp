@@ -1,0 +1,64 @@
+#include "cli/password_source.h"
+
+#include <cstring>
+
+#include "cli/console.h"
+#include "cli/language.h"
+
+namespace cipherdesk::cli {
+namespace {
+
+std::optional<Secret> AskOnTerminal(bool confirm, Terminal& terminal, int& status) {
+  std::string error;
+  std::optional<Secret> first = terminal.AskSecret(Text(Say::kPasswordPrompt, RunLanguage()), error);
+  if (!first) {
+    Tell(Say::kNoTerminalForPassword, {error});
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  if (!confirm || first->size() == 0) return first;
+  std::optional<Secret> second = terminal.AskSecret(Text(Say::kConfirmPrompt, RunLanguage()), error);
+  if (!second) {
+    Tell(Say::kNoTerminalForPassword, {error});
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  if (first->size() != second->size() || std::memcmp(first->c_str(), second->c_str(), first->size()) != 0) {
+    Tell(Say::kPasswordsDiffer);
+    status = kExitFailure;
+    return std::nullopt;
+  }
+  return first;
+}
+
+std::optional<Secret> ReadChosen(const PasswordChoice& choice, bool confirm, Terminal& terminal, int& status,
+                                 std::string& where) {
+  if (choice.ask) {
+    where = Text(Say::kTheTerminal, RunLanguage());
+    return AskOnTerminal(confirm, terminal, status);
+  }
+  std::string error;
+  std::optional<Secret> secret = choice.file ? ReadPasswordFile(*choice.file, error) : ReadPasswordStdin(error);
+  if (!secret) {
+    PrintError(error);
+    status = kExitFailure;
+  }
+  where = choice.file ? "'" + *choice.file + "'" : Text(Say::kStandardInput, RunLanguage());
+  return secret;
+}
+
+}  // namespace
+
+LoadedPassword LoadPassword(const PasswordChoice& choice, bool confirm, Terminal& terminal) {
+  if (!choice.Given()) return {};
+  int status = 0;
+  std::string where;
+  std::optional<Secret> secret = ReadChosen(choice, confirm, terminal, status, where);
+  if (secret && secret->size() == 0) {
+    Tell(Say::kEmptyPassword, {where});
+    return {kExitUsage, std::nullopt};
+  }
+  return {status, std::move(secret)};
+}
+
+}  // namespace cipherdesk::cli

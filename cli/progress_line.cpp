@@ -1,0 +1,90 @@
+#include "cli/progress_line.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace cipherdesk::cli {
+namespace {
+
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr double kMebibyte = 1024.0 * 1024.0;
+// "\r" back to the line's start, ESC [K clears to its end.
+constexpr std::string_view kEraseLine = "\r\x1b[K";
+
+void WriteText(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;  // a progress line is not worth failing a command for
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+ProgressLine* activeLine = nullptr;
+
+}  // namespace
+
+void EraseProgressLine() {
+  if (activeLine != nullptr) activeLine->Erase();
+}
+
+std::string FormatProgress(std::int64_t position, std::int64_t size, double elapsedSeconds) {
+  const int percent = size > 0 ? static_cast<int>(position * 100 / size) : 100;
+  char line[128];
+  int length = std::snprintf(line, sizeof line, "%4d%%  %.1f MiB of %.1f MiB", percent,
+                             static_cast<double>(position) / kMebibyte, static_cast<double>(size) / kMebibyte);
+  if (elapsedSeconds >= 0.2 && position > 0 && length > 0) {
+    const double rate = static_cast<double>(position) / elapsedSeconds;
+    const auto left = static_cast<long long>(static_cast<double>(size - position) / rate + 0.5);
+    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
+                            "  %.1f MiB/s  %lld:%02lld left", rate / kMebibyte, left / 60, left % 60);
+  }
+  return line;
+}
+
+ProgressLine::ProgressLine(int fd) : fd_(fd) { activeLine = this; }
+
+ProgressLine::~ProgressLine() {
+  Erase();
+  activeLine = nullptr;
+}
+
+void ProgressLine::Erase() {
+  if (drawn_) WriteText(fd_, kEraseLine);
+  drawn_ = false;
+}
+
+void ProgressLine::SourceOpened(const ByteString& /*path*/, std::int64_t size) {
+  if (sawSource_) return;
+  sawSource_ = true;
+  size_ = size;
+  watching_ = size >= kProgressThreshold;
+  if (!watching_) return;
+  start_ = Clock::now();
+  Draw(0, start_);
+}
+
+void ProgressLine::BytesRead(std::int64_t position) {
+  if (!watching_) return;
+  if (position >= size_) {
+    // All read: what follows is the procedure's last word, not more progress.
+    watching_ = false;
+    Erase();
+    return;
+  }
+  const Clock::time_point now = Clock::now();
+  if (now - lastDraw_ >= kRedrawInterval) Draw(position, now);
+}
+
+void ProgressLine::Draw(std::int64_t position, Clock::time_point now) {
+  lastDraw_ = now;
+  drawn_ = true;
+  const double elapsed = std::chrono::duration<double>(now - start_).count();
+  std::string text(kEraseLine);
+  text += FormatProgress(position, size_, elapsed);
+  WriteText(fd_, text);
+}
+
+}  // namespace cipherdesk::cli

@@ -1,0 +1,181 @@
+// The command line on a real terminal (a pseudo-terminal): the typed
+// password never reaches the screen, the progress line shows only there,
+// and neither ciphertext nor binary plaintext is written onto it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/crypto/openssl_reference.h"
+
+namespace cipherdesk::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Exchange {
+  std::string waitFor;  // typed once this has appeared on the screen
+  std::string type;
+};
+
+struct TerminalRun {
+  int exitCode = -1;
+  std::string screen;
+};
+
+// Runs the program with the pty's slave as its controlling terminal and as
+// its standard input, output and error; types each answer when its prompt
+// shows.
+TerminalRun RunOnTerminal(const std::filesystem::path& home, const std::vector<std::string>& args,
+                          std::vector<Exchange> script = {}) {
+  std::vector<std::string> argv = {CIPHERDESK_CLI_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<std::string> envp = ChildEnvironment(home, kEnglishLocale);
+  std::vector<char*> argvPointers;
+  for (std::string& a : argv) argvPointers.push_back(a.data());
+  argvPointers.push_back(nullptr);
+  std::vector<char*> envpPointers;
+  for (std::string& e : envp) envpPointers.push_back(e.data());
+  envpPointers.push_back(nullptr);
+
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
+    ::_exit(127);
+  }
+  TerminalRun run;
+  std::size_t next = 0;
+  std::size_t searchedUpTo = 0;
+  for (;;) {
+    // An answer whose prompt is "" is typed at once.
+    while (next < script.size()) {
+      const std::size_t at = run.screen.find(script[next].waitFor, searchedUpTo);
+      if (at == std::string::npos) break;
+      searchedUpTo = at + script[next].waitFor.size();
+      const std::string& typed = script[next].type;
+      if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) break;
+      ++next;
+    }
+    pollfd ready{master, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 60000);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) break;  // the program hangs: the checks below fail
+    char buffer[4096];
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // EIO: the slave side is closed
+    run.screen.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(master);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class CliTerminalTest : public CliTest {
+ protected:
+  void SetUp() override { PlantKeyContainer(); }
+};
+
+TEST_F(CliTerminalTest, TypedPasswordNeverReachesTheScreen) {
+  WriteFile(PathOf("plain"), "attack at dawn");
+  const TerminalRun encrypted = RunOnTerminal(home_.Root(), {"encrypt", "-p", PathOf("plain"), PathOf("enc")},
+                                              {{"Password: ", "hunter2\n"}, {"Confirm password: ", "hunter2\n"}});
+  EXPECT_EQ(encrypted.exitCode, 0) << encrypted.screen;
+  EXPECT_THAT(encrypted.screen, Not(HasSubstr("hunter2")));
+  EXPECT_THAT(encrypted.screen, HasSubstr("warning: a password gives every file the same keystream"));
+  EXPECT_EQ(ReadFile(PathOf("enc")), openssl::Rc4(openssl::Md5Hex("hunter2"), "attack at dawn"));
+
+  const TerminalRun decrypted =
+      RunOnTerminal(home_.Root(), {"decrypt", "-p", PathOf("enc"), PathOf("dec")}, {{"Password: ", "hunter2\n"}});
+  EXPECT_EQ(decrypted.exitCode, 0) << decrypted.screen;
+  EXPECT_THAT(decrypted.screen, Not(HasSubstr("hunter2")));
+  EXPECT_THAT(decrypted.screen, Not(HasSubstr("Confirm")));
+  EXPECT_EQ(ReadFile(PathOf("dec")), "attack at dawn");
+}
+
+// The password is asked on the terminal; the text still comes on standard
+// input (here the same terminal, after the prompts).
+TEST_F(CliTerminalTest, TextCommandsAskToo) {
+  const TerminalRun run = RunOnTerminal(home_.Root(), {"encrypt-text", "-p"},
+                                        {{"Password: ", "hunter2\n"},
+                                         {"Confirm password: ", "hunter2\n"},
+                                         {"no such weakness", "abc\x04\x04"}});  // the first Ctrl-D hands over "abc", the second ends the input
+  EXPECT_EQ(run.exitCode, 0) << run.screen;
+  EXPECT_THAT(run.screen, Not(HasSubstr("hunter2")));
+  EXPECT_THAT(run.screen, HasSubstr(openssl::UpperHex(openssl::Rc4(openssl::Md5Hex("hunter2"), "abc"))));
+}
+
+TEST_F(CliTerminalTest, PasswordsThatDifferWriteNothing) {
+  WriteFile(PathOf("plain"), "attack at dawn");
+  const TerminalRun run = RunOnTerminal(home_.Root(), {"encrypt", "-p", PathOf("plain"), PathOf("enc")},
+                                        {{"Password: ", "hunter2\n"}, {"Confirm password: ", "hunter3\n"}});
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_THAT(run.screen, HasSubstr("cipherdesk-cli: the passwords differ; nothing was written"));
+  EXPECT_FALSE(std::filesystem::exists(PathOf("enc")));
+}
+
+TEST_F(CliTerminalTest, ProgressLineShowsOnATerminalOnlyAndIsErased) {
+  const std::string big = PathOf("big");
+  std::filesystem::resize_file((WriteFile(big, ""), big), std::uintmax_t{64} << 20);
+  const TerminalRun onTerminal = RunOnTerminal(home_.Root(), {"encrypt", big, PathOf("big.enc")});
+  EXPECT_EQ(onTerminal.exitCode, 0) << onTerminal.screen;
+  const std::size_t progress = onTerminal.screen.find("MiB of 64.0 MiB");
+  ASSERT_NE(progress, std::string::npos) << onTerminal.screen;
+  const std::size_t done = onTerminal.screen.find("cipherdesk-cli: encrypted");
+  ASSERT_NE(done, std::string::npos);
+  // Erased just before the next line is written.
+  ASSERT_GE(done, progress + 4);
+  EXPECT_EQ(onTerminal.screen.substr(done - 4, 4), "\r\x1b[K");
+
+  const CliResult piped = Run({"encrypt", big, PathOf("big2.enc")});
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.err, "cipherdesk-cli: encrypted " + big + " into " + PathOf("big2.enc") + "\n");
+
+  const TerminalRun quiet = RunOnTerminal(home_.Root(), {"decrypt", "-q", PathOf("big.enc"), PathOf("big.dec")});
+  EXPECT_EQ(quiet.exitCode, 0);
+  EXPECT_EQ(quiet.screen, "");
+}
+
+TEST_F(CliTerminalTest, CiphertextAndBinaryPlaintextStayOffTheTerminal) {
+  WriteFile(PathOf("plain"), "attack at dawn");
+  const TerminalRun ciphertext = RunOnTerminal(home_.Root(), {"encrypt", PathOf("plain"), "-"});
+  EXPECT_EQ(ciphertext.exitCode, 1);
+  EXPECT_THAT(ciphertext.screen, HasSubstr("refusing to write ciphertext to a terminal"));
+
+  const std::string hex = Run({"encrypt-text"}, "bell \a and escape \x1b[2J").out;
+  ASSERT_FALSE(hex.empty());
+  // The hex text is typed as a line, then Ctrl-D ends the input.
+  const TerminalRun binary = RunOnTerminal(home_.Root(), {"decrypt-text"}, {{"", hex + "\x04"}});
+  EXPECT_EQ(binary.exitCode, 1) << binary.screen;
+  EXPECT_THAT(binary.screen, HasSubstr("refusing to write binary plaintext to a terminal"));
+  EXPECT_THAT(binary.screen, Not(HasSubstr("\x1b[2J")));
+
+  const TerminalRun forced = RunOnTerminal(home_.Root(), {"decrypt-text", "-f"}, {{"", hex + "\x04"}});
+  EXPECT_EQ(forced.exitCode, 0) << forced.screen;
+  EXPECT_THAT(forced.screen, HasSubstr("bell \a and escape"));
+
+  const std::string text = Run({"encrypt-text"}, "plain words").out;
+  const TerminalRun printable = RunOnTerminal(home_.Root(), {"decrypt-text"}, {{"", text + "\x04"}});
+  EXPECT_EQ(printable.exitCode, 0) << printable.screen;
+  EXPECT_THAT(printable.screen, HasSubstr("plain words"));
+}
+
+}  // namespace
+}  // namespace cipherdesk::testing
