@@ -44,13 +44,10 @@ constexpr std::array<Forms, static_cast<std::size_t>(Say::kCount)> kOwnTexts = {
     {"cannot read '{}': {}", "無法讀取「{}」：{}"},
     {"'{}' is not a command; did you mean '{}'?", "「{}」不是指令；您是指「{}」嗎？"},
     {"'{}' is not a command; 'cipherdesk-cli help' lists them", "「{}」不是指令；'cipherdesk-cli help' 會列出所有指令"},
-    {"'-' for standard input or output is not available yet; name a file",
-     "目前還不能用 '-' 代表標準輸入或輸出；請指定檔案"},
     {"the command stopped on an unexpected internal error ({})", "指令因未預期的內部錯誤而停止（{}）"},
     {"{} holds a zero byte, which a text cannot contain", "{}含有零位元組，文字不能含有零位元組"},
     {"{} is not valid UTF-8", "{}不是有效的 UTF-8"},
     {"{} holds the character '{}', which code page 950 cannot represent", "{}含有字元「{}」，code page 950 無法表示"},
-    {"the path '{}'", "路徑「{}」"},
     {"the text", "文字"},
     {"the hex text", "十六進位文字"},
     {"standard input", "標準輸入"},
@@ -62,6 +59,8 @@ constexpr std::array<Forms, static_cast<std::size_t>(Say::kCount)> kOwnTexts = {
     {"{} belongs to another user, which the key store refuses", "{} 屬於其他使用者，金鑰存放區不接受"},
     {"{} is open to others (mode {}), which the key store refuses; 'chmod 700' closes it",
      "{} 開放給其他人（權限 {}），金鑰存放區不接受；'chmod 700' 可以關閉它"},
+    {"your key container is the folder '{}'; back it up with `cipherdesk-cli key export`",
+     "您的金鑰容器是資料夾「{}」；請用 `cipherdesk-cli key export` 備份"},
 }};
 
 // English forms of the procedures' messages, in the order of messages::Id.

@@ -35,12 +35,10 @@ enum class Say {
   kCannotInspectSource,
   kUnknownCommandSuggestion,
   kUnknownCommand,
-  kDashNotAvailable,
   kInternalError,
   kHoldsZeroByte,
   kNotUtf8,
   kNotInCodePage,
-  kThePath,
   kTheText,
   kTheHexText,
   kStandardInput,
@@ -51,6 +49,7 @@ enum class Say {
   kStoreIsLink,
   kStoreNotYours,
   kStoreOpenToOthers,
+  kKeyContainerBackup,
   kCount
 };
 

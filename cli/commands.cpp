@@ -17,7 +17,6 @@
 #include "cli/language.h"
 #include "cli/output_policy.h"
 #include "cli/progress_line.h"
-#include "cli/standard_streams.h"
 #include "crypto/cipher_procedures.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/unique_fd.h"
@@ -195,10 +194,6 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   if (const std::optional<Say> refusal = OutputRefusal(facts)) {
     Tell(*refusal, {destination});
     return kExitFailure;
-  }
-  if ((sourceIsStdin || destinationIsStdout) && !UseStandardStreamsForDash()) {
-    Tell(Say::kDashNotAvailable);
-    return kExitUsage;
   }
 
   const std::string sourceName = sourceIsStdin ? Shown(Say::kStandardInput) : source;

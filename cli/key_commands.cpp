@@ -188,8 +188,7 @@ void KeyNotes::Print() const {
   if (!KeyContainerReady()) return;
   const std::optional<ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   if (!location) return;
-  PrintError("your key container is the folder '" + cryptoapi::ContainerFolderPath(*location) +
-             "'; back it up with `cipherdesk-cli key export`");
+  Tell(Say::kKeyContainerBackup, {cryptoapi::ContainerFolderPath(*location)});
 }
 
 }  // namespace cipherdesk::cli

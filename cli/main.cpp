@@ -16,6 +16,7 @@
 #include "cli/key_subcommands.h"
 #include "platform/kernel/file_name_code_page.h"
 #include "platform/kernel/process_privacy.h"
+#include "platform/toolkit/standard_streams.h"
 
 namespace {
 
@@ -204,8 +205,10 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Before anything holds a password or plaintext.
   (void)cipherdesk::kernel::KeepMemoryPrivate();
-  // File names on the command line are the file system's own bytes.
+  // File names on the command line are the file system's own bytes, and "-"
+  // names standard input or output.
   cipherdesk::kernel::SetFileNameCodePage(cipherdesk::kernel::FileNameCodePage::kUtf8);
+  cipherdesk::toolkit::SetDashNamesStandardStreams(true);
   try {
     return Run(argc, argv);
   } catch (const std::bad_alloc&) {

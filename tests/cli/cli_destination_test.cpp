@@ -39,9 +39,15 @@ std::vector<std::string> NamesIn(const fs::path& folder) {
   return names;
 }
 
+// In the system's own language, so the procedures' texts read as they are.
+// Destinations that exist are replaced only with --force, as a user would
+// ask for it.
 class CliDestinationTest : public CliTest {
  protected:
-  void SetUp() override { PlantKeyContainer(); }
+  void SetUp() override {
+    locale_ = kChineseLocale;
+    PlantKeyContainer();
+  }
 };
 
 // Each class of failure, against a destination that holds something.
@@ -55,15 +61,16 @@ struct FailureClass {
 void PrintTo(const FailureClass& c, std::ostream* os) { *os << c.name; }
 
 const FailureClass kFailureClasses[] = {
-    {"DamagedHeader", "decrypt", [] { return std::string(4, '\xFF') + std::string(1200, 'c'); }, "記憶體不足！\n"},
+    {"DamagedHeader", "decrypt", [] { return std::string(4, '\xFF') + std::string(1200, 'c'); }, "cipherdesk-cli: 記憶體不足！\n"
+     "cipherdesk-cli: 這份資料沒有檔頭金鑰；若它是用密碼加密的，請用 -p 或 --password-file\n"},
     {"ForeignKey", "decrypt",
      [] {
        return openssl::MakeKeyHeaderData(std::string(2500, 'p'), "0123456789abcdef",
                                          CachedPairPem(KeyKind::Exchange, 1));
      },
-     "從 blob 中取得鍵值時發生錯誤！\n"},
-    {"EmptySourceEncrypt", "encrypt", [] { return std::string(); }, "無法開啟原始檔！!\n"},
-    {"EmptySourceDecrypt", "decrypt", [] { return std::string(); }, "無法讀取檔頭！\n"},
+     "cipherdesk-cli: 從 blob 中取得鍵值時發生錯誤！\n"},
+    {"EmptySourceEncrypt", "encrypt", [] { return std::string(); }, "cipherdesk-cli: 無法開啟原始檔！!\n"},
+    {"EmptySourceDecrypt", "decrypt", [] { return std::string(); }, "cipherdesk-cli: 無法讀取檔頭！\n"},
 };
 
 class CliFailureClassTest : public CliDestinationTest, public ::testing::WithParamInterface<FailureClass> {};
@@ -72,7 +79,7 @@ TEST_P(CliFailureClassTest, LeavesTheDestinationByteForByteAndMakesNothing) {
   const FailureClass& c = GetParam();
   WriteFile(PathOf("source"), c.source());
   WriteFile(PathOf("notes.txt"), kPrecious);
-  const CliResult result = Run({c.command, PathOf("source"), PathOf("notes.txt")});
+  const CliResult result = Run({c.command, "--force", PathOf("source"), PathOf("notes.txt")});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, c.message);
   EXPECT_EQ(ReadFile(PathOf("notes.txt")), kPrecious);
@@ -120,9 +127,9 @@ TEST_F(CliDestinationTest, AFullFileSystemLeavesTheDestinationAsItWas) {
   if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
   WriteFile(PathOf("big"), std::string(300 * 1024, 'b'));
   WriteFile(disk / "out", kPrecious);
-  const CliResult result = Run({"encrypt", PathOf("big"), (disk / "out").string()});
+  const CliResult result = Run({"encrypt", "--force", PathOf("big"), (disk / "out").string()});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "無法寫入目的檔！\n");
+  EXPECT_EQ(result.err, "cipherdesk-cli: 無法寫入目的檔！\n");
   EXPECT_EQ(ReadFile(disk / "out"), kPrecious);
   EXPECT_THAT(NamesIn(disk), ElementsAre("out"));
 }
@@ -138,9 +145,9 @@ TEST_F(CliDestinationTest, AHeaderThatCannotBeWrittenIsReportedAtItsStep) {
   for (const std::string& content : {std::string(), std::string(2500, 's')}) {
     SCOPED_TRACE(content.size());
     WriteFile(PathOf("source"), content);
-    const CliResult result = Run({"encrypt", PathOf("source"), (disk / "out").string()});
+    const CliResult result = Run({"encrypt", "--force", PathOf("source"), (disk / "out").string()});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "無法寫入檔頭！\n");
+    EXPECT_EQ(result.err, "cipherdesk-cli: 無法寫入檔頭！\n");
     EXPECT_EQ(ReadFile(disk / "out"), kPrecious);
     EXPECT_THAT(NamesIn(disk), ElementsAre("filler", "out"));
   }
@@ -189,8 +196,8 @@ TEST_F(CliDestinationTest, TwoRunsOntoOneDestinationLeaveOneWholeOutput) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     StartGate gate;
-    CliProcess one(home_.Root(), {"encrypt", PathOf("first"), PathOf("out")}, "", &gate);
-    CliProcess two(home_.Root(), {"encrypt", PathOf("second"), PathOf("out")}, "", &gate);
+    CliProcess one(home_.Root(), {"encrypt", "--force", PathOf("first"), PathOf("out")}, "", &gate);
+    CliProcess two(home_.Root(), {"encrypt", "--force", PathOf("second"), PathOf("out")}, "", &gate);
     gate.Open();
     const CliResult a = one.Wait();
     const CliResult b = two.Wait();
@@ -232,7 +239,7 @@ TEST_F(CliDestinationTest, ANewOutputIsTheUsersAloneWhateverTheUmask) {
   const CliResult result = Run({"decrypt", PathOf("enc"), PathOf("plain.out")});
   WriteFile(PathOf("shared.out"), "old");
   ASSERT_EQ(::chmod(PathOf("shared.out").c_str(), 0644), 0);
-  const CliResult shared = Run({"decrypt", PathOf("enc"), PathOf("shared.out")});
+  const CliResult shared = Run({"decrypt", "--force", PathOf("enc"), PathOf("shared.out")});
   ::umask(old);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   ASSERT_EQ(shared.exitCode, 0) << shared.err;
@@ -268,7 +275,7 @@ TEST_F(CliDestinationTest, FailuresNameUtf8PathsAsGiven) {
   const std::string missing = PathOf("r\xC3\xA9sum\xC3\xA9.txt");
   const CliResult result = Run({"encrypt", missing, PathOf("out")});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "cipherdesk-cli: Cannot open file " + missing + "\n");
+  EXPECT_EQ(result.err, "cipherdesk-cli: Cannot open file " + missing + ": No such file or directory\n");
 }
 
 // A data home that others can write to is refused and nothing is made in it.

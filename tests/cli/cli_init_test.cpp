@@ -42,7 +42,9 @@ TEST_F(CliTest, InitInChineseShowsTheSystemsOwnTexts) {
   EXPECT_EQ(first.err, "cipherdesk-cli: Create key container '" + LoginName() +
                            "'\n"
                            "cipherdesk-cli: Create signature key pair\n"
-                           "cipherdesk-cli: Create key exchange key pair\n");
+                           "cipherdesk-cli: Create key exchange key pair\n"
+                           "cipherdesk-cli: 您的金鑰容器是資料夾「" +
+                           ContainerFolder().string() + "」；請用 `cipherdesk-cli key export` 備份\n");
 }
 
 TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
@@ -54,7 +56,7 @@ TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "cipherdesk-cli: cannot open or create your key container in " + home_.KeyStore().string() +
                             ": " + home_.KeyStore().string() +
-                            " is open to others (mode 0777), which the key store refuses; 'chmod 700' closes it\n");
+                            " is open to others (mode 0777; it must be 0700)\n");
   locale_ = kChineseLocale;
   EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: Error creating key container!\n");
 }

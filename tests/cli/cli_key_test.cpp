@@ -331,6 +331,7 @@ TEST_F(CliKeyTest, PlantedWeakExchangePairFailsAnEncryptionWithItsSizeNamed) {
   PlantPem(home_.KeyStore(), LoginName(), KeyKind::Exchange, weak);
   WriteFile(PathOf("plain"), "text\n");
   const auto before = Snapshot(home_.DataHome());
+  locale_ = kChineseLocale;  // the system's own texts
   const CliResult result = Run({"encrypt", PathOf("plain"), PathOf("enc")});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.err, HasSubstr("Error 80090003 during CryptGetUserKey (2)!\n"));

@@ -80,9 +80,10 @@ class FormSniffingRealDataTest : public CliTest {
 // Headers the program wrote, and headers the openssl command alone built
 // under keys of other sizes.
 TEST_F(FormSniffingRealDataTest, RealKeyHeadersAreRecognised) {
-  for (const char* plain : {"", "x", "a longer plaintext of several words"}) {
+  // (An empty plaintext gives no data at all: a failed run writes nothing.)
+  for (const char* plain : {"x", "a longer plaintext of several words"}) {
     WriteFile(PathOf("plain"), plain);
-    ASSERT_EQ(Run({"encrypt", "-f", PathOf("plain"), PathOf("enc")}).exitCode, *plain == '\0' ? 1 : 0);
+    ASSERT_EQ(Run({"encrypt", "-f", PathOf("plain"), PathOf("enc")}).exitCode, 0);
     EXPECT_TRUE(Sniff(ReadFile(PathOf("enc")))) << plain;
   }
   for (const char* bits : {"1024", "2048"}) {
