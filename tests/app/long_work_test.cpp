@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,15 @@ namespace fs = std::filesystem;
 const std::string kEncrypted = "檔案加密作業完成！\n";
 const std::string kDecrypted = "檔案解密作業完成！\n";
 
-// The files this process holds open.
-[[nodiscard]] std::size_t OpenDescriptors() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
-  return count;
+// The files under `folder` that this process holds open.
+[[nodiscard]] std::vector<std::string> OpenFilesUnder(const fs::path& folder) {
+  std::vector<std::string> open;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.string().rfind(folder.string(), 0) == 0) open.push_back(target.string());
+  }
+  return open;
 }
 
 // What the test saw of a progress box while the command ran.
@@ -138,7 +143,6 @@ class LongWorkCancel : public LongWorkTest, public ::testing::WithParamInterface
 
 TEST_P(LongWorkCancel, EndsTheCommandSilentlyAndReleasesEverything) {
   const fs::path picked = SparseFile("large.bin", TransferProgress::kShownFrom + 12345);
-  const std::size_t openBefore = OpenDescriptors();
   WatchBoxes([this](ProgressBox& box) {
     if (boxes.size() == GetParam().box + 1) Cancel(box);
   });
@@ -149,7 +153,7 @@ TEST_P(LongWorkCancel, EndsTheCommandSilentlyAndReleasesEverything) {
   if (GetParam().box == 0) {
     EXPECT_FALSE(fs::exists(picked.string() + ".DeCrypt")) << "the decryption ran after the encryption was cancelled";
   }
-  EXPECT_EQ(OpenDescriptors(), openBefore);
+  EXPECT_THAT(OpenFilesUnder(picked.parent_path()), ::testing::IsEmpty());
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(form_->Button3->Enabled());
 }
@@ -170,20 +174,20 @@ TEST_F(LongWorkTest, DISABLED_CancelLeavesNoEnCryptAndTheDestinationUnchanged) {
   const fs::path again = SparseFile("again.bin", TransferProgress::kShownFrom);
   WriteFile(again.string() + ".EnCrypt", "an earlier encryption");
   RunAnyFile(again);
-  EXPECT_EQ(ReadFile(again.string() + ".EnCrypt"), "an earlier encryption");
+  // Compared whole but not printed: a failure would show 64 MiB.
+  EXPECT_TRUE(ReadFile(again.string() + ".EnCrypt") == "an earlier encryption");
 }
 
 TEST_F(LongWorkTest, ClosingTheWindowWhileTheBoxIsOpenEndsTheCommandSilently) {
   const fs::path picked = SparseFile("large.bin", TransferProgress::kShownFrom);
   ShowAndActivate();
-  const std::size_t openBefore = OpenDescriptors();
   WatchBoxes([this](ProgressBox&) { form_->close(); });
   RunAnyFile(picked);
   EXPECT_EQ(boxes.size(), 1U);
   EXPECT_TRUE(presenter_.shown.empty());
   EXPECT_FALSE(fs::exists(picked.string() + ".DeCrypt"));
   EXPECT_FALSE(form_->isVisible());
-  EXPECT_EQ(OpenDescriptors(), openBefore);
+  EXPECT_THAT(OpenFilesUnder(picked.parent_path()), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -140,16 +140,25 @@ pick_file() {
   xdotool type --delay 20 "$picked" || fail "could not type the file name into the file dialog"
   # The name field's completer may hold up its list of matches: the first
   # Enter then only closes the list.
-  local tries
+  # Enter again only while the dialog is still there and has the keyboard:
+  # a stray one would reach the box that the command shows next.
+  local tries active
   for ((tries = 0; tries < 3; tries++)); do
     xdotool key Return || fail "could not press Enter in the file dialog"
-    deadline=$((SECONDS + 2))
+    deadline=$((SECONDS + 3))
     while visible_windows | grep -qx "$dialog" && ((SECONDS < deadline)); do
       sleep 0.2
     done
     visible_windows | grep -qx "$dialog" || return 0
+    # Without a window manager nothing tells which window is active.
+    active=$(xdotool getactivewindow 2>/dev/null)
+    [[ -z "$active" || "$active" == "$dialog" ]] || break
   done
-  fail "the file dialog did not close on Enter after $picked was typed"
+  deadline=$((SECONDS + step_timeout))
+  while visible_windows | grep -qx "$dialog"; do
+    ((SECONDS < deadline)) || fail "the file dialog did not close on Enter after $picked was typed"
+    sleep 0.2
+  done
 }
 
 # The first visible window whose whole name is $1, waiting at most
