@@ -18,9 +18,9 @@ void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 TButton::TButton(ByteString name, QWidget* parent)
     : TControl(std::move(name), new QPushButton(parent)), button_(static_cast<QPushButton*>(Widget())) {
   button_->setObjectName(ToQString(Name()));
-  // Enter clicks the button that has the focus, as Space does; none is the
-  // default button (the window is no dialog, so a focused auto-default
-  // button never becomes one).
+  // Enter clicks the button that has the focus, as Space does. None is the
+  // default button: outside a dialog no button takes an Enter that was
+  // pressed elsewhere (in a text box it starts a new line).
   button_->setAutoDefault(true);
   button_->setDefault(false);
   // The button itself is the context: once it is gone, no click reaches a

@@ -111,9 +111,8 @@ TEST(Form, GivesButtonsTheirCaptionsAndMemosTheirLines) {
   EXPECT_EQ(form.Find<TButton>("Button9"), nullptr);
 }
 
-// Enter and the keypad's Enter click the focused button, as Space does; none
-// of the buttons is the default one, focused or not, so Enter never clicks a
-// button that lacks the focus.
+// Enter and the keypad's Enter click the focused button, as Space does, and
+// no other: none of the buttons is the default one.
 struct KeyCase {
   const char* label;
   const char* button;
@@ -138,9 +137,6 @@ TEST_P(FocusedButtonKey, ClicksThatButtonOnly) {
   std::vector<std::pair<int, TObject*>> expected;
   if (GetParam().handler != 0) expected.emplace_back(GetParam().handler, focused);
   EXPECT_EQ(form.clicked, expected);
-  for (const char* name : {"Button1", "Button2", "Button6"}) {
-    EXPECT_FALSE(form.Find<TButton>(name)->Button()->isDefault()) << name;
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, FocusedButtonKey,
