@@ -8,7 +8,8 @@
 #   in the work; a window mapped over the form and taken away again leaves
 #   the form's pixels as they were while the work goes on; Cancel ends the
 #   command without a word;
-# - closing the main window while a progress box is open ends the program.
+# - closing the main window while a progress box is open ends the program;
+# - scaled by 1.5, the window opens inside the 1280 x 1024 screen.
 # Screenshots stay in the output folder.
 #
 # usage: real_window_desktop_test.sh PROGRAM CLOSE-REQUEST-TOOL OUTPUT-FOLDER
@@ -127,7 +128,7 @@ check_dialog "$progress" "the progress box"
 read -r win_x win_y _ _ < <(client_geometry "$window")
 read -r m_left m_top m_width m_height < <(place Memo1)
 region="${m_width}x${m_height}+$((win_x + m_left))+$((win_y + m_top))"
-shot desktop-memo1-before.png "$region"
+shot real-window-desktop-memo1-before.png "$region"
 cover="$home/cover.ppm"
 printf 'P6\n%d %d\n255\n' "$((m_width + 40))" "$((m_height + 40))" >"$cover"
 head -c $(((m_width + 40) * (m_height + 40) * 3)) /dev/zero | tr '\0' '\200' >>"$cover"
@@ -136,18 +137,18 @@ cover_pid=$!
 cover_window=$(find_window cipherdesk-cover)
 [[ -n "$cover_window" ]] || fail "the covering window did not appear within ${step_timeout}s"
 sleep 0.5
-shot desktop-memo1-covered.png "$region"
-covered=$(differing_pixels desktop-memo1-before.png desktop-memo1-covered.png)
+shot real-window-desktop-memo1-covered.png "$region"
+covered=$(differing_pixels real-window-desktop-memo1-before.png real-window-desktop-memo1-covered.png)
 ((covered > 0)) || fail "the covering window did not cover Memo1 (no pixel changed)"
 kill "$cover_pid" && wait "$cover_pid" 2>/dev/null
 cover_pid=""
 wait_until_gone "$cover_window" cipherdesk-cover || fail "the covering window did not go away"
 # A few pumps of the event loop for the form to repaint.
 sleep 0.5
-shot desktop-memo1-after.png "$region"
+shot real-window-desktop-memo1-after.png "$region"
 xdotool search --onlyvisible --name "^檔案加密中…\$" | grep -qx "$progress" \
   || fail "the encryption ended before the form's repaint could be checked"
-left_over=$(differing_pixels desktop-memo1-before.png desktop-memo1-after.png)
+left_over=$(differing_pixels real-window-desktop-memo1-before.png real-window-desktop-memo1-after.png)
 ((left_over == 0)) || fail "$left_over pixels of Memo1 stayed wrong after the covering window went away"
 echo "Memo1 covered ($covered pixels) and painted back whole while the encryption ran"
 shot real-window-desktop-progress.png
@@ -174,4 +175,17 @@ echo "Cancel ended the command silently"
 pick_file "$big"
 progress=$(find_window "檔案加密中…")
 [[ -n "$progress" ]] || fail "no progress box on the second run within ${step_timeout}s"
+close_program
+
+# 7. Scaled by 1.5, the stored place would push the frame past the screen's
+#    right edge: it opens inside the screen instead, all of it.
+QT_SCALE_FACTOR=1.5 start_program
+deadline=$((SECONDS + step_timeout))
+until read -r x y w h < <(outer_geometry "$window") && ((w > stored_w)); do
+  ((SECONDS < deadline)) || fail "the scaled window never got its frame"
+  sleep 0.2
+done
+echo "scaled frame: ${w}x${h} at $x,$y"
+((x >= 0 && y >= 0 && x + w <= 1280 && y + h <= 1024)) || fail "the scaled frame ${w}x${h} at $x,$y leaves the 1280 x 1024 screen"
+shot real-window-desktop-scaled.png
 close_program
