@@ -5,9 +5,13 @@
 
 #include "platform/kernel/codepage950.h"
 #include "platform/toolkit/errors.h"
+#include "platform/toolkit/widgets/transfer_progress.h"
 #include "text/hex_codec.h"
 
 TForm1* Form1 = nullptr;
+
+using cipherdesk::widgets::TransferKind;
+using cipherdesk::widgets::TransferProgress;
 
 namespace {
 
@@ -67,14 +71,14 @@ T* TForm1::Control(const char* name) const {
 // "檔案加密": Memo1 through the fixed files on drive C, shown back in Memo2.
 void TForm1::Button1Click(TObject* /*Sender*/) {
   Memo1->Lines.SaveToFile(kPlainFile);
-  FileEncrypt(kPlainFile, kEncryptedFile, nullptr);
+  WatchedFileEncrypt(kPlainFile, kEncryptedFile);
   Memo2->Lines.LoadFromFile(kEncryptedFile);
   Button2->SetEnabled(true);
 }
 
 // "檔案解密"
 void TForm1::Button2Click(TObject* /*Sender*/) {
-  FileDecrypt(kEncryptedFile, kDecryptedFile, nullptr);
+  WatchedFileDecrypt(kEncryptedFile, kDecryptedFile);
   Memo3->Lines.LoadFromFile(kDecryptedFile);
 }
 
@@ -84,8 +88,10 @@ void TForm1::Button3Click(TObject* /*Sender*/) {
   const ByteString picked = OpenDialog1->FileName();
   const ByteString encrypted = picked + kEncryptedSuffix;
   const ByteString decrypted = picked + kDecryptedSuffix;
-  FileEncrypt(picked.c_str(), encrypted.c_str(), nullptr);
-  FileDecrypt(encrypted.c_str(), decrypted.c_str(), nullptr);
+  // A Cancel in the first half raises EAbort, which ends the command: the
+  // second half never starts.
+  WatchedFileEncrypt(picked.c_str(), encrypted.c_str());
+  WatchedFileDecrypt(encrypted.c_str(), decrypted.c_str());
   messageDialog_.Show(decrypted + RestoredMessage());
 }
 
@@ -103,6 +109,16 @@ void TForm1::Button5Click(TObject* /*Sender*/) {
   std::vector<char> output(kOutputBufferSize);
   const ByteString hexText = Memo2->Text();
   if (StringDecrypt(hexText.c_str(), output, nullptr)) Memo3->SetText(output.data());
+}
+
+void TForm1::WatchedFileEncrypt(const char* sourcePath, const char* destinationPath) {
+  const TransferProgress progress(this, TransferKind::kEncrypting);
+  FileEncrypt(sourcePath, destinationPath, nullptr);
+}
+
+void TForm1::WatchedFileDecrypt(const char* sourcePath, const char* destinationPath) {
+  const TransferProgress progress(this, TransferKind::kDecrypting);
+  FileDecrypt(sourcePath, destinationPath, nullptr);
 }
 
 void TForm1::Button6Click(TObject* /*Sender*/) { InitUser(); }

@@ -47,6 +47,12 @@ class TForm1 : private TForm1MessageBox, public TForm, public cipherdesk::Cipher
   [[nodiscard]] static ByteString HexToBytes(const ByteString& hexText);
 
  private:
+  // FileEncrypt and FileDecrypt with no password, under a progress box when
+  // the source is large (the window stays live and the work can be
+  // cancelled); the flag they return is not looked at.
+  void WatchedFileEncrypt(const char* sourcePath, const char* destinationPath);
+  void WatchedFileDecrypt(const char* sourcePath, const char* destinationPath);
+
   // The control `name` of the description; raises Exception when the
   // description lacks it, so a broken resource stops the start-up clearly.
   template <class T>

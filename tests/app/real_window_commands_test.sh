@@ -9,6 +9,7 @@
 # round trip next to it gives the same bytes back.
 #
 # usage: real_window_commands_test.sh PROGRAM CLOSE-REQUEST-TOOL OUTPUT-FOLDER
+#          FORM-GEOMETRY-TOOL FORM-DESCRIPTION
 set -uo pipefail
 
 program=$1
@@ -16,28 +17,16 @@ close_request=$2
 out=$3
 source "$(dirname "$0")/real_window_common.sh"
 real_window_setup real-window-commands xdotool xclip import cmp od
+load_form_places "$4" "$5"
 drive_c="$XDG_DATA_HOME/cipherdesk/drive_c"
 expected="$home/expected-1.txt"
 printf 'AAAAAA\r\nBBBBBB\r\n11111111\r\n99999999\r\n' >"$expected"
 
-# Answers $2 message boxes of the command $1 with Enter, one after the other.
-answer_boxes() {
-  local command=$1 count=$2 i box
-  for ((i = 1; i <= count; i++)); do
-    box=$(find_window "$title")
-    [[ -n "$box" ]] || fail "\"$command\": message box $i of $count did not appear within ${step_timeout}s"
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    xdotool key Return || fail "\"$command\": could not press Enter in message box $i"
-    wait_until_gone "$box" "$title" || fail "\"$command\": message box $i did not close on Enter"
-  done
-  echo "\"$command\": $count message box(es) answered"
-}
-
-# Clicks the middle of a button given by its place and size in the client
-# area, answers its boxes and saves a screenshot named $6.
+# Clicks the middle of the button $2, answers its $3 boxes and saves a
+# screenshot named $4.
 run_command() {
-  local command=$1 left=$2 top=$3 boxes=$4 shot=$5
-  xdotool mousemove --window "$window" $((left + 37)) $((top + 12)) click 1 || fail "could not click \"$command\""
+  local command=$1 button=$2 boxes=$3 shot=$4
+  click_control "$button"
   answer_boxes "$command" "$boxes"
   # No box of this command is left: make sure none appears late.
   sleep 0.5
@@ -80,8 +69,8 @@ copy_box_text() {
 }
 
 # Memo2 and Memo3 by their place and size in the client area.
-memo2=(8 160 265 121)
-memo3=(8 296 265 121)
+read -r -a memo2 < <(place Memo2)
+read -r -a memo3 < <(place Memo3)
 # The four lines of the first box as the clipboard gives them back.
 expected_lines="$home/expected-lines.txt"
 printf 'AAAAAA\nBBBBBB\n11111111\n99999999\n' >"$expected_lines"
@@ -95,28 +84,12 @@ check_memo3_lines() {
   echo "\"$1\": Memo3 reads back as the four lines"
 }
 
-# The visible windows now, one id a line.
-visible_windows() {
-  xdotool search --onlyvisible --name '' 2>/dev/null | sort
-}
-
-# Waits for a visible window that is not among those listed in the file $1.
-find_new_window() {
-  local before=$1 deadline=$((SECONDS + step_timeout)) found
-  while :; do
-    found=$(visible_windows | comm -13 "$before" - | head -n 1)
-    [[ -n "$found" ]] && { echo "$found"; return 0; }
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
-
 start_program
 sleep 1
 
-# "檔案加密" (Button1 at 312,136): the key setup says three things the first
-# time, then the encryption says it is done.
-run_command "檔案加密" 312 136 4 real-window-file-encrypt.png
+# "檔案加密" (Button1): the key setup says three things the first time, then
+# the encryption says it is done.
+run_command "檔案加密" Button1 4 real-window-file-encrypt.png
 cmp "$expected" "$drive_c/1.txt" || fail "drive_c/1.txt is not the 36 bytes of the first box"
 header=$(od -An -tx1 -N4 "$drive_c/2.txt" | tr -d ' \n')
 [[ "$header" == 8c010000 ]] || fail "drive_c/2.txt begins with $header, not the blob length 8c010000"
@@ -124,15 +97,15 @@ size=$(stat -c %s "$drive_c/2.txt")
 ((size == 4 + 396 + 36)) || fail "drive_c/2.txt has $size bytes, not 436"
 echo "drive_c/1.txt and 2.txt as expected"
 
-# "檔案解密" (Button2 at 312,272), enabled by the encryption.
-run_command "檔案解密" 312 272 1 real-window-file-decrypt.png
+# "檔案解密" (Button2), enabled by the encryption.
+run_command "檔案解密" Button2 1 real-window-file-decrypt.png
 cmp "$expected" "$drive_c/3.txt" || fail "drive_c/3.txt is not the 36 bytes of the first box"
 echo "drive_c/3.txt as expected"
 check_memo3_lines "檔案解密" file-decrypt
 
-# "字串加密" (Button4 at 400,136) and "字串解密" (Button5 at 400,272): one box
-# each; the files on drive C stay as they are.
-run_command "字串加密" 400 136 1 real-window-string-encrypt.png
+# "字串加密" (Button4) and "字串解密" (Button5): one box each; the files on
+# drive C stay as they are.
+run_command "字串加密" Button4 1 real-window-string-encrypt.png
 # The hex text of the 4-byte blob length, the 396-byte blob and the 36
 # encrypted bytes: two capital hex digits a byte.
 hex_copy="$home/memo2-after-string-encrypt.txt"
@@ -151,15 +124,13 @@ xdotool key ctrl+a && xdotool type --delay 20 "overwritten" || fail "could not o
 overwritten="$home/memo3-overwritten.txt"
 copy_box_text Memo3 "${memo3[@]}" "$overwritten"
 [[ "$(<"$overwritten")" == overwritten ]] || fail "Memo3 reads back as \"$(<"$overwritten")\" after typing \"overwritten\" into it"
-run_command "字串解密" 400 272 1 real-window-string-decrypt.png
+run_command "字串解密" Button5 1 real-window-string-decrypt.png
 check_memo3_lines "字串解密" string-decrypt
 cmp "$expected" "$drive_c/3.txt" || fail "the string commands changed drive_c/3.txt"
 
-# "任何檔案加解密 , 巡迴測試" (Button3 at 496,200, 177 x 25): a file of our own,
-# every byte value and an odd length so the last block is a partial one, picked
-# by typing its full path into the file dialog's name field, which has the
-# focus. The dialog has no caption of its own, so it is known as the one
-# window that was not there before the click.
+# "任何檔案加解密 , 巡迴測試" (Button3): a file of our own, every byte value and
+# an odd length so the last block is a partial one, picked by typing its full
+# path into the file dialog.
 any_dir="$home/any file"
 mkdir -p "$any_dir"
 picked="$any_dir/sample.bin"
@@ -170,20 +141,7 @@ for ((i = 0; i < 1027; i++)); do
 done
 printf '%b' "$escapes" >"$picked"
 (($(stat -c %s "$picked") == 1027)) || fail "could not prepare the 1027-byte file $picked"
-before="$home/windows-before-any-file.txt"
-visible_windows >"$before"
-xdotool mousemove --window "$window" $((496 + 177 / 2)) $((200 + 25 / 2)) click 1 \
-  || fail "could not click \"任何檔案加解密 , 巡迴測試\""
-dialog=$(find_new_window "$before") || fail "the file dialog did not appear within ${step_timeout}s"
-echo "file dialog: $dialog ($(xdotool getwindowname "$dialog" 2>/dev/null))"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool type --delay 20 "$picked" || fail "could not type the file name into the file dialog"
-xdotool key Return || fail "could not press Enter in the file dialog"
-deadline=$((SECONDS + step_timeout))
-while visible_windows | grep -qx "$dialog"; do
-  ((SECONDS < deadline)) || fail "the file dialog did not close on Enter after $picked was typed"
-  sleep 0.2
-done
+pick_file "$picked"
 # "檔案加密作業完成！" and "檔案解密作業完成！", then the name of the restored
 # file with " 檔案還原產生", whose picture is kept.
 answer_boxes "任何檔案加解密 , 巡迴測試" 2

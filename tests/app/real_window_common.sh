@@ -20,6 +20,7 @@ real_window_setup() {
   local name=$1 tool
   shift
   test_name="${name//-/ } test"
+  test_name_base=$name
   program_log="$out/$name-program.log"
   [[ -n "${DISPLAY:-}" ]] || fail "no DISPLAY: run this under xvfb-run -a"
   for tool in "$@"; do
@@ -47,11 +48,117 @@ real_window_setup() {
 }
 
 real_window_cleanup() {
-  if [[ -n "$program_pid" ]] && kill -0 "$program_pid" 2>/dev/null; then
-    kill "$program_pid" 2>/dev/null
-    wait "$program_pid" 2>/dev/null
-  fi
+  local pid
+  for pid in "$program_pid" "${window_manager_pid:-}" "${cover_pid:-}"; do
+    if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+    fi
+  done
   rm -rf "$home"
+}
+
+# load_form_places TOOL DESCRIPTION: reads where the form description puts
+# the window and each control (tests/app/form_geometry.cpp), for `place`.
+declare -A form_places=()
+load_form_places() {
+  local name left top width height
+  while read -r name left top width height; do
+    form_places[$name]="$left $top $width $height"
+  done < <("$1" "$2") || fail "could not read the form description $2"
+  [[ -n "${form_places[Form1]:-}" ]] || fail "the form description $2 has no window Form1"
+}
+
+# place NAME: "LEFT TOP WIDTH HEIGHT" of the window or a control, as stored.
+place() {
+  [[ -n "${form_places[$1]:-}" ]] || fail "the form description has no control $1"
+  echo "${form_places[$1]}"
+}
+
+# click_control NAME: clicks the middle of a control of the main window.
+click_control() {
+  local left top width height
+  read -r left top width height < <(place "$1")
+  xdotool mousemove --window "$window" $((left + width / 2)) $((top + height / 2)) click 1 \
+    || fail "could not click $1"
+}
+
+# Starts openbox and waits until it manages the screen.
+start_window_manager() {
+  openbox --sm-disable >"$out/$test_name_base-openbox.log" 2>&1 &
+  window_manager_pid=$!
+  local deadline=$((SECONDS + step_timeout))
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do
+    ((SECONDS < deadline)) || fail "openbox did not take the screen within ${step_timeout}s"
+    sleep 0.2
+  done
+  echo "window manager: openbox"
+}
+
+# Answers $2 message boxes of the command $1 with Enter, one after the other.
+answer_boxes() {
+  local command=$1 count=$2 i box
+  for ((i = 1; i <= count; i++)); do
+    box=$(find_window "$title")
+    [[ -n "$box" ]] || fail "\"$command\": message box $i of $count did not appear within ${step_timeout}s"
+    xdotool windowfocus --sync "$box" 2>/dev/null || true
+    xdotool key Return || fail "\"$command\": could not press Enter in message box $i"
+    wait_until_gone "$box" "$title" || fail "\"$command\": message box $i did not close on Enter"
+  done
+  echo "\"$command\": $count message box(es) answered"
+}
+
+# The visible windows that have a name, one id a line (a window manager's
+# frames have none).
+visible_windows() {
+  xdotool search --onlyvisible --name '.' 2>/dev/null | sort
+}
+
+# Waits for a visible window that is not among those listed in the file $1.
+find_new_window() {
+  local before=$1 deadline=$((SECONDS + step_timeout)) found
+  while :; do
+    found=$(visible_windows | comm -13 "$before" - | head -n 1)
+    [[ -n "$found" ]] && { echo "$found"; return 0; }
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+# pick_file PATH: clicks "任何檔案加解密 , 巡迴測試" (Button3), types PATH into
+# the file dialog's name field, which has the focus, and confirms it. The
+# dialog has no caption of its own, so it is known as the one window that was
+# not there before the click.
+pick_file() {
+  local picked=$1 before="$home/windows-before-pick.txt" dialog deadline
+  visible_windows >"$before"
+  click_control Button3
+  dialog=$(find_new_window "$before") || fail "the file dialog did not appear within ${step_timeout}s"
+  echo "file dialog: $dialog ($(xdotool getwindowname "$dialog" 2>/dev/null))"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+  xdotool key ctrl+a || fail "could not select the file dialog's name field"
+  xdotool type --delay 20 "$picked" || fail "could not type the file name into the file dialog"
+  # The name field's completer may hold up its list of matches: the first
+  # Enter then only closes the list.
+  # Enter again only while the dialog is still there and has the keyboard:
+  # a stray one would reach the box that the command shows next.
+  local tries active
+  for ((tries = 0; tries < 3; tries++)); do
+    xdotool key Return || fail "could not press Enter in the file dialog"
+    deadline=$((SECONDS + 3))
+    while visible_windows | grep -qx "$dialog" && ((SECONDS < deadline)); do
+      sleep 0.2
+    done
+    visible_windows | grep -qx "$dialog" || return 0
+    # Without a window manager nothing tells which window is active.
+    active=$(xdotool getactivewindow 2>/dev/null)
+    [[ -z "$active" || "$active" == "$dialog" ]] || break
+  done
+  deadline=$((SECONDS + step_timeout))
+  while visible_windows | grep -qx "$dialog"; do
+    ((SECONDS < deadline)) || fail "the file dialog did not close on Enter after $picked was typed"
+    sleep 0.2
+  done
 }
 
 # The first visible window whose whole name is $1, waiting at most

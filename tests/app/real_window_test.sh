@@ -5,6 +5,7 @@
 # key store it leaves, and closes the window.
 #
 # usage: real_window_test.sh PROGRAM CLOSE-REQUEST-TOOL OUTPUT-FOLDER
+#          FORM-GEOMETRY-TOOL FORM-DESCRIPTION
 set -uo pipefail
 
 program=$1
@@ -12,6 +13,7 @@ close_request=$2
 out=$3
 source "$(dirname "$0")/real_window_common.sh"
 real_window_setup real-window xdotool import
+load_form_places "$4" "$5"
 login=$(id -un)
 
 start_program
@@ -23,9 +25,8 @@ screenshot="$out/real-window.png"
 import -window root "$screenshot" || fail "the screenshot could not be saved"
 echo "screenshot: $screenshot"
 
-# "InitUser()" is Button6, at 352,40 and 75 x 25 in the client area: click its
-# middle.
-xdotool mousemove --window "$window" 389 52 click 1 || fail "could not click InitUser()"
+# "InitUser()" is Button6.
+click_control Button6
 
 messages=("Create key container '$login'" "Create signature key pair" "Create key exchange key pair")
 for i in 0 1 2; do

@@ -1,6 +1,9 @@
 #include "platform/toolkit/widgets/application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QString>
+#include <QTranslator>
 #include <QList>
 #include <QWidget>
 #include <new>
@@ -61,6 +64,7 @@ TApplication::TApplication(int& argc, char** argv) {
   // One Qt application per process: the window program makes it here, a test
   // program may already have made its own.
   if (QCoreApplication::instance() == nullptr) qt_ = std::make_unique<GuardedApplication>(argc, argv);
+  LoadQtTranslations();
   title_ = TitleFromExeName(ExeNameAsBytes(argc > 0 ? argv[0] : nullptr));
   previous_ = Application;
   Application = this;
@@ -70,8 +74,25 @@ TApplication::~TApplication() {
   // The windows go before the Qt application that they need.
   mainForm_ = nullptr;
   forms_.clear();
+  if (translator_ != nullptr) QCoreApplication::removeTranslator(translator_.get());
+  translator_.reset();
   qt_.reset();
   if (Application == this) Application = previous_;
+}
+
+void TApplication::LoadQtTranslations() {
+  // The window speaks one language, the system's, whatever the locale: Qt's
+  // own dialogs and menus (the file dialog, a text box's context menu) are
+  // Traditional Chinese too. Without the catalogue Qt stays English.
+  const QLocale taiwan(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+  QLocale::setDefault(taiwan);
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(taiwan, QStringLiteral("qt"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    return;
+  }
+  QCoreApplication::installTranslator(translator.get());
+  translator_ = std::move(translator);
 }
 
 void TApplication::Initialize() {
@@ -105,9 +126,9 @@ void TApplication::HandleCurrentException() {
     // The program raises nothing else; should a library do so, the user
     // still learns that the command stopped (a library's own text would mean
     // nothing to them) and the window goes on.
-    ShowException(Exception("The command stopped on an unexpected internal error"));
+    ShowException(Exception(cipherdesk::cp950::Fixed("指令因未預期的內部錯誤而中止！\n")));
   } catch (...) {
-    ShowException(Exception("Unknown error"));
+    ShowException(Exception(cipherdesk::cp950::Fixed("指令因不明的錯誤而中止！\n")));
   }
 }
 

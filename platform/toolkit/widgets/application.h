@@ -3,6 +3,7 @@
 // its per-message guard, and the error display.
 
 #include <QApplication>
+#include <QTranslator>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -58,9 +59,13 @@ class TApplication {
 
  private:
   void AddForm(std::unique_ptr<TForm> form);
+  // Qt's own texts in Traditional Chinese.
+  void LoadQtTranslations();
 
   // Null when the Qt application was there before (a test program's).
   std::unique_ptr<QApplication> qt_;
+  // Null when Qt's catalogue for Taiwan is missing.
+  std::unique_ptr<QTranslator> translator_;
   // The application object in place before this one, back when this goes.
   TApplication* previous_ = nullptr;
   ByteString title_;

@@ -18,8 +18,10 @@ void TControl::SetEnabled(bool enabled) { widget_->setEnabled(enabled); }
 TButton::TButton(ByteString name, QWidget* parent)
     : TControl(std::move(name), new QPushButton(parent)), button_(static_cast<QPushButton*>(Widget())) {
   button_->setObjectName(ToQString(Name()));
-  // Enter belongs to the button that has the focus, never to a default one.
-  button_->setAutoDefault(false);
+  // Enter clicks the button that has the focus, as Space does. None is the
+  // default button: outside a dialog no button takes an Enter that was
+  // pressed elsewhere (in a text box it starts a new line).
+  button_->setAutoDefault(true);
   button_->setDefault(false);
   // The button itself is the context: once it is gone, no click reaches a
   // handler of a form being torn down.
@@ -33,7 +35,7 @@ TButton::TButton(ByteString name, QWidget* parent)
   });
 }
 
-ByteString TButton::Caption() const { return ToByteString(button_->text(), "The caption"); }
+ByteString TButton::Caption() const { return ToByteString(button_->text(), "標題"); }
 
 void TButton::SetCaption(const ByteString& caption) { button_->setText(ToQString(caption)); }
 

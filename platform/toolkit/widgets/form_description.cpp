@@ -20,7 +20,9 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -33,6 +35,7 @@
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/widgets/form.h"
 #include "platform/toolkit/widgets/qt_text.h"
+#include "platform/toolkit/widgets/screen_fit.h"
 
 namespace {
 
@@ -76,7 +79,8 @@ class FormBuilder {
     // The stored frame's corner; the client size is the outer size until the
     // window system tells how thick its frame is (TForm::FitOuterFrame).
     form_.outerSize_ = QSize(X(Integer(window, "width")), Y(Integer(window, "height")));
-    form_.move(X(Integer(window, "left")), Y(Integer(window, "top")));
+    const QPoint stored(X(Integer(window, "left")), Y(Integer(window, "top")));
+    form_.move(OnScreen(stored, form_.outerSize_));
     form_.resize(form_.outerSize_);
 
     QPalette palette = form_.palette();
@@ -259,6 +263,16 @@ class FormBuilder {
       tabOrder.emplace_back(Integer(description, "tabOrder"), widget);
     }
     form_.objects_.emplace(key, std::move(object));
+  }
+
+  // The stored place, moved onto the screen where a scaled frame would leave
+  // it.
+  [[nodiscard]] QPoint OnScreen(QPoint stored, QSize outer) const {
+    const QScreen* screen = QGuiApplication::screenAt(stored);
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return stored;
+    const double scale = scaleX_ * screen->devicePixelRatio();
+    return cipherdesk::widgets::FramePositionOnScreen(stored, outer, screen->availableGeometry(), scale);
   }
 
   [[nodiscard]] int X(int value) const { return static_cast<int>(std::lround(value * scaleX_)); }

@@ -53,7 +53,7 @@ ByteString TMemo::Text() const {
   QString text = editor_->document()->toRawText();
   text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-  return WithCrLf(cipherdesk::widgets::ToByteString(text, "The text"));
+  return WithCrLf(cipherdesk::widgets::ToByteString(text, "文字"));
 }
 
 void TMemo::SetText(const ByteString& text) {

@@ -10,6 +10,6 @@ bool TOpenDialog::Execute() {
   // The dialog remembers what the user confirmed even when the program
   // cannot take it, so the name is there to correct next time.
   lastPicked_ = *picked;
-  fileName_ = cipherdesk::widgets::ToByteString(*picked, "The file name");
+  fileName_ = cipherdesk::widgets::ToByteString(*picked, "檔名");
   return true;
 }

@@ -35,8 +35,8 @@ ByteString ToByteString(const QString& text, const char* what) {
   if (bytes) return std::move(*bytes);
   // Qt strings always encode to valid UTF-8 (a lone surrogate becomes
   // U+FFFD), so a refusal always names a character.
-  throw EConvertError(ByteString(what) + " holds the character " + CodePointName(bad) +
-                      ", which code page 950 cannot represent");
+  throw EConvertError(cp950::Fixed(what) + cp950::Fixed("含有字元 ") + CodePointName(bad) +
+                      cp950::Fixed("，code page 950 無法表示！\n"));
 }
 
 }  // namespace cipherdesk::widgets

@@ -12,8 +12,9 @@ namespace cipherdesk::widgets {
 [[nodiscard]] QString ToQString(const ByteString& bytes);
 
 // For handing back: raises EConvertError naming the first character that
-// code page 950 cannot hold (as U+XXXX) and saying what `what` was, e.g.
-// "The text" or "The file name". Never substitutes silently.
+// code page 950 cannot hold (as U+XXXX) and saying what `what` (UTF-8) was,
+// e.g. "文字" (the text) or "檔名" (the file name). The message is the
+// window's, in Traditional Chinese. Never substitutes silently.
 [[nodiscard]] ByteString ToByteString(const QString& text, const char* what);
 
 }  // namespace cipherdesk::widgets

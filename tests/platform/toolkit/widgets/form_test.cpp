@@ -109,12 +109,46 @@ TEST(Form, GivesButtonsTheirCaptionsAndMemosTheirLines) {
   // The right class or nothing.
   EXPECT_EQ(form.Find<TMemo>("Button1"), nullptr);
   EXPECT_EQ(form.Find<TButton>("Button9"), nullptr);
-  for (const char* name : {"Button1", "Button2", "Button6"}) {
-    const QPushButton* button = form.Find<TButton>(name)->Button();
-    EXPECT_FALSE(button->isDefault()) << name;
-    EXPECT_FALSE(button->autoDefault()) << name;
-  }
 }
+
+// Enter and the keypad's Enter click the focused button, as Space does, and
+// no other: none of the buttons is the default one.
+struct KeyCase {
+  const char* label;
+  const char* button;
+  Qt::Key key;
+  int handler;  // 0: the button has none
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.label; }
+
+class FocusedButtonKey : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(FocusedButtonKey, ClicksThatButtonOnly) {
+  TestForm form(Application);
+  form.Find<TButton>("Button2")->SetEnabled(true);
+  form.show();
+  TButton* focused = form.Find<TButton>(GetParam().button);
+  focused->Widget()->setFocus(Qt::TabFocusReason);
+  for (const char* name : {"Button1", "Button2", "Button6"}) {
+    EXPECT_FALSE(form.Find<TButton>(name)->Button()->isDefault()) << name;
+  }
+  QTest::keyClick(focused->Widget(), GetParam().key);
+  std::vector<std::pair<int, TObject*>> expected;
+  if (GetParam().handler != 0) expected.emplace_back(GetParam().handler, focused);
+  EXPECT_EQ(form.clicked, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, FocusedButtonKey,
+                         ::testing::Values(KeyCase{"ReturnOnButton1", "Button1", Qt::Key_Return, 1},
+                                           KeyCase{"EnterOnButton1", "Button1", Qt::Key_Enter, 1},
+                                           KeyCase{"SpaceOnButton1", "Button1", Qt::Key_Space, 1},
+                                           KeyCase{"ReturnOnButton2", "Button2", Qt::Key_Return, 2},
+                                           KeyCase{"EnterOnButton2", "Button2", Qt::Key_Enter, 2},
+                                           // No handler bound: nothing runs, and no other button
+                                           // takes the key.
+                                           KeyCase{"ReturnOnButton6", "Button6", Qt::Key_Return, 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Form, BindsClickHandlersByNameWithTheButtonAsSender) {
   TestForm form(Application);

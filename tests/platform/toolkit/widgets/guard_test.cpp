@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // A library's own text would mean nothing to the user.
                       SilentOrShown{"LibraryError", [] { throw std::length_error("basic_string::_M_create"); },
                                     {{Kind::Error, "Encrypt",
-                                      "The command stopped on an unexpected internal error."}}}),
+                                      "指令因未預期的內部錯誤而中止！\n"}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Guard, TheCursorIsBusyWhileAHandlerRunsAndNormalAfterwards) {

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QLocale>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -17,6 +19,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "platform/toolkit/widgets/controls.h"
 #include "platform/toolkit/widgets/presenter.h"
@@ -117,6 +120,9 @@ TEST_P(MessageBoxLook, ShowsTheTextUnchangedUnderTheCaptionWithOneOkButton) {
     Qt::WindowModality modality = Qt::NonModal;
     Qt::CursorShape cursor = Qt::BlankCursor;
     int centreOffset = 1000;
+    Qt::WindowFlags flags;
+    bool okHasIcon = true;
+    QWidget* owner = nullptr;
   } seen;
   WhenOpen<QMessageBox>([&](QMessageBox& box) {
     seen.title = box.windowTitle();
@@ -130,6 +136,9 @@ TEST_P(MessageBoxLook, ShowsTheTextUnchangedUnderTheCaptionWithOneOkButton) {
     seen.okIsEscape = ok != nullptr && box.escapeButton() == ok;
     seen.fixedSize = box.minimumSize() == box.maximumSize() || box.sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
     seen.modality = box.windowModality();
+    seen.flags = box.windowFlags();
+    seen.okHasIcon = ok == nullptr || !ok->icon().isNull();
+    seen.owner = box.parentWidget();
     if (QApplication::overrideCursor() != nullptr) seen.cursor = QApplication::overrideCursor()->shape();
     seen.centreOffset =
         (box.frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength();
@@ -159,12 +168,59 @@ TEST_P(MessageBoxLook, ShowsTheTextUnchangedUnderTheCaptionWithOneOkButton) {
   EXPECT_EQ(seen.modality, Qt::ApplicationModal);
   EXPECT_EQ(seen.cursor, Qt::ArrowCursor);
   EXPECT_LE(seen.centreOffset, 2);
+  // A dialog of the window: nothing to minimise or maximise, and it stands
+  // over the window that was active.
+  EXPECT_EQ(seen.flags & Qt::WindowType_Mask, Qt::Dialog);
+  EXPECT_FALSE(seen.flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(seen.flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(seen.flags & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(seen.flags & Qt::MSWindowsFixedSizeDialogHint);
+  EXPECT_FALSE(seen.okHasIcon);
+  EXPECT_EQ(seen.owner, &window);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MessageBoxLook,
                          ::testing::Values(BoxCase{"Message", false, QMessageBox::NoIcon},
                                            BoxCase{"Error", true, QMessageBox::Critical}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Modal, TheBoxIsWideEnoughForItsCaption) {
+  const QString caption = QString::fromUtf8("一個很長的標題，遠比訊息本身還要寬得多的標題文字");
+  int boxWidth = 0;
+  int captionWidth = 1;
+  WhenOpen<QMessageBox>([&](QMessageBox& box) {
+    boxWidth = box.width();
+    captionWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption);
+  });
+  CurrentPresenter().ShowMessage(caption, "ok");
+  EXPECT_GT(boxWidth, captionWidth);
+}
+
+TEST_F(Modal, ABoxOpenedOverAModalBoxStandsInFrontOfIt) {
+  QDialog below(&window);
+  below.setWindowModality(Qt::ApplicationModal);
+  below.show();
+  ASSERT_EQ(QApplication::activeModalWidget(), &below);
+  QWidget* owner = nullptr;
+  WhenOpen<QMessageBox>([&](QMessageBox& box) { owner = box.parentWidget(); });
+  CurrentPresenter().ShowMessage("Encrypt", "text");
+  EXPECT_EQ(owner, &below);
+}
+
+TEST_F(Modal, QtsOwnTextsAreTraditionalChineseAndTheBoxesKeepTheSystemsOk) {
+  EXPECT_EQ(QLocale().name(), "zh_TW");
+  // The file dialog's and the text boxes' menus' words, from Qt's catalogue.
+  for (const auto& [context, english] : {std::pair{"QFileDialog", "Look in:"}, std::pair{"QFileDialog", "File &name:"},
+                                        std::pair{"QWidgetTextControl", "&Undo"},
+                                        std::pair{"QWidgetTextControl", "Select All"}}) {
+    const QString translated = QCoreApplication::translate(context, english);
+    EXPECT_NE(translated, QString::fromLatin1(english)) << context << " " << english;
+  }
+  QString okText;
+  WhenOpen<QMessageBox>([&](QMessageBox& box) { okText = box.buttons().value(0)->text(); });
+  CurrentPresenter().ShowError("Encrypt", "text");
+  EXPECT_EQ(okText, "OK");
+}
 
 TEST_F(Modal, ALongMessageWrapsAtHalfTheScreensWidth) {
   QString text;

@@ -38,7 +38,8 @@ TEST(OpenDialog, APathCodePage950CannotHoldRaisesEConvertError) {
     FAIL() << "no error raised";
   } catch (const EConvertError& error) {
     EXPECT_NE(error.Message().find("U+1F600"), std::string::npos) << error.Message();
-    EXPECT_NE(error.Message().find("file name"), std::string::npos) << error.Message();
+    // The window's own message, in Traditional Chinese: the file name holds it.
+    EXPECT_EQ(error.Message().find(Fixed("檔名")), 0U) << error.Message();
   }
   EXPECT_EQ(dialog.FileName(), "/tmp/ok.txt");
 }
