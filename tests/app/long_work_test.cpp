@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -99,7 +100,8 @@ class LongWorkTest : public CommandTest {
 
  private:
   QTimer watch_;
-  ProgressBox* last_ = nullptr;
+  // Cleared when the box goes, so a later box at the same address counts.
+  QPointer<ProgressBox> last_;
   std::function<void(ProgressBox&)> act_;
 };
 
@@ -173,6 +175,7 @@ TEST_F(LongWorkTest, CancelLeavesNoEnCryptAndTheDestinationUnchanged) {
 
   const fs::path again = SparseFile("again.bin", TransferProgress::kShownFrom);
   WriteFile(again.string() + ".EnCrypt", "an earlier encryption");
+  WatchBoxes(Cancel);
   RunAnyFile(again);
   // Compared whole but not printed: a failure would show 64 MiB.
   EXPECT_TRUE(ReadFile(again.string() + ".EnCrypt") == "an earlier encryption");
