@@ -17,7 +17,7 @@ using Rfc6229 = std::map<Bytes, std::map<std::size_t, Bytes>>;
 
 Rfc6229 LoadRfc6229() {
   Rfc6229 vectors;
-  for (const auto& row : ReadTsv(VectorsFolder() / "rc4_rfc6229.tsv")) {
+  for (const auto& row : ReadTsv(testing::VectorsDir() / "rc4_rfc6229.tsv")) {
     vectors[FromHex(row.at(0))][std::stoul(row.at(2))] = FromHex(row.at(3));
   }
   return vectors;
