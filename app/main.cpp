@@ -3,6 +3,7 @@
 // errors. Closing the window ends the loop; nothing is saved at exit.
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/Unit1.h"
 #include "app/app_icon.h"
@@ -11,6 +12,12 @@
 #include "platform/toolkit/widgets/application.h"
 
 int main(int argc, char** argv) {
+  // Answered before anything needs a display, so that packagers and scripts
+  // can ask on any machine.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("cipherdesk " CIPHERDESK_VERSION);
+    return 0;
+  }
   // Qt would abort with a message about platform plugins; say plainly what is
   // missing instead.
   if (!cipherdesk::DisplayAvailable()) {

@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libx11-dev fonts-wqy-zenhei
   xvfb xauth xdotool xclip imagemagick
+  desktop-file-utils appstream lintian man-db
 )
 
 missing=()
