@@ -3,6 +3,7 @@
 // errors. Closing the window ends the loop; nothing is saved at exit.
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/Unit1.h"
 #include "app/app_icon.h"
@@ -12,6 +13,12 @@
 #include "platform/toolkit/widgets/application.h"
 
 int main(int argc, char** argv) {
+  // Answered before anything needs a display, so that packagers and scripts
+  // can ask on any machine.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("cipherdesk " CIPHERDESK_VERSION);
+    return 0;
+  }
   (void)cipherdesk::kernel::KeepMemoryPrivate();  // no core dump holds a text or a key
   // Qt would abort with a message about platform plugins; say plainly what is
   // missing instead.

@@ -60,14 +60,20 @@ void CipherProcedures::InitUser() {
     }
     const DWORD error = GetLastError();
     if (error != NTE_NO_KEY) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"  // the formats are kSteps' literals, one %x each
       std::snprintf(message, sizeof message, step.lookupFailed, static_cast<unsigned>(error));
+#pragma GCC diagnostic pop
       Show(message);
       CryptReleaseContext(hProv, 0);
       return;
     }
     Show(step.creating);
     if (!CryptGenKey(hProv, step.keySpec, 0, &hKey)) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"  // the formats are kSteps' literals, one %x each
       std::snprintf(message, sizeof message, step.generationFailed, static_cast<unsigned>(GetLastError()));
+#pragma GCC diagnostic pop
       Show(message);
       CryptReleaseContext(hProv, 0);
       return;

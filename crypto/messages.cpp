@@ -69,7 +69,10 @@ ByteString Render(Id id, DWORD error) {
   // Code page 950 trail bytes never take the value of '%', so the format can be
   // scanned as it stands.
   char buffer[kMessageBufferSize];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"  // the formats are the table's own texts, one %x each
   const int length = std::snprintf(buffer, sizeof buffer, Text(id).c_str(), static_cast<unsigned>(error));
+#pragma GCC diagnostic pop
   if (length < 0) return Text(id);
   return ByteString(buffer, std::min<std::size_t>(static_cast<std::size_t>(length), sizeof buffer - 1));
 }

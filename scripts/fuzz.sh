@@ -5,13 +5,15 @@
 # The corpus each target grows is kept outside the tree, in
 # CIPHERDESK_FUZZ_CORPUS (default ~/.cache/cipherdesk-fuzz), so later runs go
 # on from it; the seeds in fuzz/corpus/<target> are read, never written.
+# CIPHERDESK_WERROR=ON (scripts/test.sh sets it) makes warnings errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 corpus_root=${CIPHERDESK_FUZZ_CORPUS:-${XDG_CACHE_HOME:-$HOME/.cache}/cipherdesk-fuzz}
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCIPHERDESK_BUILD_TESTS=OFF -DCIPHERDESK_BUILD_WINDOW=OFF -DCIPHERDESK_BUILD_FUZZ=ON >/dev/null
+  -DCIPHERDESK_BUILD_TESTS=OFF -DCIPHERDESK_BUILD_WINDOW=OFF -DCIPHERDESK_BUILD_FUZZ=ON \
+  -DCIPHERDESK_WERROR="${CIPHERDESK_WERROR:-OFF}" >/dev/null
 cmake --build build/fuzz
 
 work=$(mktemp -d)

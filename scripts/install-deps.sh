@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-translations-l10n libx11-dev fonts-wqy-zenhei
   xvfb xauth xdotool xclip imagemagick openbox x11-utils
+  desktop-file-utils appstream lintian man-db
 )
 
 missing=()

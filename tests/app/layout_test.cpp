@@ -59,7 +59,12 @@ class LayoutTest : public MainWindowTest {
       const QWidget* widget = form_->Find<TControl>(row.name)->Widget();
       if (focused != nullptr && (focused == widget || widget->isAncestorOf(focused))) return row.name;
     }
-    return focused == nullptr ? "<nothing>" : "<" + focused->objectName().toStdString() + ">";
+    if (focused == nullptr) return "<nothing>";
+    // Appended, not `"<" + ...`: GCC 12 at -O3 misreads that operator+ (bug 105329).
+    std::string name = "<";
+    name += focused->objectName().toStdString();
+    name += '>';
+    return name;
   }
 };
 

@@ -51,7 +51,14 @@ std::string Read(const std::filesystem::path& path) {
 
 // Paths come from mkdtemp and the caller's test folders; quoting keeps a
 // blank in them harmless.
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+// Appended, not `"'" + ...`: GCC 12 at -O3 reports a false -Wrestrict overlap
+// inside that operator+ (GCC bug 105329).
+std::string Quoted(const std::filesystem::path& path) {
+  std::string quoted = "'";
+  quoted += path.string();
+  quoted += '\'';
+  return quoted;
+}
 
 void Run(const std::string& command) {
   const int status = std::system((command + " 2>/dev/null").c_str());

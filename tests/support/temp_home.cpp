@@ -54,8 +54,12 @@ TempHome::~TempHome() {
 }
 
 std::filesystem::path VectorsDir() {
-  const char* dir = std::getenv("CIPHERDESK_VECTORS");
-  if (dir == nullptr) throw std::runtime_error("CIPHERDESK_VECTORS is not set");
+  const std::filesystem::path dir = CIPHERDESK_VECTORS_DIR;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(dir / "README.md", error)) {
+    throw std::runtime_error("the test vectors are missing: " + dir.string() +
+                             " has no README.md (the vectors belong to the repository, in tests/vectors)");
+  }
   return dir;
 }
 

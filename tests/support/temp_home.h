@@ -28,8 +28,8 @@ class TempHome {
   std::optional<std::string> savedDataHome_;
 };
 
-// The vectors folder shared with the team (the CIPHERDESK_VECTORS variable set
-// by CTest).
+// The repository's reference data, tests/vectors (see its README.md). Throws,
+// naming the folder, when it is missing.
 [[nodiscard]] std::filesystem::path VectorsDir();
 
 // Whole content of a file, or throws.

@@ -1,8 +1,7 @@
 // The entry of every test program. Before any test runs it points HOME and
 // XDG_DATA_HOME into the build tree, so that no test, whichever way it is
 // started, can reach the real home or key store; the fixtures then give each
-// test a fresh folder of its own. It also tells the tests where the shared
-// vectors are, unless the caller already did.
+// test a fresh folder of its own.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(home / ".local" / "share");
   ::setenv("HOME", home.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (home / ".local" / "share").c_str(), 1);
-  ::setenv("CIPHERDESK_VECTORS", CIPHERDESK_SOURCE_VECTORS, 0);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -171,7 +171,10 @@ TEST_F(ContextTest, FindsTheStoreWhereTheEnvironmentSays) {
     } else {
       ::unsetenv("XDG_DATA_HOME");
     }
-    const std::string name = "c" + std::to_string(n++);
+    // Appended rather than `"c" + std::to_string(...)`: at -O3 GCC 12 reports a
+    // false -Wrestrict overlap inside that operator+ (GCC bug 105329).
+    std::string name = "c";
+    name += std::to_string(n++);
     EXPECT_EQ(AcquireFailure(name.c_str(), nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET), kSucceeded) << c.what;
     EXPECT_TRUE(fs::is_directory(c.expectedStore / name)) << c.what;
     EXPECT_EQ(AcquireFailure(name.c_str(), nullptr, PROV_RSA_FULL, 0), kSucceeded) << c.what;

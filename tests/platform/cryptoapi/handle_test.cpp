@@ -138,7 +138,9 @@ TEST_F(HandleTest, UnknownReleasedAndWrongKindHandlesAreInvalid) {
     for (const auto& [name, handle] : bad) {
       const DWORD expected =
           handle == 0 && std::string_view(use.what) == "CryptDeriveKey (hash)" ? NTE_BAD_HASH : ERROR_INVALID_HANDLE;
-      EXPECT_EQ(FailureOf([&] { return use.call(provider_, exchange_, hash_, handle); }), expected)
+      // A copy for the lambda: clang 14 cannot capture a structured binding.
+      const auto badHandle = handle;
+      EXPECT_EQ(FailureOf([&] { return use.call(provider_, exchange_, hash_, badHandle); }), expected)
           << use.what << " with " << name;
     }
   }

@@ -44,7 +44,10 @@ std::map<std::string, std::string> Snapshot(const fs::path& root) {
     if (it->is_symlink()) {
       description += " -> " + fs::read_symlink(it->path()).string();
     } else if (it->is_regular_file()) {
-      description += " " + testing::ReadFile(it->path());
+      // Two appends, not `" " + ReadFile(...)`: GCC 12 at -O3 reports a false
+      // -Wrestrict overlap inside that operator+ (GCC bug 105329).
+      description += ' ';
+      description += testing::ReadFile(it->path());
     }
     entries[it->path().string()] = description;
   }
@@ -275,7 +278,10 @@ TEST_F(KeyStoreTest, DamagedPairFileFailsAndStaysAsItIs) {
     EXPECT_TRUE(Shell(command + " -out '" + (work / "made.pem").string() + "' 2>/dev/null")) << command;
     return testing::ReadFile(work / "made.pem");
   };
-  const std::string cached = "'" + testing::CachedPairPem(KeyKind::Exchange).string() + "'";
+  // Appended, not `"'" + ...`: see Snapshot() for the GCC 12 false positive.
+  std::string cached = "'";
+  cached += testing::CachedPairPem(KeyKind::Exchange).string();
+  cached += '\'';
   const std::pair<const char*, std::string> contents[] = {
       {"text", "this is not a key\n"},
       {"empty", ""},

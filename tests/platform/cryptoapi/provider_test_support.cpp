@@ -9,11 +9,6 @@
 
 namespace cipherdesk::cryptoapi::test {
 
-std::filesystem::path VectorsFolder() {
-  if (const char* folder = std::getenv("CIPHERDESK_VECTORS"); folder != nullptr && folder[0] != '\0') return folder;
-  return CIPHERDESK_DEFAULT_VECTORS;
-}
-
 Bytes FromHex(std::string_view hex) {
   if (hex.size() % 2 != 0) throw std::invalid_argument("odd hex length");
   Bytes bytes;

@@ -21,10 +21,6 @@ namespace cipherdesk::cryptoapi::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The shared vectors folder: $CIPHERDESK_VECTORS, else the same folder as
-// known at build time, so the suite also runs where the variable is missing.
-[[nodiscard]] std::filesystem::path VectorsFolder();
-
 [[nodiscard]] Bytes FromHex(std::string_view hex);
 [[nodiscard]] std::string ToHex(std::span<const std::uint8_t> bytes);
 [[nodiscard]] Bytes ToBytes(std::string_view text);

@@ -2,6 +2,8 @@
 // handles, and the keystream's course over many calls.
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/cryptoapi/rc4_stream.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
@@ -12,13 +14,17 @@ namespace {
 constexpr std::size_t kLastOffset = 4096;
 constexpr std::size_t kStreamBytes = kLastOffset + 16;
 
-// RFC 6229 section 2: for each key, the 16 keystream bytes at each offset.
-using Rfc6229 = std::map<Bytes, std::map<std::size_t, Bytes>>;
+// RFC 6229 section 2: for each key, in the file's order, the 16 keystream
+// bytes at each offset. A list, not a map keyed by the key bytes: GCC 12 at
+// -O3 reports a false -Wstringop-overread in std::vector's comparison.
+using Rfc6229 = std::vector<std::pair<Bytes, std::map<std::size_t, Bytes>>>;
 
 Rfc6229 LoadRfc6229() {
   Rfc6229 vectors;
-  for (const auto& row : ReadTsv(VectorsFolder() / "rc4_rfc6229.tsv")) {
-    vectors[FromHex(row.at(0))][std::stoul(row.at(2))] = FromHex(row.at(3));
+  for (const auto& row : ReadTsv(testing::VectorsDir() / "rc4_rfc6229.tsv")) {
+    const Bytes key = FromHex(row.at(0));
+    if (vectors.empty() || vectors.back().first != key) vectors.emplace_back(key, std::map<std::size_t, Bytes>{});
+    vectors.back().second[std::stoul(row.at(2))] = FromHex(row.at(3));
   }
   return vectors;
 }
@@ -59,10 +65,10 @@ class ProviderRc4Test : public ProviderTest {
   // A key handle for `key`, brought in as a SIMPLEBLOB built here.
   HCRYPTKEY KeyHandleFor(const Bytes& key) { return Import(provider_, SimpleBlobAround(WrapKey(*exchange_, key))); }
 
-  [[nodiscard]] static std::map<Bytes, std::map<std::size_t, Bytes>> Rfc6229128BitKeys() {
-    std::map<Bytes, std::map<std::size_t, Bytes>> keys;
+  [[nodiscard]] static Rfc6229 Rfc6229128BitKeys() {
+    Rfc6229 keys;
     for (auto& [key, expected] : LoadRfc6229()) {
-      if (key.size() == 16) keys.emplace(key, expected);
+      if (key.size() == 16) keys.emplace_back(key, expected);
     }
     return keys;
   }

@@ -13,7 +13,7 @@ namespace cipherdesk::cryptoapi::test {
 namespace {
 
 nlohmann::json LoadSuite(const std::string& file) {
-  std::ifstream in(VectorsFolder() / "wycheproof" / file);
+  std::ifstream in(testing::VectorsDir() / "wycheproof" / file);
   if (!in) throw std::runtime_error("cannot read " + file);
   return nlohmann::json::parse(in);
 }

@@ -1,5 +1,5 @@
 // Code page 950 against the table that Windows 2000 itself produced (ICU's
-// windows-950-2000.ucm in the shared vectors), read at run time.
+// windows-950-2000.ucm in tests/vectors), read at run time.
 
 #include "platform/kernel/codepage950.h"
 
@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "tests/platform/kernel/ucm_table.h"
+#include "tests/support/temp_home.h"
 
 namespace cp950 = cipherdesk::cp950;
 using cipherdesk::testing::Mapping;
 using cipherdesk::testing::MappingKind;
 using cipherdesk::testing::Utf8Of;
-using cipherdesk::testing::TextVectorsDir;
+using cipherdesk::testing::VectorsDir;
 using cipherdesk::testing::Windows950Table;
 
 namespace {
@@ -167,7 +168,7 @@ TEST(CodePage950, SampleSentenceMatchesWhatWindowsWrote) {
 }
 
 TEST(CodePage950, AgreesWithTheRecordedEncodings) {
-  std::ifstream in(TextVectorsDir() / "cp950" / "observed_encodings.tsv");
+  std::ifstream in(VectorsDir() / "cp950" / "observed_encodings.tsv");
   ASSERT_TRUE(in);
   int rows = 0;
   for (std::string line; std::getline(in, line);) {

@@ -9,11 +9,6 @@
 
 namespace cipherdesk::testing {
 
-std::filesystem::path TextVectorsDir() {
-  if (std::getenv("CIPHERDESK_VECTORS") != nullptr) return VectorsDir();
-  return CIPHERDESK_SOURCE_VECTORS;
-}
-
 std::vector<Mapping> ReadUcm(const std::filesystem::path& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path.string());
@@ -37,7 +32,7 @@ std::vector<Mapping> ReadUcm(const std::filesystem::path& path) {
 }
 
 const std::vector<Mapping>& Windows950Table() {
-  static const std::vector<Mapping> table = ReadUcm(TextVectorsDir() / "cp950" / "windows-950-2000.ucm");
+  static const std::vector<Mapping> table = ReadUcm(VectorsDir() / "cp950" / "windows-950-2000.ucm");
   return table;
 }
 

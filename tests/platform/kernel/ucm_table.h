@@ -21,13 +21,9 @@ struct Mapping {
   MappingKind kind;
 };
 
-// The shared vectors: $CIPHERDESK_VECTORS, or when that is not set (the test
-// program run by hand) the folder beside the source tree.
-[[nodiscard]] std::filesystem::path TextVectorsDir();
-
 [[nodiscard]] std::vector<Mapping> ReadUcm(const std::filesystem::path& path);
 
-// The table of code page 950 as Windows mapped it, from the shared vectors.
+// The table of code page 950 as Windows mapped it, from the test vectors.
 [[nodiscard]] const std::vector<Mapping>& Windows950Table();
 
 [[nodiscard]] std::string Utf8Of(char32_t codePoint);
