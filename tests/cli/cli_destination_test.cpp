@@ -171,8 +171,9 @@ TEST_F(CliDestinationTest, AKillAtAnyMomentLeavesTheOldDestinationOrTheWholeNewO
     const int delayMs = static_cast<int>(random() % 150);
     SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
     const std::string command = "timeout -s KILL " + std::to_string(delayMs / 1000.0) + " '" CIPHERDESK_CLI_PATH
-                                "' encrypt '" + PathOf("plain") + "' '" + PathOf("notes.enc") + "' 2>/dev/null";
-    (void)std::system(command.c_str());
+                                "' encrypt --force '" + PathOf("plain") + "' '" + PathOf("notes.enc") + "' 2>/dev/null";
+    // Killed or not, what it leaves is what counts.
+    [[maybe_unused]] const int status = std::system(command.c_str());
     const std::string left = ReadFile(PathOf("notes.enc"));
     if (left != kPrecious) {
       EXPECT_EQ(openssl::DecryptKeyHeaderData(left, ContainerFolder() / "exchange.pem"), plain)
