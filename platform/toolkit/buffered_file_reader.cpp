@@ -16,7 +16,10 @@ constexpr std::int64_t kLargestPosition = std::numeric_limits<std::int32_t>::max
 }  // namespace
 
 BufferedFileReader::BufferedFileReader(UniqueFd fd, std::int32_t size)
-    : fd_(std::move(fd)), buffer_(std::make_unique<char[]>(kReadAhead)), size_(size) {}
+    : fd_(std::move(fd)),
+      readAhead_(fd_.Get()),
+      buffer_(std::make_unique<char[]>(kReadAhead)),
+      size_(size) {}
 
 std::int32_t BufferedFileReader::Position() const noexcept {
   return static_cast<std::int32_t>(fileOffset_ - static_cast<std::int64_t>(end_ - next_));
@@ -35,7 +38,7 @@ std::int32_t BufferedFileReader::Read(void* buffer, std::int32_t count) noexcept
       const std::size_t rest = wanted - copied;
       if (rest >= kReadAhead) {
         // Large requests go straight into the caller's buffer.
-        const ssize_t got = ReadSome(fd_.Get(), out + copied, rest);
+        const ssize_t got = readAhead_.ReadSome(out + copied, rest);
         if (got <= 0) break;
         fileOffset_ += got;
         copied += static_cast<std::size_t>(got);
@@ -52,7 +55,7 @@ std::int32_t BufferedFileReader::Read(void* buffer, std::int32_t count) noexcept
 }
 
 bool BufferedFileReader::Refill() noexcept {
-  const ssize_t got = ReadSome(fd_.Get(), buffer_.get(), kReadAhead);
+  const ssize_t got = readAhead_.ReadSome(buffer_.get(), kReadAhead);
   if (got <= 0) return false;
   next_ = 0;
   end_ = static_cast<std::size_t>(got);

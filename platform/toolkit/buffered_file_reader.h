@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/read_ahead.h"
 
 namespace cipherdesk::toolkit::detail {
 
@@ -31,6 +32,7 @@ class BufferedFileReader {
   void RefreshSize() noexcept;
 
   UniqueFd fd_;
+  ReadAhead readAhead_;  // all reads of fd_; ends before fd_ is closed
   std::unique_ptr<char[]> buffer_;
   std::size_t next_ = 0;        // first unread byte in buffer_
   std::size_t end_ = 0;         // end of the valid bytes in buffer_
