@@ -74,6 +74,11 @@ const DecryptFailureCase kCases[] = {
     {"CipherSecondChunk", Source::kKeyHeaderData, kAll, nullptr, ProviderFails("CryptDecrypt", NTE_BAD_KEY, 1),
      "解密時發生錯誤！\n", 1000},
     {"WriteFirstChunk", Source::kKeyHeaderData, kAll, nullptr, FileWritesStopAfter(0), "無法寫入目的檔！\n", 0},
+    // The blob's read is whole, the second chunk's delivers 500 bytes, the third fails.
+    {"ReadFailsInSecondChunk", Source::kKeyHeaderData, kAll, nullptr, FileReadsFailAfter(kKeyHeaderLength + 1500),
+     "無法讀取原始檔！\n", 1500},
+    {"BlobReadFails", Source::kKeyHeaderData, kAll, nullptr, FileReadsFailAfter(4), "無法讀取檔頭！\n", 0},
+    {"SyncFails", Source::kKeyHeaderData, kAll, nullptr, FileSyncsFail(), "無法寫入目的檔！\n", kPlainLength},
     // Password
     {"CreateHash", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptCreateHash", NTE_BAD_ALGID),
      "產生 Hash 物件時發生錯誤！\n", 0},
@@ -88,6 +93,10 @@ const DecryptFailureCase kCases[] = {
      "解密時發生錯誤！\n", 2000},
     {"WriteSecondChunkPartlyPassword", Source::kPasswordData, kAll, kPassword, FileWritesStopAfter(1500),
      "無法寫入目的檔！\n", 1500},
+    {"ReadFailsAtTheThirdChunkPassword", Source::kPasswordData, kAll, kPassword, FileReadsFailAfter(2000),
+     "無法讀取原始檔！\n", 2000},
+    {"SyncFailsPassword", Source::kPasswordData, kAll, kPassword, FileSyncsFail(), "無法寫入目的檔！\n",
+     kPlainLength},
 };
 
 std::vector<DecryptFailureCase> StringCases() {

@@ -62,6 +62,10 @@ const EncryptFailureCase kCases[] = {
      kKeyHeaderLength},
     {"WriteSecondChunkPartly", nullptr, kPlainLength, FileWritesStopAfter(kKeyHeaderLength + 1500),
      "無法寫入目的檔！\n", kKeyHeaderLength + 1500},
+    // The second chunk's read delivers 500 bytes, the third fails.
+    {"ReadFailsInSecondChunk", nullptr, kPlainLength, FileReadsFailAfter(1500), "無法開啟原始檔！!\n",
+     kKeyHeaderLength + 1500},
+    {"SyncFails", nullptr, kPlainLength, FileSyncsFail(), "無法寫入目的檔！\n", kKeyHeaderLength + kPlainLength},
     // Password form
     {"NoHandlePassword", kPassword, kPlainLength, ProviderFails("CryptAcquireContextA", NTE_BAD_KEYSET, 1),
      "無法取得 Handle \n", 0},
@@ -77,6 +81,9 @@ const EncryptFailureCase kCases[] = {
     {"CipherThirdChunkPassword", kPassword, kPlainLength, ProviderFails("CryptEncrypt", NTE_FAIL, 2),
      "Error 80090020 加密緩衝區資料發生錯誤！\n", 2000},
     {"WriteFirstChunkPartlyPassword", kPassword, kPlainLength, FileWritesStopAfter(999), "無法寫入目的檔！\n", 999},
+    {"ReadFailsAtTheSecondChunkPassword", kPassword, kPlainLength, FileReadsFailAfter(1000), "無法開啟原始檔！!\n",
+     1000},
+    {"SyncFailsPassword", kPassword, kPlainLength, FileSyncsFail(), "無法寫入目的檔！\n", kPlainLength},
 };
 
 std::vector<EncryptFailureCase> StringCases() {
