@@ -1,8 +1,9 @@
 // The file streams' second thread (read ahead, write behind): a failure
 // reaches the procedure's loop at the offset where it happened and no later
 // than the next write or the flush, small files never start the thread, and
-// the thread ends with its stream on every way out. Also run under
-// ThreadSanitizer (scripts/tsan.sh).
+// the thread ends with its stream on every way out. A writer that failed or
+// was released uncommitted leaves its destination as it was and no
+// temporary file. Also run under ThreadSanitizer (scripts/tsan.sh).
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -11,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/toolkit/buffered_file_writer.h"
 #include "platform/toolkit/errors.h"
@@ -63,6 +67,24 @@ class FileStreamPipeline : public ::testing::Test {
  protected:
   void TearDown() override { faults::ClearStreamFaults(); }
   [[nodiscard]] ByteString PathOf(const std::string& name) const { return (home_.Root() / name).string(); }
+  // What the temporary file written for the destination `name` holds so far
+  // (read once the writer has nothing in flight: after a Flush).
+  [[nodiscard]] std::string Pending(const std::string& name) const {
+    for (const auto& entry : std::filesystem::directory_iterator(home_.Root())) {
+      if (entry.path().filename().string().starts_with("." + name + ".cipherdesk-")) return ReadFile(entry.path());
+    }
+    return "(no temporary file)";
+  }
+  // The names in the test's folder, its data home aside, sorted: what a run
+  // left behind, temporary files included.
+  [[nodiscard]] std::vector<std::string> FilesLeft() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.Root())) {
+      if (entry.path() != home_.DataHome()) names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   // The procedures' loop: 1000-byte reads until one delivers nothing or the
   // position reaches the size. `after` runs after every read.
@@ -190,8 +212,11 @@ TEST_P(FullDisk, TheWriteThatCrossesFailsAndEveryLaterOne) {
     EXPECT_EQ(WriteAsTheProceduresDo(stream, after), c.room / 1000 * 1000);
     EXPECT_EQ(stream.Write("x", 1), 0);
     EXPECT_FALSE(stream.Flush());
+    // What fitted reached the file, in order, and nothing else.
+    EXPECT_TRUE(Pending("full.bin") == before + after.substr(0, static_cast<std::size_t>(c.room)));
+    EXPECT_FALSE(stream.Commit());
   }
-  EXPECT_TRUE(ReadFile(path) == before + after.substr(0, static_cast<std::size_t>(c.room)));
+  EXPECT_EQ(FilesLeft(), std::vector<std::string>{});
   EXPECT_EQ(ThreadsSettlingAt(threadsBefore_), threadsBefore_);
 }
 
@@ -215,11 +240,13 @@ TEST_F(FileStreamPipeline, BytesStillWaitingForTheThreadWhenTheDiskFillsFailTheN
     EXPECT_EQ(stream.Write("x", 1), 0);
     EXPECT_EQ(stream.Write("x", 1), 0);
     EXPECT_FALSE(stream.Flush());
+    // Whatever had reached the file, in order and nothing else.
+    const std::string written = Pending("late.bin");
+    EXPECT_LT(written.size(), content.size());
+    EXPECT_TRUE(written == content.substr(0, written.size()));
+    EXPECT_FALSE(stream.Commit());
   }
-  // Whatever had reached the file, in order and nothing else.
-  const std::string written = ReadFile(path);
-  EXPECT_LT(written.size(), content.size());
-  EXPECT_TRUE(written == content.substr(0, written.size()));
+  EXPECT_EQ(FilesLeft(), std::vector<std::string>{});
   EXPECT_EQ(ThreadsSettlingAt(threadsBefore_), threadsBefore_);
 }
 
@@ -252,12 +279,13 @@ TEST_P(FileSizeLimit, FailureReachesTheWriterWithinTheBuffersAndSticks) {
     if (accepted < c.total && stream.Write("x", 1) != 0) return 2;
     if (stream.Flush()) return 3;
     if (stream.Write("x", 1) != 0) return 4;
+    // Exactly what the limit let through reached the file, in order.
+    if (Pending("limited.bin") != content.substr(0, static_cast<std::size_t>(c.limit))) return 5;
+    if (stream.Commit()) return 6;
     return 0;
   });
   EXPECT_EQ(code, 0);
-  const std::string written = ReadFile(path);
-  EXPECT_EQ(written.size(), static_cast<std::size_t>(c.limit));
-  EXPECT_TRUE(written == content.substr(0, written.size()));
+  EXPECT_EQ(FilesLeft(), std::vector<std::string>{});
 }
 
 const FileSizeLimitCase kFileSizeLimits[] = {
@@ -283,9 +311,11 @@ TEST_P(SyncFailure, FailsTheFlushAndEveryLaterWrite) {
     faults::FailFileSyncs(false);
     EXPECT_EQ(stream.Write("x", 1), 0);
     EXPECT_FALSE(stream.Flush());
+    // Everything was written; only the disk could not confirm it.
+    EXPECT_TRUE(Pending("unsynced.bin") == content);
+    EXPECT_FALSE(stream.Commit());
   }
-  // Everything was written; only the disk could not confirm it.
-  EXPECT_TRUE(ReadFile(path) == content);
+  EXPECT_EQ(FilesLeft(), std::vector<std::string>{});
   EXPECT_EQ(ThreadsSettlingAt(threadsBefore_), threadsBefore_);
 }
 
@@ -300,7 +330,7 @@ TEST_F(FileStreamPipeline, FilesOfOneBufferNeverStartTheThread) {
     TFileStream writer(path, fmCreate);
     ASSERT_EQ(WriteAsTheProceduresDo(writer, content), kFirstBuffer);
     EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore_);
-    ASSERT_TRUE(writer.Flush());
+    ASSERT_TRUE(writer.Commit());
   }
   TFileStream reader(path, fmOpenRead);
   const std::string seen = ReadAsTheProceduresDo(reader, [&] { ASSERT_EQ(ThreadsOfThisProcess(), threadsBefore_); });
@@ -314,7 +344,7 @@ TEST_F(FileStreamPipeline, LargeFilesRunOneThreadPerStreamWhileTheyLast) {
     TFileStream writer(path, fmCreate);
     ASSERT_EQ(WriteAsTheProceduresDo(writer, content), kLarge);
     EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore_ + 1);
-    ASSERT_TRUE(writer.Flush());
+    ASSERT_TRUE(writer.Commit());
   }
   EXPECT_EQ(ThreadsSettlingAt(threadsBefore_), threadsBefore_);
   TFileStream reader(path, fmOpenRead);
@@ -338,16 +368,22 @@ TEST_F(FileStreamPipeline, ReaderReleasedMidFileEndsItsThread) {
   EXPECT_EQ(ThreadsSettlingAt(threadsBefore_), threadsBefore_);
 }
 
-TEST_F(FileStreamPipeline, WriterReleasedWithoutFlushWritesOutAndEndsItsThread) {
+TEST_F(FileStreamPipeline, WriterReleasedWithoutCommitEndsItsThreadAndLeavesTheDestinationAsItWas) {
   const std::string content = Content(kLarge);
-  const ByteString path = PathOf("unflushed.bin");
-  {
-    TFileStream stream(path, fmCreate);
-    ASSERT_EQ(WriteAsTheProceduresDo(stream, content), kLarge);
-    ASSERT_EQ(ThreadsOfThisProcess(), threadsBefore_ + 1);
+  const std::string before(5000, 'o');
+  const ByteString existing = PathOf("existing.bin");
+  WriteFile(existing, before);
+  for (const char* name : {"existing.bin", "new.bin"}) {
+    SCOPED_TRACE(name);
+    {
+      TFileStream stream(PathOf(name), fmCreate);
+      ASSERT_EQ(WriteAsTheProceduresDo(stream, content), kLarge);
+      ASSERT_EQ(ThreadsOfThisProcess(), threadsBefore_ + 1);
+    }
+    EXPECT_EQ(ThreadsSettlingAt(threadsBefore_), threadsBefore_);
   }
-  EXPECT_EQ(ThreadsSettlingAt(threadsBefore_), threadsBefore_);
-  EXPECT_TRUE(ReadFile(path) == content);
+  EXPECT_EQ(ReadFile(existing), before);
+  EXPECT_EQ(FilesLeft(), std::vector<std::string>{"existing.bin"});
 }
 
 class AbortingObserver final : public faults::TransferObserver {
@@ -381,9 +417,9 @@ TEST_F(FileStreamPipeline, ObserverRaisingMidFileEndsTheReadAndBothThreads) {
   };
   EXPECT_THROW(copy(), EAbort);
   EXPECT_EQ(ThreadsSettlingAt(threadsBefore_), threadsBefore_);
-  const std::string written = ReadFile(destination);
-  EXPECT_GE(written.size(), static_cast<std::size_t>(2 * kMiB - 1000));
-  EXPECT_TRUE(written == content.substr(0, written.size()));
+  // The cancelled copy made no destination and left no temporary file.
+  EXPECT_EQ(FilesLeft(), std::vector<std::string>{"in.bin"});
+  EXPECT_EQ(ReadFile(source), content);
 }
 
 }  // namespace
