@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and runs them. CIPHERDESK_BENCH_MIB
-# sets the file size (default 256).
+# Builds the command line and the benchmark in release mode and runs it:
+# `cipherdesk-cli encrypt` and `decrypt` against `openssl enc -rc4`, in
+# /dev/shm and on the build folder's disk, with the cipher-only limit.
+# CIPHERDESK_BENCH_MIB sets the file size (default 256), CIPHERDESK_BENCH_RUNS
+# the number of alternating runs (default 7). Not a test: it asserts nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCIPHERDESK_BUILD_TESTS=OFF -DCIPHERDESK_BUILD_WINDOW=OFF -DCIPHERDESK_BUILD_BENCH=ON
 cmake --build build/bench
-exec build/bench/bench/cipherdesk_bench "$@"
+exec build/bench/bench/cipherdesk_bench build/bench/cli/cipherdesk-cli build/bench "$@"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the suites in a normal
-# build, again under AddressSanitizer and UndefinedBehaviorSanitizer, and the
-# fuzz targets for a short while.
+# build, again under AddressSanitizer and UndefinedBehaviorSanitizer, the file
+# stream tests under ThreadSanitizer, and the fuzz targets for a short while.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -22,6 +22,9 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers/lsan.supp" \
   ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs"
+
+echo "== file stream tests under ThreadSanitizer"
+scripts/tsan.sh
 
 echo "== fuzz targets"
 scripts/fuzz.sh 20

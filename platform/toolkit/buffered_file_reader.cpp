@@ -17,6 +17,7 @@ constexpr std::int64_t kLargestPosition = std::numeric_limits<std::int32_t>::max
 
 BufferedFileReader::BufferedFileReader(UniqueFd fd, std::optional<std::int32_t> size, std::int32_t largestPosition)
     : fd_(std::move(fd)),
+      readAhead_(fd_.Get()),
       buffer_(std::make_unique<char[]>(kReadAhead)),
       size_(size.value_or(0)),
       regular_(size.has_value()),
@@ -47,7 +48,7 @@ std::int32_t BufferedFileReader::Read(void* buffer, std::int32_t count) noexcept
       const std::size_t rest = wanted - copied;
       if (rest >= kReadAhead) {
         // Large requests go straight into the caller's buffer.
-        const ssize_t got = ReadSome(fd_.Get(), out + copied, rest);
+        const ssize_t got = readAhead_.ReadSome(out + copied, rest);
         if (got < 0) failed_ = true;
         if (got <= 0) break;
         fileOffset_ += got;
@@ -65,7 +66,7 @@ std::int32_t BufferedFileReader::Read(void* buffer, std::int32_t count) noexcept
 }
 
 bool BufferedFileReader::Refill() const noexcept {
-  const ssize_t got = ReadSome(fd_.Get(), buffer_.get(), kReadAhead);
+  const ssize_t got = readAhead_.ReadSome(buffer_.get(), kReadAhead);
   if (got < 0) failed_ = true;
   if (got <= 0) return false;
   next_ = 0;

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/read_ahead.h"
 
 namespace cipherdesk::toolkit::detail {
 
@@ -45,6 +46,7 @@ class BufferedFileReader {
   void RefreshSize() const noexcept;
 
   UniqueFd fd_;
+  mutable ReadAhead readAhead_;  // all reads of fd_; ends before fd_ is closed
   std::unique_ptr<char[]> buffer_;
   // Looking ahead from Size() fills the buffer, which is no change of the
   // stream's state as its user sees it.

@@ -10,6 +10,7 @@ namespace cipherdesk::toolkit::detail {
 
 BufferedFileWriter::BufferedFileWriter(UniqueFd fd, std::int64_t largestSize)
     : fd_(std::move(fd)),
+      writeBehind_(fd_.Get()),
       buffer_(std::make_unique<char[]>(kWriteBehind)),
       largestSize_(largestSize),
       syncs_([this] {
@@ -42,7 +43,7 @@ bool BufferedFileWriter::WriteOut() noexcept { return !failed_ && WriteOutBuffer
 
 bool BufferedFileWriter::Flush() noexcept {
   if (!WriteOut()) return false;
-  if (syncs_ && !SyncToDisk(fd_.Get())) failed_ = true;
+  if (!writeBehind_.Flush(syncs_)) failed_ = true;
   return !failed_;
 }
 
@@ -55,7 +56,7 @@ bool BufferedFileWriter::WriteOutBuffer() noexcept {
 
 bool BufferedFileWriter::WriteThrough(const char* bytes, std::size_t count) noexcept {
   if (count == 0) return true;
-  const std::size_t written = WriteAll(fd_.Get(), bytes, count);
+  const std::size_t written = writeBehind_.Write(bytes, count);
   stored_ += static_cast<std::int64_t>(written);
   // What did not fit is lost: the file now ends short of what was accepted,
   // so no later write may pretend to follow on from it.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/write_behind.h"
 
 namespace cipherdesk::toolkit::detail {
 
@@ -43,9 +44,10 @@ class BufferedFileWriter {
   [[nodiscard]] bool WriteThrough(const char* bytes, std::size_t count) noexcept;
 
   UniqueFd fd_;
+  WriteBehind writeBehind_;  // all writes of fd_; ends before fd_ is closed
   std::unique_ptr<char[]> buffer_;
   std::size_t buffered_ = 0;
-  std::int64_t stored_ = 0;  // bytes that reached the file
+  std::int64_t stored_ = 0;  // bytes handed on to the file
   std::int64_t largestSize_;
   bool failed_ = false;
   bool syncs_;

@@ -15,4 +15,12 @@ namespace cipherdesk::toolkit::detail {
 
 [[nodiscard]] bool ReadFaultArmed() noexcept;
 
+// Of `count` bytes about to be read, how many the armed read allowance lets
+// through (all of them when none is armed), taken from it; what the read
+// then did not deliver (the end of the file came first) goes back.
+[[nodiscard]] std::size_t ClaimReadAllowance(std::size_t count) noexcept;
+void ReturnReadAllowance(std::size_t unused) noexcept;
+
+[[nodiscard]] bool SyncFaultArmed() noexcept;
+
 }  // namespace cipherdesk::toolkit::detail

@@ -12,9 +12,17 @@ namespace cipherdesk::toolkit::detail {
 
 ssize_t ReadSome(int fd, void* buffer, std::size_t count) noexcept {
   count = std::min<std::size_t>(count, SSIZE_MAX);
+  const std::size_t allowed = ClaimReadAllowance(count);
+  if (allowed == 0 && count > 0) {
+    errno = EIO;  // the injected failing drive
+    return -1;
+  }
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, count);
-    if (got >= 0 || errno != EINTR) return got;
+    const ssize_t got = ::read(fd, buffer, allowed);
+    if (got >= 0 || errno != EINTR) {
+      ReturnReadAllowance(allowed - static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+      return got;
+    }
   }
 }
 
@@ -40,6 +48,10 @@ std::size_t WriteAll(int fd, const void* buffer, std::size_t count) noexcept {
 }
 
 bool SyncToDisk(int fd) noexcept {
+  if (SyncFaultArmed()) {
+    errno = EIO;  // the injected failing drive
+    return false;
+  }
   for (;;) {
     if (::fsync(fd) == 0) return true;
     if (errno != EINTR) return false;

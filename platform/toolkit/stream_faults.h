@@ -20,6 +20,16 @@ void FailFileWritesAfter(std::int64_t bytes);
 // While set, every TFileStream::Read fails (returns 0).
 void FailFileReads(bool fail);
 
+// From now on, `bytes` more bytes come from files (summed over all file
+// streams, read ahead or not); the read(2) that would go past them delivers
+// what still fits, and every later one fails with EIO, as a failing drive
+// would. A stream's Read shows the failure once its reader reaches it: a
+// stream opened after this is armed gives exactly `bytes` bytes, then 0.
+void FailFileReadsAfter(std::int64_t bytes);
+
+// While set, syncing a file to the disk fails with EIO (Flush returns false).
+void FailFileSyncs(bool fail);
+
 void ClearStreamFaults();
 
 }  // namespace cipherdesk::toolkit

@@ -73,6 +73,11 @@ const DecryptFailureCase kCases[] = {
     {"CipherSecondChunk", Source::kKeyHeaderData, kAll, nullptr, ProviderFails("CryptDecrypt", NTE_BAD_KEY, 1),
      "解密時發生錯誤！\n"},
     {"WriteFirstChunk", Source::kKeyHeaderData, kAll, nullptr, FileWritesStopAfter(0), "無法寫入目的檔！\n"},
+    // The blob's read is whole, the second chunk's delivers 500 bytes, the third fails.
+    {"ReadFailsInSecondChunk", Source::kKeyHeaderData, kAll, nullptr, FileReadsFailAfter(kKeyHeaderLength + 1500),
+     "無法讀取原始檔！\n"},
+    {"BlobReadFails", Source::kKeyHeaderData, kAll, nullptr, FileReadsFailAfter(4), "無法讀取檔頭！\n"},
+    {"SyncFails", Source::kKeyHeaderData, kAll, nullptr, FileSyncsFail(), "無法寫入目的檔！\n"},
     // Password
     {"CreateHash", Source::kPasswordData, kAll, kPassword, ProviderFails("CryptCreateHash", NTE_BAD_ALGID),
      "產生 Hash 物件時發生錯誤！\n"},
@@ -87,6 +92,9 @@ const DecryptFailureCase kCases[] = {
      "解密時發生錯誤！\n"},
     {"WriteSecondChunkPartlyPassword", Source::kPasswordData, kAll, kPassword, FileWritesStopAfter(1500),
      "無法寫入目的檔！\n"},
+    {"ReadFailsAtTheThirdChunkPassword", Source::kPasswordData, kAll, kPassword, FileReadsFailAfter(2000),
+     "無法讀取原始檔！\n"},
+    {"SyncFailsPassword", Source::kPasswordData, kAll, kPassword, FileSyncsFail(), "無法寫入目的檔！\n"},
 };
 
 std::vector<DecryptFailureCase> StringCases() {

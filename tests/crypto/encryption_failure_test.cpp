@@ -58,6 +58,9 @@ const EncryptFailureCase kCases[] = {
     {"WriteFirstChunk", nullptr, kPlainLength, FileWritesStopAfter(kKeyHeaderLength), "無法寫入目的檔！\n"},
     {"WriteSecondChunkPartly", nullptr, kPlainLength, FileWritesStopAfter(kKeyHeaderLength + 1500),
      "無法寫入目的檔！\n"},
+    // The second chunk's read delivers 500 bytes, the third fails.
+    {"ReadFailsInSecondChunk", nullptr, kPlainLength, FileReadsFailAfter(1500), "無法開啟原始檔！!\n"},
+    {"SyncFails", nullptr, kPlainLength, FileSyncsFail(), "無法寫入目的檔！\n"},
     // Password form
     {"NoHandlePassword", kPassword, kPlainLength, ProviderFails("CryptAcquireContextA", NTE_BAD_KEYSET, 1),
      "無法取得 Handle \n"},
@@ -73,6 +76,8 @@ const EncryptFailureCase kCases[] = {
     {"CipherThirdChunkPassword", kPassword, kPlainLength, ProviderFails("CryptEncrypt", NTE_FAIL, 2),
      "Error 80090020 加密緩衝區資料發生錯誤！\n"},
     {"WriteFirstChunkPartlyPassword", kPassword, kPlainLength, FileWritesStopAfter(999), "無法寫入目的檔！\n"},
+    {"ReadFailsAtTheSecondChunkPassword", kPassword, kPlainLength, FileReadsFailAfter(1000), "無法開啟原始檔！!\n"},
+    {"SyncFailsPassword", kPassword, kPlainLength, FileSyncsFail(), "無法寫入目的檔！\n"},
 };
 
 std::vector<EncryptFailureCase> StringCases() {

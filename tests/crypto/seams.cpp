@@ -22,6 +22,12 @@ void Arm(const Seam& seam) {
     case Seam::Kind::kFileReads:
       toolkit::FailFileReads(true);
       break;
+    case Seam::Kind::kFileReadsAfter:
+      toolkit::FailFileReadsAfter(seam.bytes);
+      break;
+    case Seam::Kind::kFileSyncs:
+      toolkit::FailFileSyncs(true);
+      break;
   }
 }
 

@@ -11,16 +11,19 @@
 namespace cipherdesk::testing {
 
 struct Seam {
-  enum class Kind { kNone, kProvider, kAllocation, kFileWrites, kFileReads };
+  enum class Kind { kNone, kProvider, kAllocation, kFileWrites, kFileReads, kFileReadsAfter, kFileSyncs };
   Kind kind = Kind::kNone;
   const char* operation = "";  // kProvider: the operation's system name
   DWORD error = 0;             // kProvider
   unsigned skip = 0;           // kProvider, kAllocation: calls let through first
-  std::int64_t bytes = 0;      // kFileWrites: bytes that still reach files
+  std::int64_t bytes = 0;      // kFileWrites, kFileReadsAfter: bytes that still reach or come from files
   bool once = true;            // kProvider: false keeps failing every later call
 
   // Only file streams can be made to fail; string variants never see these.
-  [[nodiscard]] bool FileOnly() const { return kind == Kind::kFileWrites || kind == Kind::kFileReads; }
+  [[nodiscard]] bool FileOnly() const {
+    return kind == Kind::kFileWrites || kind == Kind::kFileReads || kind == Kind::kFileReadsAfter ||
+           kind == Kind::kFileSyncs;
+  }
 };
 
 [[nodiscard]] inline Seam NoSeam() { return {}; }
@@ -36,6 +39,12 @@ struct Seam {
   return {Seam::Kind::kFileWrites, "", 0, 0, bytes};
 }
 [[nodiscard]] inline Seam FileReadsFail() { return {Seam::Kind::kFileReads, "", 0, 0, 0}; }
+// The read(2) that would go past `bytes` more bytes delivers what fits; every
+// later one fails.
+[[nodiscard]] inline Seam FileReadsFailAfter(std::int64_t bytes) {
+  return {Seam::Kind::kFileReadsAfter, "", 0, 0, bytes};
+}
+[[nodiscard]] inline Seam FileSyncsFail() { return {Seam::Kind::kFileSyncs, "", 0, 0, 0}; }
 
 void Arm(const Seam& seam);
 // Every seam of every layer back to normal.

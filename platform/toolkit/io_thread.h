@@ -1,0 +1,29 @@
+#pragma once
+// The thread a file stream hands its reads or writes to, and its buffers.
+// Internal to the toolkit layer.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace cipherdesk::toolkit::detail {
+
+// The bytes a read-ahead or write-behind thread moves in one system call, and
+// how many such buffers a stream keeps: memory stays at
+// kIoBuffers * kIoBufferBytes per stream, whatever the file's size.
+inline constexpr std::size_t kIoBufferBytes = 256 * 1024;
+inline constexpr std::size_t kIoBuffers = 4;
+
+// Runs `body` on a new thread that takes no asynchronous signal, so Ctrl+C
+// and its kind keep reaching the thread that runs the procedure. nullopt
+// when no thread can be made; the caller then does the work itself.
+[[nodiscard]] std::optional<std::thread> StartIoThread(std::function<void()> body) noexcept;
+
+// kIoBuffers buffers of kIoBufferBytes, one after the other, not cleared
+// (every byte is written before it is read); null when memory is short, and
+// the caller again does the work itself.
+[[nodiscard]] std::unique_ptr<char[]> AllocateIoBuffers() noexcept;
+
+}  // namespace cipherdesk::toolkit::detail
