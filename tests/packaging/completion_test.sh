@@ -30,11 +30,15 @@ expect() {
   fi
 }
 
-expect "|" "init encrypt decrypt encrypt-text decrypt-text --help --version"
+expect "|" "init encrypt decrypt encrypt-text decrypt-text key help --help --version"
 expect "|en" "encrypt encrypt-text"
 expect "|--v" "--version"
-expect "encrypt|--" "--password-file --password-stdin --help"
-expect "decrypt-text|--" "--password-file --help"
+expect "encrypt|--" "--password --password-file --password-stdin --force --quiet --help"
+expect "decrypt-text|--" "--password --password-file --force --quiet --help"
+expect "key|" "show export import"
+expect "key export --out|" "<files>"
+expect "key import|" "<files>"
+expect "help|de" "decrypt decrypt-text"
 expect "encrypt --password-file|" "<files>"
 expect "--password-file secret.txt decrypt|" "<files>"
 expect "decrypt in.enc|" "<files>"
