@@ -75,4 +75,11 @@ void WriteFile(const std::filesystem::path& path, const std::string& content) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::string PendingOutput(const std::filesystem::path& folder, const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("." + name + ".cipherdesk-")) return ReadFile(entry.path());
+  }
+  return "(no temporary file)";
+}
+
 }  // namespace cipherdesk::testing

@@ -25,6 +25,7 @@
 using cipherdesk::testing::ReadFile;
 using cipherdesk::testing::RunInChild;
 using cipherdesk::testing::TempHome;
+using cipherdesk::testing::PendingOutput;
 using cipherdesk::testing::WriteFile;
 namespace faults = cipherdesk::toolkit;
 
@@ -35,12 +36,7 @@ class FileStreamFaults : public ::testing::Test {
   void TearDown() override { faults::ClearStreamFaults(); }
   [[nodiscard]] ByteString PathOf(const std::string& name) const { return (home_.Root() / name).string(); }
   // What the file written for the destination `name` holds so far.
-  [[nodiscard]] std::string Pending(const std::string& name) const {
-    for (const auto& entry : std::filesystem::directory_iterator(home_.Root())) {
-      if (entry.path().filename().string().starts_with("." + name + ".cipherdesk-")) return ReadFile(entry.path());
-    }
-    return "(no temporary file)";
-  }
+  [[nodiscard]] std::string Pending(const std::string& name) const { return PendingOutput(home_.Root(), name); }
   // Nothing but the data home is left in the test's folder.
   [[nodiscard]] bool NothingLeft() const {
     for (const auto& entry : std::filesystem::directory_iterator(home_.Root())) {

@@ -38,6 +38,7 @@ using cipherdesk::testing::RunInChild;
 using cipherdesk::testing::TempHome;
 using cipherdesk::testing::ThreadsOfThisProcess;
 using cipherdesk::testing::ThreadsSettlingAt;
+using cipherdesk::testing::PendingOutput;
 using cipherdesk::testing::WriteFile;
 using cipherdesk::toolkit::detail::BufferedFileWriter;
 using cipherdesk::toolkit::detail::kIoBufferBytes;
@@ -69,12 +70,7 @@ class FileStreamPipeline : public ::testing::Test {
   [[nodiscard]] ByteString PathOf(const std::string& name) const { return (home_.Root() / name).string(); }
   // What the temporary file written for the destination `name` holds so far
   // (read once the writer has nothing in flight: after a Flush).
-  [[nodiscard]] std::string Pending(const std::string& name) const {
-    for (const auto& entry : std::filesystem::directory_iterator(home_.Root())) {
-      if (entry.path().filename().string().starts_with("." + name + ".cipherdesk-")) return ReadFile(entry.path());
-    }
-    return "(no temporary file)";
-  }
+  [[nodiscard]] std::string Pending(const std::string& name) const { return PendingOutput(home_.Root(), name); }
   // The names in the test's folder, its data home aside, sorted: what a run
   // left behind, temporary files included.
   [[nodiscard]] std::vector<std::string> FilesLeft() const {
