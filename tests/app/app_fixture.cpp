@@ -1,8 +1,5 @@
 #include "tests/app/app_fixture.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -21,12 +18,6 @@ namespace {
 }  // namespace
 
 std::string TitleText() { return cp950::ToUtf8(Application->Title()); }
-
-std::string LoginName() {
-  const passwd* entry = ::getpwuid(::geteuid());
-  if (entry == nullptr || entry->pw_name == nullptr) throw std::runtime_error("no login name");
-  return entry->pw_name;
-}
 
 // The presenter installs itself for its lifetime, which spans the window's.
 MainWindowTest::MainWindowTest() : form_(std::make_unique<TForm1>(Application)) {}

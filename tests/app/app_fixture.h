@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/Unit1.h"
+#include "tests/support/key_container.h"
 #include "tests/support/recording_presenter.h"
 #include "tests/support/temp_home.h"
 
@@ -17,9 +18,6 @@ namespace cipherdesk::testing {
 
 // The application title as the message boxes show it (UTF-8).
 [[nodiscard]] std::string TitleText();
-
-// The user's login name, the name of the default key container.
-[[nodiscard]] std::string LoginName();
 
 class MainWindowTest : public ::testing::Test {
  protected:

@@ -1,13 +1,11 @@
 #include "tests/app/command_fixture.h"
 
 #include "tests/support/key_cache.h"
+#include "tests/support/key_container.h"
 
 namespace cipherdesk::testing {
 
-CommandTest::CommandTest() {
-  PlantPair(home_.KeyStore(), LoginName(), KeyKind::Signature);
-  PlantPair(home_.KeyStore(), LoginName(), KeyKind::Exchange);
-}
+CommandTest::CommandTest() { PlantKeyContainer(home_.KeyStore()); }
 
 std::filesystem::path CommandTest::ExchangePem() { return CachedPairPem(KeyKind::Exchange); }
 

@@ -7,16 +7,12 @@
 #include <vector>
 
 #include "tests/app/app_fixture.h"
+#include "tests/support/key_container.h"
 
 namespace cipherdesk::testing {
 
 // Memo1 as the program starts: four lines, each ending in CR LF.
 inline const std::string kInitialMemo1 = "AAAAAA\r\nBBBBBB\r\n11111111\r\n99999999\r\n";
-
-// Length of the key blob that the RSA-3072 exchange key wraps a session key
-// in, and the four little-endian bytes that announce it.
-inline constexpr std::size_t kBlobLength = 396;
-inline const std::string kBlobLengthBytes{"\x8c\x01\x00\x00", 4};
 
 class CommandTest : public MainWindowTest {
  protected:

@@ -12,7 +12,7 @@
 #include "platform/kernel/codepage950.h"
 #include "tests/app/command_fixture.h"
 #include "tests/crypto/openssl_reference.h"
-#include "tests/support/key_cache.h"
+#include "tests/support/key_container.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -193,8 +193,7 @@ TEST_F(StringCommandTest, HexTextOfAnotherUsersContainerIsRefusedAndMemo3KeepsIt
   presenter_.shown.clear();
   {
     TempHome otherUser;
-    PlantPair(otherUser.KeyStore(), LoginName(), KeyKind::Signature, 1);
-    PlantPair(otherUser.KeyStore(), LoginName(), KeyKind::Exchange, 1);
+    cipherdesk::testing::PlantKeyContainer(otherUser.KeyStore(), LoginName(), 1);
     form_->Button5->Click();
   }
   EXPECT_THAT(MessageTexts(), ElementsAre("從 blob 中取得鍵值時發生錯誤！\n"));

@@ -18,7 +18,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-constexpr std::size_t kKeyHeaderLength = 4 + 396;
 const std::string kPasswordWarning =
     "cipherdesk-cli: warning: a password gives every file the same keystream (the format has no salt), so two "
     "files encrypted under one password, taken together, give away each other's plaintext; without a password "

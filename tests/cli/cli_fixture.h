@@ -9,12 +9,10 @@
 #include <vector>
 
 #include "tests/cli/cli_runner.h"
+#include "tests/support/key_container.h"
 #include "tests/support/temp_home.h"
 
 namespace cipherdesk::testing {
-
-// The default container is named after the effective user's login name.
-[[nodiscard]] std::string LoginName();
 
 class CliTest : public ::testing::Test {
  protected:

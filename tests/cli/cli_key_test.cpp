@@ -227,8 +227,7 @@ TEST_F(CliKeyTest, RefusedImportsChangeNothing) {
   WriteFile(PathOf("one-block"), blocks[0]);
 
   const TempHome holdingOthers;
-  PlantPair(holdingOthers.KeyStore(), LoginName(), KeyKind::Signature, 1);
-  PlantPair(holdingOthers.KeyStore(), LoginName(), KeyKind::Exchange, 1);
+  cipherdesk::testing::PlantKeyContainer(holdingOthers.KeyStore(), LoginName(), 1);
   const TempHome fresh;
 
   const struct {

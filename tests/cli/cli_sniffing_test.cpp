@@ -50,10 +50,10 @@ TEST(FormSniffingTest, HeaderFieldsDecide) {
       {"BlobTooShortForAnyKey", Header(12 + 63, kRc4UnderRsa), false},
       {"BlobTooLongForAnyKey", Header(12 + 2049, kRc4UnderRsa), false},
       {"ZeroLength", Header(0, kRc4UnderRsa), false},
-      {"OtherKeyAlgorithm", Header(396, otherAlgorithm), false},
-      {"OtherBlobType", Header(396, otherType), false},
-      {"ReservedNotZero", Header(396, reservedSet), false},
-      {"CutShort", Header(396, kRc4UnderRsa).substr(0, 15), false},
+      {"OtherKeyAlgorithm", Header(kBlobLength, otherAlgorithm), false},
+      {"OtherBlobType", Header(kBlobLength, otherType), false},
+      {"ReservedNotZero", Header(kBlobLength, reservedSet), false},
+      {"CutShort", Header(kBlobLength, kRc4UnderRsa).substr(0, 15), false},
       {"Empty", "", false},
   };
   for (const Case& c : cases) EXPECT_EQ(Sniff(c.data), c.keyHeader) << c.name;
@@ -68,7 +68,7 @@ TEST(FormSniffingTest, RandomBytesAndPasswordDataAreNotKeyHeaders) {
   }
   for (const char* password : {"secret", "a", "correct horse battery staple"}) {
     EXPECT_FALSE(Sniff(openssl::Rc4(openssl::Md5Hex(password), std::string(64, '\0')))) << password;
-    EXPECT_FALSE(Sniff(openssl::Rc4(openssl::Md5Hex(password), Header(396, kRc4UnderRsa)))) << password;
+    EXPECT_FALSE(Sniff(openssl::Rc4(openssl::Md5Hex(password), Header(kBlobLength, kRc4UnderRsa)))) << password;
   }
 }
 

@@ -20,7 +20,6 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
 
-constexpr std::size_t kKeyHeaderLength = 4 + 396;
 const std::string kChineseText = "密碼學：加密與解密，一二三。";
 
 class CliTextTest : public CliTest {

@@ -1,21 +1,11 @@
 #include "tests/crypto/procedure_fixture.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <random>
-#include <stdexcept>
 
-#include "tests/support/key_cache.h"
+#include "tests/support/key_container.h"
 
 namespace cipherdesk::testing {
-
-std::string LoginName() {
-  const passwd* entry = ::getpwuid(::geteuid());
-  if (entry == nullptr || entry->pw_name == nullptr) throw std::runtime_error("no login name");
-  return entry->pw_name;
-}
 
 std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
@@ -33,8 +23,7 @@ std::string SampleText(std::size_t size, unsigned seed) {
 }
 
 void ProcedureTest::PlantKeyContainer(unsigned variant) const {
-  PlantPair(home_.KeyStore(), LoginName(), KeyKind::Signature, variant);
-  PlantPair(home_.KeyStore(), LoginName(), KeyKind::Exchange, variant);
+  cipherdesk::testing::PlantKeyContainer(home_.KeyStore(), LoginName(), variant);
 }
 
 }  // namespace cipherdesk::testing

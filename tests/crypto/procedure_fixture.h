@@ -10,23 +10,15 @@
 
 #include "crypto/cipher_procedures.h"
 #include "tests/crypto/seams.h"
+#include "tests/support/key_container.h"
 #include "tests/support/recording_message_box.h"
 #include "tests/support/temp_home.h"
 
 namespace cipherdesk::testing {
 
-// The default container is named after the effective user's login name.
-[[nodiscard]] std::string LoginName();
-
-// Sizes of the key-header form with the provider's 3072-bit exchange keys.
-inline constexpr std::size_t kBlobLength = 396;
-inline constexpr std::size_t kKeyHeaderLength = 4 + kBlobLength;
-
 // N (little-endian) and the SIMPLEBLOB header: RC4 session key, wrapped
 // under an RSA key-exchange key.
-inline const std::string kKeyHeaderStart{"\x8C\x01\x00\x00"
-                                         "\x01\x02\x00\x00\x01\x68\x00\x00\x00\xA4\x00\x00",
-                                         16};
+inline const std::string kKeyHeaderStart = kBlobLengthBytes + std::string{"\x01\x02\x00\x00\x01\x68\x00\x00\x00\xA4\x00\x00", 12};
 
 // `size` bytes of arbitrary content without zero bytes, so that the same data
 // serves the file variants and the NUL-terminated string variants.

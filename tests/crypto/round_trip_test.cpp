@@ -10,6 +10,7 @@
 
 #include "tests/crypto/openssl_reference.h"
 #include "tests/crypto/procedure_fixture.h"
+#include "tests/support/vectors.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -154,19 +155,9 @@ struct PasswordVector {
 
 std::vector<PasswordVector> Rfc1321Passwords() {
   std::vector<PasswordVector> vectors;
-  const std::string table = ReadFile(VectorsDir() / "md5_rfc1321.tsv");
-  std::size_t start = 0;
-  while (start < table.size()) {
-    std::size_t end = table.find('\n', start);
-    if (end == std::string::npos) end = table.size();
-    const std::string line = table.substr(start, end - start);
-    start = end + 1;
-    if (line.empty() || line[0] == '#') continue;
+  for (const auto& row : ReadTsv(VectorsDir() / "md5_rfc1321.tsv")) {
     // md5_hex, input_length, input_hex, input_ascii
-    const std::size_t tab1 = line.find('\t');
-    const std::size_t tab2 = line.find('\t', tab1 + 1);
-    const std::size_t tab3 = line.find('\t', tab2 + 1);
-    vectors.push_back({openssl::FromHex(line.substr(tab2 + 1, tab3 - tab2 - 1)), line.substr(0, tab1)});
+    vectors.push_back({openssl::FromHex(row.at(2)), row.at(0)});
   }
   return vectors;
 }

@@ -53,16 +53,6 @@ TempHome::~TempHome() {
   std::filesystem::remove_all(root_, ignored);
 }
 
-std::filesystem::path VectorsDir() {
-  const std::filesystem::path dir = CIPHERDESK_VECTORS_DIR;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(dir / "README.md", error)) {
-    throw std::runtime_error("the test vectors are missing: " + dir.string() +
-                             " has no README.md (the vectors belong to the repository, in tests/vectors)");
-  }
-  return dir;
-}
-
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());

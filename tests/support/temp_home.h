@@ -28,10 +28,6 @@ class TempHome {
   std::optional<std::string> savedDataHome_;
 };
 
-// The repository's reference data, tests/vectors (see its README.md). Throws,
-// naming the folder, when it is missing.
-[[nodiscard]] std::filesystem::path VectorsDir();
-
 // Whole content of a file, or throws.
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& content);

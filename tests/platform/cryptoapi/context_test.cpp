@@ -1,7 +1,6 @@
 // Provider contexts: which requests are answered, container creation and
 // naming, and where the key store is looked for.
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,13 +102,12 @@ TEST_F(ContextTest, RefusesContainerNamesThatAreNotOneSafePathComponent) {
 }
 
 TEST_F(ContextTest, DefaultContainerIsNamedAfterTheLoginUser) {
-  const passwd* user = ::getpwuid(::geteuid());
-  ASSERT_NE(user, nullptr);
+  const std::string user = testing::LoginName();
   EXPECT_EQ(AcquireFailure(nullptr, MS_DEF_PROV_A, PROV_RSA_FULL, 0), NTE_BAD_KEYSET);
   HCRYPTPROV provider = 0;
   ASSERT_TRUE(CryptAcquireContextA(&provider, nullptr, MS_DEF_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET));
-  EXPECT_EQ(ContainerName(provider), user->pw_name);
-  EXPECT_TRUE(fs::is_directory(home_.KeyStore() / user->pw_name));
+  EXPECT_EQ(ContainerName(provider), user);
+  EXPECT_TRUE(fs::is_directory(home_.KeyStore() / user));
   CryptReleaseContext(provider, 0);
 }
 

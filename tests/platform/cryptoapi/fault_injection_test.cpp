@@ -52,7 +52,7 @@ TEST_F(FaultInjectionTest, EachNamedOperationFailsWithTheChosenErrorAndChangesNo
          length = 0;
          return CryptExportKey(sessionKey_, exchange_, SIMPLEBLOB, 0, nullptr, &length);
        }},
-      {"CryptImportKey", [&] { return CryptImportKey(provider_, blob_.data(), 396, 0, 0, &out); }},
+      {"CryptImportKey", [&] { return CryptImportKey(provider_, blob_.data(), static_cast<DWORD>(blob_.size()), 0, 0, &out); }},
       {"CryptCreateHash", [&] { return CryptCreateHash(provider_, CALG_MD5, 0, 0, &out); }},
       {"CryptHashData", [&] { return CryptHashData(hash, data.data(), 16, 0); }},
       {"CryptDeriveKey", [&] { return CryptDeriveKey(provider_, CALG_RC4, hash, 0, &out); }},
@@ -90,7 +90,7 @@ TEST_F(FaultInjectionTest, OtherOperationsAreUnaffected) {
   InjectFault("CryptGenKey", kInjected);
   HCRYPTKEY key = 0;
   EXPECT_TRUE(CryptGetUserKey(provider_, AT_SIGNATURE, &key));
-  EXPECT_TRUE(CryptImportKey(provider_, blob_.data(), 396, 0, 0, &key));
+  EXPECT_TRUE(CryptImportKey(provider_, blob_.data(), static_cast<DWORD>(blob_.size()), 0, 0, &key));
   EXPECT_EQ(FailureOf([&] { return CryptGenKey(provider_, AT_SIGNATURE, 0, &key); }), kInjected);
   ClearFaults();
   EXPECT_TRUE(CryptGenKey(provider_, CALG_RC4, 0, &key));

@@ -66,7 +66,7 @@ std::vector<HandleUse> HandleUses() {
       {"CryptImportKey",
        [](auto, auto, auto, auto bad) {
          HCRYPTKEY out = 0;
-         return CryptImportKey(bad, data, 396, 0, 0, &out);
+         return CryptImportKey(bad, data, testing::kBlobLength, 0, 0, &out);
        },
        HandleUse::Provider},
       {"CryptCreateHash",
@@ -188,7 +188,7 @@ TEST_F(HandleTest, KeysAndHashesOutliveTheirContext) {
 
   EXPECT_EQ(Keystream(sessionKey, 32).size(), 32u);
   const Bytes blob = Export(sessionKey, exchange);
-  EXPECT_EQ(blob.size(), 396u);
+  EXPECT_EQ(blob.size(), testing::kBlobLength);
   const BYTE data[] = {'a', 'b', 'c'};
   EXPECT_TRUE(CryptHashData(hash, data, 3, 0));
   HCRYPTKEY derived = 0;

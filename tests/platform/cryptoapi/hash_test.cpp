@@ -39,7 +39,7 @@ class HashTest : public ProviderTest {
 };
 
 TEST_F(HashTest, GivesRfc1321Digests) {
-  const auto vectors = ReadTsv(testing::VectorsDir() / "md5_rfc1321.tsv");
+  const auto vectors = testing::ReadTsv(testing::VectorsDir() / "md5_rfc1321.tsv");
   ASSERT_EQ(vectors.size(), 7u);
   for (const auto& row : vectors) {
     const Bytes input = row.size() > 2 ? FromHex(row[2]) : Bytes{};

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace cipherdesk::cryptoapi::test {
@@ -29,20 +27,6 @@ std::string ToHex(std::span<const std::uint8_t> bytes) {
 }
 
 Bytes ToBytes(std::string_view text) { return {text.begin(), text.end()}; }
-
-std::vector<std::vector<std::string>> ReadTsv(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::vector<std::vector<std::string>> rows;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
-    std::stringstream stream(line);
-    for (std::string field; std::getline(stream, field, '\t');) fields.push_back(field);
-    rows.push_back(fields);
-  }
-  return rows;
-}
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -89,8 +73,7 @@ RsaKeyPair CachedPair(testing::KeyKind kind, unsigned variant) {
 }
 
 void ProviderTest::SetUp() {
-  testing::PlantPair(home_.KeyStore(), kContainer, testing::KeyKind::Signature);
-  testing::PlantPair(home_.KeyStore(), kContainer, testing::KeyKind::Exchange);
+  testing::PlantKeyContainer(home_.KeyStore(), kContainer);
 }
 
 HCRYPTPROV ProviderTest::Acquire(const char* container) {

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the provider's tests: hex and vector files, shell calls to
+// Shared pieces of the provider's tests: hex, shell calls to
 // the openssl tool, SIMPLEBLOBs built independently of the provider's export,
 // and a fixture with a key container holding ready-made pairs.
 
@@ -15,7 +15,9 @@
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/rsa_key.h"
 #include "tests/support/key_cache.h"
+#include "tests/support/key_container.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/vectors.h"
 
 namespace cipherdesk::cryptoapi::test {
 
@@ -24,9 +26,6 @@ using Bytes = std::vector<std::uint8_t>;
 [[nodiscard]] Bytes FromHex(std::string_view hex);
 [[nodiscard]] std::string ToHex(std::span<const std::uint8_t> bytes);
 [[nodiscard]] Bytes ToBytes(std::string_view text);
-
-// The tab-separated fields of each line that is neither empty nor a comment.
-[[nodiscard]] std::vector<std::vector<std::string>> ReadTsv(const std::filesystem::path& path);
 
 // Runs a shell command; true if it exited with 0.
 [[nodiscard]] bool Shell(const std::string& command);

@@ -21,7 +21,7 @@ using Rfc6229 = std::vector<std::pair<Bytes, std::map<std::size_t, Bytes>>>;
 
 Rfc6229 LoadRfc6229() {
   Rfc6229 vectors;
-  for (const auto& row : ReadTsv(testing::VectorsDir() / "rc4_rfc6229.tsv")) {
+  for (const auto& row : testing::ReadTsv(testing::VectorsDir() / "rc4_rfc6229.tsv")) {
     const Bytes key = FromHex(row.at(0));
     if (vectors.empty() || vectors.back().first != key) vectors.emplace_back(key, std::map<std::size_t, Bytes>{});
     vectors.back().second[std::stoul(row.at(2))] = FromHex(row.at(3));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -14,11 +13,12 @@
 #include <vector>
 
 #include "tests/platform/kernel/ucm_table.h"
-#include "tests/support/temp_home.h"
+#include "tests/support/vectors.h"
 
 namespace cp950 = cipherdesk::cp950;
 using cipherdesk::testing::Mapping;
 using cipherdesk::testing::MappingKind;
+using cipherdesk::testing::ReadTsv;
 using cipherdesk::testing::Utf8Of;
 using cipherdesk::testing::VectorsDir;
 using cipherdesk::testing::Windows950Table;
@@ -168,16 +168,12 @@ TEST(CodePage950, SampleSentenceMatchesWhatWindowsWrote) {
 }
 
 TEST(CodePage950, AgreesWithTheRecordedEncodings) {
-  std::ifstream in(VectorsDir() / "cp950" / "observed_encodings.tsv");
-  ASSERT_TRUE(in);
   int rows = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string textHex, icu;
-    std::getline(fields, textHex, '\t');
-    std::getline(fields, icu, '\t');
-    SCOPED_TRACE(line);
+  for (const auto& fields : ReadTsv(VectorsDir() / "cp950" / "observed_encodings.tsv")) {
+    // text_utf8_hex, icu_windows950, ...
+    const std::string& textHex = fields.at(0);
+    const std::string& icu = fields.at(1);
+    SCOPED_TRACE(textHex);
     const std::optional<std::string> encoded = cp950::FromUtf8(FromHex(textHex));
     if (icu == "UNMAPPABLE") {
       EXPECT_FALSE(encoded);

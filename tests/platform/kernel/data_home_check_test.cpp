@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include <ostream>
 #include <string>
 
+#include "tests/support/key_container.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -26,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using cipherdesk::kernel::OpenCheckedDataHome;
 using cipherdesk::kernel::OpenPrivateFolderAt;
+using cipherdesk::testing::LoginName;
 using cipherdesk::testing::TempHome;
 
 struct Arrangement {
@@ -65,8 +66,7 @@ const Arrangement kArrangements[] = {
     {"WritableByTheUsersPrivateGroup",
      [](const fs::path& r) {
        const group* own = ::getgrgid(::getegid());
-       const passwd* user = ::getpwuid(::geteuid());
-       if (own == nullptr || user == nullptr || std::string(own->gr_name) != user->pw_name) {
+       if (own == nullptr || own->gr_name != LoginName()) {
          return std::string("(cannot chown)");  // no private group to try with
        }
        MakeWithMode(r / "a", 0770);

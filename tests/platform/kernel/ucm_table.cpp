@@ -5,7 +5,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "tests/support/temp_home.h"
+#include "tests/support/vectors.h"
 
 namespace cipherdesk::testing {
 
