@@ -6,20 +6,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/error_codes.h"
 #include "tests/crypto/openssl_reference.h"
 #include "tests/crypto/procedure_fixture.h"
-#include "tests/support/key_cache.h"
+#include "tests/support/key_container.h"
 
 namespace cipherdesk::testing {
 namespace {
 
-using ::testing::AnyOf;
 using ::testing::ElementsAre;
-using ::testing::Eq;
 
 constexpr const char* kPassword = "pw";
 constexpr std::size_t kPlainLength = 2500;
@@ -188,8 +187,7 @@ TEST_F(DecryptionTest, AnotherUsersKeyHeaderDataCannotBeImported) {
   WriteFile(PathOf("enc"), data);
   {
     TempHome otherUser;
-    PlantPair(otherUser.KeyStore(), LoginName(), KeyKind::Signature, 1);
-    PlantPair(otherUser.KeyStore(), LoginName(), KeyKind::Exchange, 1);
+    cipherdesk::testing::PlantKeyContainer(otherUser.KeyStore(), LoginName(), 1);
     EXPECT_FALSE(procedures_.FileDecrypt(PathOf("enc").c_str(), PathOf("dec").c_str(), nullptr));
   }
   EXPECT_THAT(box_.messages, ElementsAre("從 blob 中取得鍵值時發生錯誤！\n"));
@@ -216,17 +214,45 @@ TEST_F(DecryptionTest, WrongPasswordGivesOutputOfTheRightLengthAndWrongContent) 
   EXPECT_EQ(output, openssl::Rc4(openssl::Md5Hex("wrong"), PasswordData()));
 }
 
+// Password data read as key-header data: its first four ciphertext bytes are
+// taken as the blob's length. Beyond 1 MiB that is an allocation refused;
+// within it the blob is read (whole, or short when the length passes the
+// data's end) and its import refused. Each password below was picked for the
+// length its data starts with under this plaintext, which the case checks
+// first.
+struct WithoutPasswordCase {
+  const char* password;
+  std::uint32_t length;
+  const char* message;
+};
+
 TEST_F(DecryptionTest, PasswordDataWithoutAPasswordEndsInAKeyHeaderFailure) {
-  // Passwords chosen so their first ciphertext bytes read as lengths of all
-  // kinds: too large to allocate, or small enough to try an import.
-  for (const char* password : {"pw", "a", "abc", "message digest", "0", "1", "2", "3", "4", "5"}) {
-    SCOPED_TRACE(password);
+  constexpr const char* kBlobMemory = "記憶體不足！\n";
+  constexpr const char* kImport = "從 blob 中取得鍵值時發生錯誤！\n";
+  const WithoutPasswordCase cases[] = {
+      {"pw", 2476394361, kBlobMemory},
+      {"a", 173433682, kBlobMemory},
+      {"abc", 777067328, kBlobMemory},
+      {"message digest", 2694801602, kBlobMemory},
+      {"0", 340070185, kBlobMemory},
+      {"1", 1508096528, kBlobMemory},
+      {"2", 4162939456, kBlobMemory},
+      {"3", 676490982, kBlobMemory},
+      {"4", 1516196018, kBlobMemory},
+      {"5", 3456525834, kBlobMemory},
+      {"6588", 812409, kImport},   // passes the end of the data: read short
+      {"555708", 1559, kImport},   // within the data: read whole
+  };
+  for (const WithoutPasswordCase& c : cases) {
+    SCOPED_TRACE(c.password);
     ForgetMessages();
-    WriteFile(PathOf("enc"), PasswordData(password));
+    const std::string data = PasswordData(c.password);
+    const auto byte = [&](int i) { return std::uint32_t{static_cast<unsigned char>(data[i])}; };
+    ASSERT_EQ(byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24, c.length);
+    WriteFile(PathOf("enc"), data);
     EXPECT_FALSE(procedures_.FileDecrypt(PathOf("enc").c_str(), PathOf("dec").c_str(), nullptr));
-    ASSERT_EQ(box_.messages.size(), 1u);
-    EXPECT_THAT(box_.messages[0], AnyOf(Eq("記憶體不足！\n"), Eq("無法讀取檔頭！\n"), Eq("從 blob 中取得鍵值時發生錯誤！\n"),
-                                        Eq("無法讀取原始檔！\n")));
+    EXPECT_THAT(box_.messages, ElementsAre(c.message));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("dec")));
   }
 }
 

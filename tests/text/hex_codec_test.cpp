@@ -30,32 +30,22 @@ ByteString Bytes(std::initializer_list<int> values) {
 
 ByteString Refusal(const ByteString& pair) { return "'0x" + pair + "' is not a valid integer value"; }
 
+// What the exhaustive tests below do not reach: texts too short or of odd
+// length, where in the text the first bad pair lies and how pairs are cut,
+// and characters that are more than one byte. Every pair value, and every
+// byte that is not a digit in either place of a pair, is left to them.
 const std::vector<HexCase> kHexTexts = {
     {"Empty", "", ByteString()},
     {"OneCharacter", "4", ByteString()},
     {"OneBadCharacterIsNotLookedAt", "Z", ByteString()},
-    {"LeadingZerosAndBothEnds", "000F10FF", Bytes({0, 15, 16, 255})},
-    {"Letters", "616263", ByteString("abc")},
-    {"SmallAndCapitalLetters", "0a0B", Bytes({10, 11})},
-    {"AllSmall", "ff", Bytes({255})},
     {"OddLengthDigitIgnored", "41424", ByteString("AB")},
     {"OddLengthLetterIgnored", "4142Z", ByteString("AB")},
-    {"ZeroByteInside", "410042", ByteString("A\0B", 3)},
-    {"Blank", " 1", std::nullopt, Refusal(" 1")},
-    {"Plus", "+1", std::nullopt, Refusal("+1")},
-    {"Minus", "-1", std::nullopt, Refusal("-1")},
-    {"LetterX", "x1", std::nullopt, Refusal("x1")},
-    {"Dollar", "$1", std::nullopt, Refusal("$1")},
-    {"LetterBeyondF", "G0", std::nullopt, Refusal("G0")},
-    {"LineBreak", "\r\n", std::nullopt, Refusal("\r\n")},
-    {"BadSecondDigit", "4G", std::nullopt, Refusal("4G")},
+    {"LeadingBlankIsNotSkipped", " 1", std::nullopt, Refusal(" 1")},
     {"BadPairFirst", "G14142", std::nullopt, Refusal("G1")},
     {"BadPairLast", "41420x", std::nullopt, Refusal("0x")},
     {"FirstBadPairIsQuoted", "41zzGG", std::nullopt, Refusal("zz")},
     {"PairsAreTakenByPosition", "4 14", std::nullopt, Refusal("4 ")},
     {"HexTextWithPrefix", "0x41", std::nullopt, Refusal("0x")},
-    {"CodePage950Bytes", "41\xA4\x40", std::nullopt, Refusal("\xA4\x40")},
-    {"ZeroByteInText", ByteString("41\0" "1", 4), std::nullopt, Refusal(ByteString("\0" "1", 2))},
     {"FullWidthDigit", "\xA2\xAF", std::nullopt, Refusal("\xA2\xAF")},
 };
 

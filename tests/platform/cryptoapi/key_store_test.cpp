@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -66,10 +68,6 @@ class KeyStoreTest : public ::testing::Test {
 
   fs::path Container(const std::string& name) const { return home_.KeyStore() / name; }
 
-  void PlantBothPairs(const std::string& container) {
-    testing::PlantPair(home_.KeyStore(), container, KeyKind::Signature);
-    testing::PlantPair(home_.KeyStore(), container, KeyKind::Exchange);
-  }
 
   static DWORD AcquireFailure(const char* container, DWORD flags, HCRYPTPROV* kept = nullptr) {
     HCRYPTPROV provider = 0;
@@ -131,8 +129,8 @@ TEST_F(KeyStoreTest, GeneratesPrivatePairsThatOpensslReadsAndKeepsThem) {
   // The stored file is the pair in use: openssl unwraps what we wrap.
   HCRYPTKEY sessionKey = 0;
   ASSERT_TRUE(CryptGenKey(provider, CALG_RC4, CRYPT_EXPORTABLE, &sessionKey));
-  Bytes blob(396);
-  DWORD length = 396;
+  Bytes blob(testing::kBlobLength);
+  DWORD length = testing::kBlobLength;
   ASSERT_TRUE(CryptExportKey(sessionKey, exchange, SIMPLEBLOB, 0, blob.data(), &length));
   testing::WriteFile(home_.Root() / "wrapped.bin", std::string(blob.rbegin(), blob.rend() - 12));
   EXPECT_TRUE(Shell("openssl pkeyutl -decrypt -pkeyopt rsa_padding_mode:pkcs1 -inkey '" +
@@ -151,7 +149,7 @@ TEST_F(KeyStoreTest, GeneratesPrivatePairsThatOpensslReadsAndKeepsThem) {
 }
 
 TEST_F(KeyStoreTest, GenKeyRefusesWhatItCannotMake) {
-  PlantBothPairs("alice");
+  testing::PlantKeyContainer(home_.KeyStore(), "alice");
   HCRYPTPROV provider = 0;
   ASSERT_EQ(AcquireFailure("alice", 0, &provider), kSucceeded);
   struct Case {
@@ -189,7 +187,7 @@ struct Tampering {
 class KeyStoreRefusal : public KeyStoreTest, public ::testing::WithParamInterface<Tampering> {};
 
 TEST_P(KeyStoreRefusal, RefusesAStoreOthersCouldChangeAndWritesNothing) {
-  PlantBothPairs("alice");
+  testing::PlantKeyContainer(home_.KeyStore(), "alice");
   const fs::path target = home_.DataHome() / GetParam().where;
   const std::string how = GetParam().how;
   if (how == "stranger") {
@@ -244,7 +242,7 @@ TEST_F(KeyStoreTest, RefusesSymbolicLinksInTheStore) {
     SCOPED_TRACE(level);
     fs::remove_all(home_.DataHome() / "cipherdesk");
     fs::remove_all(home_.Root() / "real");
-    PlantBothPairs("alice");
+    testing::PlantKeyContainer(home_.KeyStore(), "alice");
     const fs::path link = home_.DataHome() / level;
     const fs::path real = home_.Root() / "real" / link.filename();
     fs::create_directories(real.parent_path());
@@ -298,7 +296,7 @@ TEST_F(KeyStoreTest, DamagedPairFileFailsAndStaysAsItIs) {
   const Bytes blob = SimpleBlobAround(WrapKey(CachedPair(KeyKind::Exchange), Bytes(16, 3)));
   for (const auto& [what, content] : contents) {
     SCOPED_TRACE(what);
-    PlantBothPairs("alice");
+    testing::PlantKeyContainer(home_.KeyStore(), "alice");
     testing::PlantPem(home_.KeyStore(), "alice", KeyKind::Exchange, content);
     const auto before = Snapshot(home_.DataHome());
     HCRYPTPROV provider = 0;
@@ -306,7 +304,7 @@ TEST_F(KeyStoreTest, DamagedPairFileFailsAndStaysAsItIs) {
     EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), NTE_KEYSET_ENTRY_BAD);
     EXPECT_EQ(GenKeyFailure(provider, AT_KEYEXCHANGE), NTE_KEYSET_ENTRY_BAD);
     HCRYPTKEY key = 0;
-    EXPECT_EQ(FailureOf([&] { return CryptImportKey(provider, blob.data(), 396, 0, 0, &key); }), NTE_KEYSET_ENTRY_BAD);
+    EXPECT_EQ(FailureOf([&] { return CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, &key); }), NTE_KEYSET_ENTRY_BAD);
     EXPECT_EQ(UserKeyFailure(provider, AT_SIGNATURE), kSucceeded);
     EXPECT_EQ(Snapshot(home_.DataHome()), before);
     CryptReleaseContext(provider, 0);
@@ -346,7 +344,7 @@ TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
   };
   for (const auto& [what, pem, reason] : cases) {
     SCOPED_TRACE(what);
-    PlantBothPairs("alice");
+    testing::PlantKeyContainer(home_.KeyStore(), "alice");
     const fs::path file = testing::PlantPem(home_.KeyStore(), "alice", KeyKind::Exchange, pem);
     const auto before = Snapshot(home_.DataHome());
     HCRYPTPROV provider = 0;
@@ -371,7 +369,7 @@ TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
 
 // Also accepted: the traditional "BEGIN RSA PRIVATE KEY" form.
 TEST_F(KeyStoreTest, ReadsTraditionalRsaPem) {
-  PlantBothPairs("alice");
+  testing::PlantKeyContainer(home_.KeyStore(), "alice");
   const fs::path traditional = home_.Root() / "traditional.pem";
   ASSERT_TRUE(Shell("openssl pkey -traditional -in '" + testing::CachedPairPem(KeyKind::Exchange).string() +
                     "' -out '" + traditional.string() + "'"));
@@ -444,8 +442,22 @@ TEST_F(KeyStoreTest, CrashAtAnyStepOfAWriteLeavesThePairWholeOrAbsent) {
   }
 }
 
+// The moments of the kill are random, so that runs together reach every step
+// of a write. The seed is printed; CIPHERDESK_TEST_SEED=<that number> runs
+// the same moments again (as far as the machine's timing repeats).
+unsigned KillSeed() {
+  if (const char* fixed = std::getenv("CIPHERDESK_TEST_SEED"); fixed != nullptr && *fixed != '\0') {
+    return static_cast<unsigned>(std::stoul(fixed));
+  }
+  return std::random_device{}();
+}
+
 TEST_F(KeyStoreTest, KillAtARandomMomentLeavesAUsableStore) {
-  std::mt19937 random(std::random_device{}());
+  const unsigned seed = KillSeed();
+  std::cout << "kill moments from seed " << seed << " (CIPHERDESK_TEST_SEED=" << seed << " repeats them)\n";
+  RecordProperty("seed", std::to_string(seed));
+  SCOPED_TRACE("CIPHERDESK_TEST_SEED=" + std::to_string(seed));
+  std::mt19937 random(seed);
   for (int round = 0; round < 4; ++round) {
     const std::string container = "killed" + std::to_string(round);
     SCOPED_TRACE(container);
@@ -512,9 +524,9 @@ bool ReadExactly(int fd, Bytes& out) {
     ::_exit(5);
   }
   for (HCRYPTKEY pair : pairs) {
-    BYTE blob[396];
+    BYTE blob[testing::kBlobLength];
     DWORD length = sizeof blob;
-    if (!CryptExportKey(probe, pair, SIMPLEBLOB, 0, blob, &length) || ::write(out, blob, length) != 396) ::_exit(6);
+    if (!CryptExportKey(probe, pair, SIMPLEBLOB, 0, blob, &length) || ::write(out, blob, length) != static_cast<ssize_t>(testing::kBlobLength)) ::_exit(6);
   }
   ::_exit(0);
 }
@@ -546,7 +558,7 @@ TEST_F(KeyStoreTest, TwoProcessesSettingUpOneContainerEndWithOnePairOfEachKind) 
   std::vector<Bytes> blobs;
   for (const Child& child : children) {
     for (int i = 0; i < 2; ++i) {
-      Bytes blob(396);
+      Bytes blob(testing::kBlobLength);
       EXPECT_TRUE(ReadExactly(child.out, blob));
       blobs.push_back(blob);
     }

@@ -59,9 +59,16 @@ void PrintTo(const SilentOrShown& c, std::ostream* out) { *out << c.label; }
 
 class GuardByKind : public Guard, public ::testing::WithParamInterface<SilentOrShown> {};
 
-TEST_P(GuardByKind, ShowsWhatTheKindOfErrorCallsFor) {
+// Silent or shown, the error ends only that click: the next one is handled.
+TEST_P(GuardByKind, ShowsWhatTheKindOfErrorCallsForAndTakesTheNextClick) {
   button.OnClick = [](TObject*) { GetParam().raise(); };
   button.Click();
+  EXPECT_EQ(presenter.shown, GetParam().shown);
+
+  bool nextClickHandled = false;
+  button.OnClick = [&](TObject*) { nextClickHandled = true; };
+  button.Click();
+  EXPECT_TRUE(nextClickHandled);
   EXPECT_EQ(presenter.shown, GetParam().shown);
 }
 
