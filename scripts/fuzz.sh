@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for SECONDS (default
-# 60), then prints a table of executions per second and inputs run.
+# 60), then prints a table of executions per second and inputs run. The
+# window toolkit is built too, for the form description parser's target
+# (which runs on Qt's offscreen platform, without a display).
 #
 # The corpus each target grows is kept outside the tree, in
 # CIPHERDESK_FUZZ_CORPUS (default ~/.cache/cipherdesk-fuzz), so later runs go
@@ -12,7 +14,7 @@ seconds=${1:-60}
 corpus_root=${CIPHERDESK_FUZZ_CORPUS:-${XDG_CACHE_HOME:-$HOME/.cache}/cipherdesk-fuzz}
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCIPHERDESK_BUILD_TESTS=OFF -DCIPHERDESK_BUILD_WINDOW=OFF -DCIPHERDESK_BUILD_FUZZ=ON \
+  -DCIPHERDESK_BUILD_TESTS=OFF -DCIPHERDESK_BUILD_WINDOW=ON -DCIPHERDESK_BUILD_FUZZ=ON \
   -DCIPHERDESK_WERROR="${CIPHERDESK_WERROR:-OFF}" >/dev/null
 cmake --build build/fuzz
 
