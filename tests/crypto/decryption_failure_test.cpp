@@ -217,9 +217,10 @@ TEST_F(DecryptionTest, WrongPasswordGivesOutputOfTheRightLengthAndWrongContent) 
 // Password data read as key-header data: its first four ciphertext bytes are
 // taken as the blob's length. Beyond 1 MiB that is an allocation refused;
 // within it the blob is read (whole, or short when the length passes the
-// data's end) and its import refused. Each password below was picked for the
-// length its data starts with under this plaintext, which the case checks
-// first.
+// data's end) and its import refused. Each case first checks the length that
+// its password's data starts with under this plaintext, so that another
+// sample text shows as that and not as a wrong message; the last two
+// passwords were searched for to reach the import.
 struct WithoutPasswordCase {
   const char* password;
   std::uint32_t length;
