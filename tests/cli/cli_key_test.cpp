@@ -15,6 +15,7 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/key_cache.h"
+#include "tests/support/quoted.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -40,7 +41,6 @@ std::string ShellOutput(const std::string& command) {
   return out;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // The fingerprint of a PEM private key, computed by the openssl command.
 std::string OpensslFingerprint(const fs::path& pem, const std::string& passin = "") {

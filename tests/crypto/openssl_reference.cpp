@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "tests/support/quoted.h"
+
 namespace cipherdesk::testing::openssl {
 namespace {
 
@@ -49,16 +51,6 @@ std::string Read(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Paths come from mkdtemp and the caller's test folders; quoting keeps a
-// blank in them harmless.
-// Appended, not `"'" + ...`: GCC 12 at -O3 reports a false -Wrestrict overlap
-// inside that operator+ (GCC bug 105329).
-std::string Quoted(const std::filesystem::path& path) {
-  std::string quoted = "'";
-  quoted += path.string();
-  quoted += '\'';
-  return quoted;
-}
 
 void Run(const std::string& command) {
   const int status = std::system((command + " 2>/dev/null").c_str());

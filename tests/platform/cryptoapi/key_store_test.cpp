@@ -19,6 +19,7 @@
 #include "platform/cryptoapi/key_store.h"
 #include "platform/cryptoapi/key_store_hooks.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
+#include "tests/support/quoted.h"
 
 namespace cipherdesk::cryptoapi::test {
 namespace {
@@ -351,7 +352,7 @@ TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
     ASSERT_EQ(AcquireFailure("alice", 0, &provider), kSucceeded);
     ClearKeyRefusal();
     EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), NTE_BAD_KEY);
-    EXPECT_THAT(LastKeyRefusal(), ::testing::AllOf(::testing::HasSubstr("'" + file.string() + "'"),
+    EXPECT_THAT(LastKeyRefusal(), ::testing::AllOf(::testing::HasSubstr(testing::Quoted(file)),
                                                    ::testing::HasSubstr(reason)));
     EXPECT_EQ(GenKeyFailure(provider, AT_KEYEXCHANGE), NTE_BAD_KEY);
     EXPECT_EQ(UserKeyFailure(provider, AT_SIGNATURE), kSucceeded);
