@@ -112,7 +112,9 @@ Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, 
   return Failure{NTE_BAD_KEY};
 }
 
-bool LockExclusively(int folder) { return kernel::Lock(folder, kernel::LockKind::kExclusive, kernel::LockWait::kBlock); }
+bool LockExclusively(int folder) {
+  return kernel::Lock(folder, kernel::LockKind::kExclusive, kernel::LockWait::kBlock);
+}
 
 // Temporaries left by a writer that died. Only called under the container
 // lock, when no live writer can have one open.
