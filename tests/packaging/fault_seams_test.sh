@@ -3,8 +3,9 @@
 # that makes provider operations, file streams, buffer allocations or key
 # store writes fail (see cmake/FaultSeams.cmake). Reads their symbols with
 # nm; a test program must show every seam, so that a renamed seam cannot let
-# this pass by looking for a name that no longer exists.
-# usage: fault_seams_test.sh TEST-PROGRAM SHIPPED-PROGRAM...
+# this pass by looking for a name that no longer exists. A tree built without
+# the tests has no test program: "-" leaves that check out.
+# usage: fault_seams_test.sh TEST-PROGRAM|- SHIPPED-PROGRAM...
 set -uo pipefail
 test_program=$1
 shift
@@ -27,10 +28,12 @@ fail() { echo "fault seams test FAILED: $*" >&2; failures=$((failures + 1)); }
 
 defined() { nm -C --defined-only "$1" | sed 's/^[0-9a-f]* [A-Za-z] //'; }
 
-symbols=$(defined "$test_program") || { echo "cannot read $test_program" >&2; exit 1; }
-for seam in "${seams[@]}"; do
-  grep -qF -- "$seam" <<<"$symbols" || fail "$(basename "$test_program") lacks $seam: is the list out of date?"
-done
+if [[ $test_program != - ]]; then
+  symbols=$(defined "$test_program") || { echo "cannot read $test_program" >&2; exit 1; }
+  for seam in "${seams[@]}"; do
+    grep -qF -- "$seam" <<<"$symbols" || fail "$(basename "$test_program") lacks $seam: is the list out of date?"
+  done
+fi
 
 for program in "$@"; do
   symbols=$(defined "$program") || { fail "cannot read $program"; continue; }
