@@ -19,6 +19,8 @@
 #include "cli/progress_line.h"
 #include "crypto/cipher_procedures.h"
 #include "platform/kernel/codepage950.h"
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/system_path.h"
@@ -65,9 +67,8 @@ std::optional<std::string> ReadStandardInput() {
   std::string data;
   std::vector<char> buffer(64 * 1024);
   for (;;) {
-    const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
+    const ssize_t got = kernel::ReadSome(STDIN_FILENO, buffer.data(), buffer.size());
     if (got < 0) {
-      if (errno == EINTR) continue;
       Tell(Say::kCannotReadInput, {Shown(Say::kStandardInput), std::strerror(errno)});
       return std::nullopt;
     }
@@ -81,7 +82,8 @@ std::optional<std::string> ReadStandardInput() {
 }
 
 bool WriteStandardOutput(std::string_view data) {
-  if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0) {
+  // Whatever the C library holds for standard output goes first.
+  if (std::fflush(stdout) != 0 || kernel::WriteAll(STDOUT_FILENO, data.data(), data.size()) != data.size()) {
     Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), std::strerror(errno)});
     return false;
   }
@@ -124,20 +126,12 @@ bool Exists(const std::string& path) {
 // The first bytes of a file, for telling the forms apart; nullopt when the
 // file cannot be read (the procedure then says why, as it always has).
 std::optional<std::vector<std::uint8_t>> FirstBytes(const std::string& path) {
-  const kernel::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!fd.Valid()) return std::nullopt;
-  struct stat status {};
-  if (::fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (!fd.Valid() || !kernel::IsRegularFile(fd.Get())) return std::nullopt;
   std::vector<std::uint8_t> bytes(kSniffedBytes);
-  std::size_t have = 0;
-  while (have < bytes.size()) {
-    const ssize_t got = ::read(fd.Get(), bytes.data() + have, bytes.size() - have);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  bytes.resize(have);
+  const ssize_t got = kernel::ReadFull(fd.Get(), bytes.data(), bytes.size());
+  if (got < 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(got));
   return bytes;
 }
 

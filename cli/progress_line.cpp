@@ -1,9 +1,8 @@
 #include "cli/progress_line.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
+
+#include "platform/kernel/fd_io.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -13,14 +12,9 @@ constexpr double kMebibyte = 1024.0 * 1024.0;
 // "\r" back to the line's start, ESC [K clears to its end.
 constexpr std::string_view kEraseLine = "\r\x1b[K";
 
-void WriteText(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // a progress line is not worth failing a command for
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
+// A progress line is not worth failing a command for: what cannot be
+// written is let go.
+void WriteText(int fd, std::string_view text) { (void)kernel::WriteAll(fd, text.data(), text.size()); }
 
 ProgressLine* activeLine = nullptr;
 

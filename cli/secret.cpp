@@ -5,8 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cli {
@@ -24,9 +25,8 @@ std::optional<Secret> ReadSecretLine(int fd, const std::string& what, std::strin
   bool sawCarriageReturn = false;
   for (;;) {
     char c;
-    const ssize_t got = ::read(fd, &c, 1);
+    const ssize_t got = kernel::ReadSome(fd, &c, 1);
     if (got < 0) {
-      if (errno == EINTR) continue;
       error = "cannot read the password from " + what + ": " + std::strerror(errno);
       return std::nullopt;
     }
@@ -48,31 +48,22 @@ std::optional<Secret> ReadSecretLine(int fd, const std::string& what, std::strin
   return secret;
 }
 
-Secret::Secret(std::size_t capacity) : buffer_(new char[capacity + 1]()), capacity_(capacity) {}
-
-Secret::~Secret() {
-  if (buffer_ != nullptr) {
-    ::explicit_bzero(buffer_, capacity_ + 1);
-    delete[] buffer_;
-  }
+Secret::Secret(std::size_t capacity) : capacity_(capacity) {
+  bytes_.reserve(capacity + 1);
+  bytes_.push_back('\0');
 }
 
-Secret::Secret(Secret&& other) noexcept
-    : buffer_(std::exchange(other.buffer_, nullptr)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      size_(std::exchange(other.size_, 0)) {}
-
 bool Secret::Append(char c) {
-  if (size_ == capacity_) return false;
-  buffer_[size_++] = c;
-  buffer_[size_] = '\0';
+  if (size() == capacity_) return false;
+  bytes_.back() = static_cast<std::uint8_t>(c);
+  bytes_.push_back('\0');
   return true;
 }
 
-bool Secret::HoldsZeroByte() const { return std::memchr(buffer_, '\0', size_) != nullptr; }
+bool Secret::HoldsZeroByte() const { return std::memchr(bytes_.data(), '\0', size()) != nullptr; }
 
 std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& error) {
-  const kernel::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY);
   if (!fd.Valid()) {
     error = "cannot open the password file '" + path + "': " + std::strerror(errno);
     return std::nullopt;

@@ -7,27 +7,30 @@
 #include <optional>
 #include <string>
 
+#include "platform/cryptoapi/secret_bytes.h"
+
 namespace cipherdesk::cli {
 
 class Secret {
  public:
   explicit Secret(std::size_t capacity);
-  ~Secret();
-  Secret(Secret&& other) noexcept;
+  Secret(Secret&& other) noexcept = default;
   Secret(const Secret&) = delete;
   Secret& operator=(const Secret&) = delete;
   Secret& operator=(Secret&&) = delete;
 
-  // NUL-terminated; never null.
-  [[nodiscard]] const char* c_str() const { return buffer_; }
-  [[nodiscard]] std::size_t size() const { return size_; }
+  // NUL-terminated; never null (but for a moved-from secret).
+  [[nodiscard]] const char* c_str() const { return reinterpret_cast<const char*>(bytes_.data()); }
+  [[nodiscard]] std::size_t size() const { return bytes_.size() - 1; }
   [[nodiscard]] bool Append(char c);
   [[nodiscard]] bool HoldsZeroByte() const;
 
  private:
-  char* buffer_;
   std::size_t capacity_;
-  std::size_t size_ = 0;
+  // The text and its terminating NUL, in room reserved once for `capacity_`
+  // bytes and the NUL: it never grows into a new block, and the wiping
+  // allocator clears it when it goes.
+  cryptoapi::SecretBytes bytes_;
 };
 
 // The first line read from `fd`, without its line ending; `what` names the

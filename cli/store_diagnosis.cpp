@@ -1,11 +1,11 @@
 #include "cli/store_diagnosis.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 
 #include "cli/catalog.h"
+#include "platform/kernel/file_checks.h"
 
 namespace cipherdesk::cli {
 
@@ -16,8 +16,8 @@ std::optional<std::string> DiagnoseKeyStore(const std::string& dataHome, const s
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0) return std::nullopt;  // missing: made on first use
     if (S_ISLNK(status.st_mode)) return Text(Say::kStoreIsLink, language, {folder});
-    if (status.st_uid != ::geteuid()) return Text(Say::kStoreNotYours, language, {folder});
-    if ((status.st_mode & 077) != 0) {
+    if (!kernel::OwnedByUser(status)) return Text(Say::kStoreNotYours, language, {folder});
+    if (kernel::OpenToOthers(status)) {
       char mode[8];
       std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
       return Text(Say::kStoreOpenToOthers, language, {folder, mode});

@@ -7,19 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cli {
 namespace {
 
-void WriteText(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
+void WriteText(int fd, std::string_view text) { (void)kernel::WriteAll(fd, text.data(), text.size()); }
 
 // Echo off for as long as it lives; the terminal's settings come back on
 // every way out.
@@ -48,7 +43,7 @@ class EchoOff {
 class ControllingTty final : public Terminal {
  public:
   std::optional<Secret> AskSecret(std::string_view prompt, std::string& error) override {
-    const kernel::UniqueFd tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY));
+    const kernel::UniqueFd tty = kernel::OpenFile("/dev/tty", O_RDWR | O_NOCTTY);
     if (!tty.Valid()) {
       error = std::string("no terminal to ask on: ") + std::strerror(errno);
       return std::nullopt;

@@ -1,34 +1,14 @@
 #include "crypto/buffer_allocation.h"
 
-#include <atomic>
 #include <new>
 
+#include "crypto/buffer_allocation_fault.h"
+
 namespace cipherdesk {
-namespace {
-
-// -1: no fault armed; otherwise the number of allocations still let through.
-std::atomic<long> allocationsBeforeFault{-1};
-
-bool FaultDue() {
-  long remaining = allocationsBeforeFault.load(std::memory_order_relaxed);
-  while (remaining >= 0) {
-    const long next = remaining == 0 ? -1 : remaining - 1;
-    if (allocationsBeforeFault.compare_exchange_weak(remaining, next, std::memory_order_relaxed)) {
-      return remaining == 0;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 std::unique_ptr<BYTE[]> AllocateBuffer(std::size_t size) {
-  if (FaultDue()) return nullptr;
+  if (BufferAllocationFaultDue()) return nullptr;
   return std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[size]());
 }
-
-void FailBufferAllocation(unsigned skip) { allocationsBeforeFault.store(static_cast<long>(skip)); }
-
-void ClearBufferAllocationFault() { allocationsBeforeFault.store(-1); }
 
 }  // namespace cipherdesk

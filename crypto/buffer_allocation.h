@@ -1,7 +1,8 @@
 #pragma once
 // The procedures' working buffers (key blob, chunk). An allocation that cannot
 // be satisfied gives null rather than raising, so the procedure can say so in
-// its own message. Tests can make allocations fail to reach those messages.
+// its own message. Tests can make allocations fail to reach those messages
+// (buffer_allocation_fault.h).
 
 #include <cstddef>
 #include <memory>
@@ -12,9 +13,5 @@ namespace cipherdesk {
 
 // Zero-filled, or null when the memory cannot be had.
 [[nodiscard]] std::unique_ptr<BYTE[]> AllocateBuffer(std::size_t size);
-
-// Test seam: after `skip` successful allocations, the next one fails (once).
-void FailBufferAllocation(unsigned skip);
-void ClearBufferAllocationFault();
 
 }  // namespace cipherdesk

@@ -3,21 +3,22 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/kernel/codepage950.h"
+
 namespace cipherdesk {
 namespace {
 
-constexpr std::size_t kMessageBufferSize = 84;
 // "Create key container '%s'\n" has 24 characters of its own; with the
 // terminator, 59 are left for the name.
 constexpr std::size_t kLongestShownName = kMessageBufferSize - 1 - 24;
 
 // The longest prefix of `name` of at most `limit` bytes that does not split a
-// double-byte character (code page 950 lead bytes are 0x81 to 0xFE).
+// double-byte character.
 std::size_t WholeCharacterPrefix(const char* name, std::size_t limit) {
   std::size_t kept = 0;
   while (name[kept] != '\0') {
     const auto lead = static_cast<unsigned char>(name[kept]);
-    const std::size_t width = (lead >= 0x81 && lead <= 0xFE && name[kept + 1] != '\0') ? 2 : 1;
+    const std::size_t width = (cp950::IsLeadByte(lead) && name[kept + 1] != '\0') ? 2 : 1;
     if (kept + width > limit) break;
     kept += width;
   }

@@ -10,7 +10,6 @@
 namespace cipherdesk {
 namespace {
 
-constexpr std::size_t kMessageBufferSize = 84;
 constexpr std::size_t kNameBufferSize = 100;
 
 }  // namespace

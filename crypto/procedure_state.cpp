@@ -1,6 +1,6 @@
 #include "crypto/procedure_state.h"
 
-#include <cstring>
+#include "platform/kernel/wipe.h"
 
 namespace cipherdesk {
 
@@ -10,7 +10,7 @@ void ProcedureState::CleanUp() {
   keyBlob.reset();
   if (chunk) {
     // The chunk last held plaintext.
-    ::explicit_bzero(chunk.get(), kChunkSize);
+    kernel::WipeMemory(chunk.get(), kChunkSize);
     chunk.reset();
   }
   if (sessionKey != 0) {

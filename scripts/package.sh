@@ -11,6 +11,8 @@ scripts/install-deps.sh
 tree=build/package
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCIPHERDESK_BUILD_TESTS=OFF
 cmake --build "$tree"
+# What ships carries no switch that makes it fail on purpose.
+tests/packaging/fault_seams_test.sh - "$tree/cli/cipherdesk-cli" "$tree/app/cipherdesk"
 rm -f "$tree"/*.deb
 cpack --config "$tree/CPackConfig.cmake" -B "$PWD/$tree"
 deb=$(ls "$tree"/cipherdesk_*_amd64.deb)

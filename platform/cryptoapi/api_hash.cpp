@@ -4,18 +4,11 @@
 
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/handle_table.h"
+#include "platform/cryptoapi/little_endian.h"
 #include "platform/cryptoapi/operation.h"
 #include "platform/cryptoapi/secret_bytes.h"
 
 using namespace cipherdesk::cryptoapi;
-
-namespace {
-
-void PutLittleEndian32(std::uint32_t value, BYTE* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-}  // namespace
 
 BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFlags, HCRYPTHASH* phHash) {
   return RunOperation("CryptCreateHash", [&]() -> DWORD {

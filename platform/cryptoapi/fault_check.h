@@ -1,5 +1,7 @@
 #pragma once
-// The provider side of fault_injection.h.
+// The provider side of fault_injection.h. Answered by fault_injection.cpp in
+// the test programs, and by the unarmed no_fault_injection.cpp everywhere
+// else (see cmake/FaultSeams.cmake).
 
 #include <optional>
 #include <string_view>

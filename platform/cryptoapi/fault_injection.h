@@ -1,7 +1,8 @@
 #pragma once
 // A seam for tests: make a named provider operation fail with a chosen error.
 // With no fault armed the provider behaves normally; the check costs one
-// relaxed atomic load per call.
+// relaxed atomic load per call. Only the test programs have it (see
+// cmake/FaultSeams.cmake).
 
 #include <string_view>
 

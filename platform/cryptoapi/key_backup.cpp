@@ -9,6 +9,8 @@
 
 #include "platform/cryptoapi/new_file_writer.h"
 #include "platform/cryptoapi/store_location.h"
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cryptoapi {
@@ -35,27 +37,24 @@ std::string Ordinal(PairKind kind) { return kind == PairKind::Signature ? "first
 
 // The whole file, or nullopt with `error` set.
 std::optional<std::string> ReadBackupFile(const std::string& path, std::string& error) {
-  const kernel::UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  const kernel::UniqueFd file = kernel::OpenFile(path.c_str(), O_RDONLY | O_NOCTTY);
   if (!file.Valid()) {
     error = "cannot open the key backup '" + path + "': " + std::strerror(errno);
     return std::nullopt;
   }
-  std::string content;
-  char buffer[16 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = "cannot read the key backup '" + path + "': " + std::strerror(errno);
-      return std::nullopt;
-    }
-    if (got == 0) return content;
-    content.append(buffer, static_cast<std::size_t>(got));
-    if (content.size() > kMaxBackupBytes) {
-      error = "'" + path + "' is not a key backup: it is larger than 256 KiB";
-      return std::nullopt;
-    }
+  // One byte more than the limit tells an over-long file.
+  std::string content(kMaxBackupBytes + 1, '\0');
+  const ssize_t got = kernel::ReadFull(file.Get(), content.data(), content.size());
+  if (got < 0) {
+    error = "cannot read the key backup '" + path + "': " + std::strerror(errno);
+    return std::nullopt;
   }
+  if (static_cast<std::size_t>(got) > kMaxBackupBytes) {
+    error = "'" + path + "' is not a key backup: it is larger than 256 KiB";
+    return std::nullopt;
+  }
+  content.resize(static_cast<std::size_t>(got));
+  return content;
 }
 
 // The encrypted blocks in order, each from its BEGIN line to its END line.

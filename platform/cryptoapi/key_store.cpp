@@ -2,11 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -14,6 +12,8 @@
 #include "platform/cryptoapi/key_store_hooks.h"
 #include "platform/cryptoapi/new_file_writer.h"
 #include "platform/kernel/data_home_check.h"
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
 #include "platform/kernel/user_folders.h"
 
@@ -24,8 +24,6 @@ using kernel::UniqueFd;
 
 // A PEM of a 16384-bit key is about 12 KiB; anything far larger is not ours.
 constexpr std::size_t kMaxPairFileBytes = 64 * 1024;
-
-std::atomic<PairWriteHook> pairWriteHook{nullptr};
 
 thread_local std::string lastKeyRefusal;
 
@@ -43,10 +41,6 @@ DWORD StoreErrorFromErrno(int error, DWORD whenMissing) {
     default:
       return NTE_FAIL;
   }
-}
-
-bool IsPrivateToUs(const struct stat& status) {
-  return status.st_uid == ::geteuid() && (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
 }
 
 DWORD StoreErrorFromCheck(const kernel::CheckedFolder& checked, DWORD whenMissing) {
@@ -91,25 +85,20 @@ Outcome<UniqueFd> OpenContainerFolder(const ContainerLocation& location) {
 }
 
 Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, PairKind kind) {
-  UniqueFd file(::openat(folder, PairFileName(kind), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  UniqueFd file = kernel::OpenAtWithoutFollowing(folder, PairFileName(kind), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (!file.Valid()) return Failure{StoreErrorFromErrno(errno, NTE_NO_KEY)};
   struct stat status {};
   if (::fstat(file.Get(), &status) != 0) return Failure{NTE_FAIL};
-  if (!IsPrivateToUs(status)) return Failure{NTE_PERM};
+  if (!kernel::PrivateToUser(status)) return Failure{NTE_PERM};
   if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > kMaxPairFileBytes) {
     return Failure{NTE_KEYSET_ENTRY_BAD};
   }
   // Read to the end rather than trusting st_size; one byte more than the
   // limit tells an over-long file.
   SecretBytes pem(kMaxPairFileBytes + 1);
-  std::size_t filled = 0;
-  while (filled < pem.size()) {
-    const ssize_t n = ::read(file.Get(), pem.data() + filled, pem.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Failure{NTE_FAIL};
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
-  }
+  const ssize_t got = kernel::ReadFull(file.Get(), pem.data(), pem.size());
+  if (got < 0) return Failure{NTE_FAIL};
+  const auto filled = static_cast<std::size_t>(got);
   if (filled > kMaxPairFileBytes) return Failure{NTE_KEYSET_ENTRY_BAD};
   UnusableKey unusable;
   std::optional<RsaKeyPair> pair =
@@ -124,10 +113,7 @@ Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, 
 }
 
 bool LockExclusively(int folder) {
-  while (::flock(folder, LOCK_EX) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
+  return kernel::Lock(folder, kernel::LockKind::kExclusive, kernel::LockWait::kBlock);
 }
 
 // Temporaries left by a writer that died. Only called under the container
@@ -148,7 +134,7 @@ void RemoveStaleTemporaries(int folder) {
 
 // 0 when stored; NTE_EXISTS if a pair file of this kind is already there.
 DWORD StorePairFile(int folder, PairKind kind, const SecretBytes& pem) {
-  const int error = WriteNewFile(folder, PairFileName(kind), pem, pairWriteHook.load(std::memory_order_acquire));
+  const int error = WriteNewFile(folder, PairFileName(kind), pem, ArmedPairWriteHook());
   if (error == 0) return 0;
   return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
 }
@@ -173,7 +159,7 @@ DWORD CreateContainer(const ContainerLocation& location) {
   if (::mkdirat(keys.value().Get(), location.name.c_str(), 0700) != 0) {
     return errno == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(errno, NTE_FAIL);
   }
-  (void)::fsync(keys.value().Get());
+  (void)kernel::SyncToDisk(keys.value().Get());
   Outcome<UniqueFd> container =
       OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(), false);
   return container.ok() ? 0 : container.error();
@@ -258,7 +244,7 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
       // to take back.
       if (i == 1 && result.restored[0]) {
         (void)::unlinkat(folder, PairFileName(kinds[0]), 0);
-        (void)::fsync(folder);
+        (void)kernel::SyncToDisk(folder);
         result.restored[0] = false;
       }
       result.error = error;
@@ -268,7 +254,5 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
   }
   return result;
 }
-
-void SetPairWriteHookForTesting(PairWriteHook hook) { pairWriteHook.store(hook, std::memory_order_release); }
 
 }  // namespace cipherdesk::cryptoapi

@@ -13,7 +13,11 @@ enum class PairWriteStage {
 
 using PairWriteHook = void (*)(PairWriteStage stage);
 
-// Null removes the hook.
+// Null removes the hook. Only the test programs have it (see
+// cmake/FaultSeams.cmake).
 void SetPairWriteHookForTesting(PairWriteHook hook);
+
+// The hook set, or null; always null outside the tests.
+[[nodiscard]] PairWriteHook ArmedPairWriteHook() noexcept;
 
 }  // namespace cipherdesk::cryptoapi

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cerrno>
 
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cryptoapi {
@@ -13,16 +15,10 @@ namespace {
 
 using kernel::UniqueFd;
 
+// 0 when all of it was written, else why not. The key store's writes go past
+// the file streams' test faults: a pair file is not a stream's output.
 int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    if (n == 0) return EIO;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
+  return kernel::WriteAll(fd, data, size) == size ? 0 : errno;
 }
 
 void Reach(PairWriteHook reach, PairWriteStage stage) {
@@ -38,8 +34,7 @@ int WriteNewFile(int folder, const std::string& name, std::span<const std::uint8
   for (int attempt = 0; attempt < 100 && !temporary.Valid(); ++attempt) {
     temporaryName = std::string(kTemporaryPrefix) + name + "-" + std::to_string(::getpid()) + "-" +
                     std::to_string(sequence.fetch_add(1));
-    temporary = UniqueFd(::openat(folder, temporaryName.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    temporary = kernel::OpenAtWithoutFollowing(folder, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (!temporary.Valid() && errno != EEXIST) return errno;
   }
   if (!temporary.Valid()) return EEXIST;
@@ -49,7 +44,7 @@ int WriteNewFile(int folder, const std::string& name, std::span<const std::uint8
   int error = WriteAll(temporary.Get(), content.data(), half);
   if (error == 0) Reach(reach, PairWriteStage::TemporaryHalfWritten);
   if (error == 0) error = WriteAll(temporary.Get(), content.data() + half, content.size() - half);
-  if (error == 0 && ::fsync(temporary.Get()) != 0) error = errno;
+  if (error == 0 && !kernel::SyncToDisk(temporary.Get())) error = errno;
   temporary = UniqueFd();
   if (error != 0) {
     (void)::unlinkat(folder, temporaryName.c_str(), 0);
@@ -62,7 +57,7 @@ int WriteNewFile(int folder, const std::string& name, std::span<const std::uint8
   if (linked) Reach(reach, PairWriteStage::Linked);
   (void)::unlinkat(folder, temporaryName.c_str(), 0);
   if (!linked) return linkError;
-  return ::fsync(folder) == 0 ? 0 : errno;
+  return kernel::SyncToDisk(folder) ? 0 : errno;
 }
 
 int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content) {
@@ -70,7 +65,7 @@ int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content)
   const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty() || name == "." || name == "..") return EISDIR;
-  const UniqueFd folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const UniqueFd folder = kernel::OpenFile(folderPath.c_str(), O_RDONLY | O_DIRECTORY);
   if (!folder.Valid()) return errno;
   return WriteNewFile(folder.Get(), name, content);
 }

@@ -7,10 +7,11 @@
 #include <memory>
 #include <vector>
 
+#include "platform/kernel/wipe.h"
+
 namespace cipherdesk::cryptoapi {
 
-// Overwrites memory in a way the optimiser may not drop.
-void WipeMemory(void* data, std::size_t size);
+using kernel::WipeMemory;
 
 template <class T>
 struct WipingAllocator {

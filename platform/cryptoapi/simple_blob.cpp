@@ -2,20 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/cryptoapi/little_endian.h"
+
 namespace cipherdesk::cryptoapi {
-namespace {
-
-void PutLittleEndian32(std::uint32_t value, BYTE* out) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<BYTE>(value >> (8 * i));
-}
-
-std::uint32_t GetLittleEndian32(const std::uint8_t* in) {
-  return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
-         static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
-}
-
-}  // namespace
-
 void WriteSimpleBlob(ALG_ID keyAlg, std::span<const std::uint8_t> bigEndianCiphertext, BYTE* out) {
   out[0] = static_cast<BYTE>(SIMPLEBLOB);
   out[1] = CUR_BLOB_VERSION;

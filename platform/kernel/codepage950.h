@@ -6,8 +6,13 @@
 #include <string>
 #include <string_view>
 
-
 namespace cipherdesk::cp950 {
+
+// A lead byte: the first of a double-byte character. The byte after it,
+// whatever its value (0x5C, "\", among them), is the second half of the same
+// character, so a text can be cut or searched only where a walk from its
+// start finds the characters.
+[[nodiscard]] constexpr bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
 // Code page 950 is ICU's table of it as Windows 2000 mapped it. A program
 // without ICU's converter data cannot show or store anything right: these

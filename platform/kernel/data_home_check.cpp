@@ -12,6 +12,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/kernel/user_folders.h"
 
 namespace cipherdesk::kernel {
@@ -115,12 +117,12 @@ bool IsPrivateGroup(gid_t group) {
 // Why `path` may not hold the user's secrets, or nothing when it may.
 std::optional<std::string> StrictModesRefusal(const std::string& path, const struct stat& status) {
   if (!S_ISDIR(status.st_mode)) return path + " is not a folder";
-  if (status.st_uid != ::geteuid() && status.st_uid != 0) {
+  if (!OwnedByUser(status) && status.st_uid != 0) {
     return path + " is owned by another user (uid " + std::to_string(status.st_uid) + ")";
   }
   const bool sharedButSafe = status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0;
   const mode_t othersWrite =
-      S_IWOTH | (status.st_uid == ::geteuid() && IsPrivateGroup(status.st_gid) ? 0 : S_IWGRP);
+      S_IWOTH | (OwnedByUser(status) && IsPrivateGroup(status.st_gid) ? 0 : S_IWGRP);
   if ((status.st_mode & othersWrite) != 0 && !sharedButSafe) {
     return path + " is writable by others (mode " + ModeText(status.st_mode) + ")";
   }
@@ -128,10 +130,7 @@ std::optional<std::string> StrictModesRefusal(const std::string& path, const str
 }
 
 UniqueFd OpenFolderAt(int parent, const char* name) {
-  for (;;) {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 || errno != EINTR) return UniqueFd(fd);
-  }
+  return OpenAtWithoutFollowing(parent, name, O_RDONLY | O_DIRECTORY);
 }
 
 // Opening parent/name without following a link failed: a link is refused by
@@ -161,7 +160,7 @@ CheckedFolder OpenCheckedDataHome(const std::string& dataHome, bool createMissin
     }
   }
 
-  UniqueFd folder(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folder = OpenFile(start.c_str(), O_RDONLY | O_DIRECTORY);
   if (!folder.Valid()) return Failed(errno);
   std::string path = start;
   struct stat status {};
@@ -171,7 +170,7 @@ CheckedFolder OpenCheckedDataHome(const std::string& dataHome, bool createMissin
   const std::string rest = start == "/" ? *resolved : resolved->substr(start.size());
   for (const std::string& name : Components(rest)) {
     const std::string next = Joined(path, name);
-    if (createMissing && ::mkdirat(folder.Get(), name.c_str(), 0700) == 0) (void)::fsync(folder.Get());
+    if (createMissing && ::mkdirat(folder.Get(), name.c_str(), 0700) == 0) (void)SyncToDisk(folder.Get());
     UniqueFd child = OpenFolderAt(folder.Get(), name.c_str());
     if (!child.Valid()) return OpenFailure(folder.Get(), next, name.c_str(), errno);
     if (::fstat(child.Get(), &status) != 0) return Failed(errno);
@@ -187,7 +186,7 @@ CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, con
   const std::string path = Joined(parentPath, name);
   if (createMissing) {
     if (::mkdirat(parent, name, 0700) == 0) {
-      (void)::fsync(parent);
+      (void)SyncToDisk(parent);
     } else if (errno != EEXIST) {
       return Failed(errno);
     }
@@ -197,10 +196,10 @@ CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, con
   struct stat status {};
   if (::fstat(folder.Get(), &status) != 0) return Failed(errno);
   if (!S_ISDIR(status.st_mode)) return Refused(path + " is not a folder");
-  if (status.st_uid != ::geteuid()) {
+  if (!OwnedByUser(status)) {
     return Refused(path + " is owned by another user (uid " + std::to_string(status.st_uid) + ")");
   }
-  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+  if (OpenToOthers(status)) {
     return Refused(path + " is open to others (mode " + ModeText(status.st_mode) + "; it must be 0700)");
   }
   return Passed(std::move(folder));

@@ -1,6 +1,8 @@
 #pragma once
-// File descriptors: the read and write loops that cope with
-// signals and short transfers. Internal to the toolkit layer.
+// The file streams' transfers: the kernel's loops (platform/kernel/fd_io.h)
+// with the armed test faults (stream_faults.h) in front. Internal to the
+// toolkit layer; code that must stay outside the stream faults (the key
+// store, say) calls the kernel's loops.
 
 #include <sys/types.h>
 
@@ -12,18 +14,16 @@ namespace cipherdesk::toolkit::detail {
 
 using kernel::UniqueFd;
 
-// One read(2) of up to `count` bytes, repeated when a signal interrupts it.
-// Honours the armed read fault (stream_faults.h).
+// kernel::ReadSome, honouring the armed read fault.
 // Returns the bytes read, 0 at the end of the file, -1 on failure (errno).
 [[nodiscard]] ssize_t ReadSome(int fd, void* buffer, std::size_t count) noexcept;
 
-// Writes all `count` bytes, looping over short writes and interruptions.
-// Returns how many reached the file; fewer than `count` means the write
-// failed (errno tells why). Honours the armed write fault (stream_faults.h).
+// kernel::WriteAll, honouring the armed write fault (the injected full disk
+// fails with ENOSPC). Returns how many reached the file; fewer than `count`
+// means the write failed (errno tells why).
 [[nodiscard]] std::size_t WriteAll(int fd, const void* buffer, std::size_t count) noexcept;
 
-// fsync(2), repeated when a signal interrupts it. False on failure. Honours
-// the armed sync fault (stream_faults.h).
+// kernel::SyncToDisk, honouring the armed sync fault. False on failure.
 [[nodiscard]] bool SyncToDisk(int fd) noexcept;
 
 }  // namespace cipherdesk::toolkit::detail

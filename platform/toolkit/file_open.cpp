@@ -1,7 +1,6 @@
 #include "platform/toolkit/file_open.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/standard_streams.h"
 #include "platform/toolkit/system_path.h"
@@ -20,8 +21,8 @@ namespace {
 
 // O_NONBLOCK keeps open(2) from waiting on a FIFO for its other end; such a
 // file is then refused as not regular. O_NOCTTY keeps a terminal from
-// becoming ours.
-constexpr int kCommonFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+// becoming ours. (kernel::OpenFile adds O_CLOEXEC.)
+constexpr int kCommonFlags = O_NOCTTY | O_NONBLOCK;
 
 std::mutex openSourcesLock;
 std::multiset<std::pair<dev_t, ino_t>> openSources;
@@ -29,19 +30,6 @@ std::multiset<std::pair<dev_t, ino_t>> openSources;
 [[nodiscard]] bool NamesStandardStream(const ByteString& path) { return path == "-" && DashNamesStandardStreams(); }
 
 [[nodiscard]] UniqueFd DuplicateStandard(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3)); }
-
-[[nodiscard]] bool LockExclusively(int fd) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-// Back to blocking transfers, which is what a regular file gives anyway.
-[[nodiscard]] bool ClearNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
 
 [[noreturn]] void RaiseOpenError(const ByteString& failure, int error) { throw EFOpenError(failure, error); }
 
@@ -90,18 +78,16 @@ FileForReading OpenForReading(const ByteString& path) {
   int error = 0;
   const std::optional<std::string> systemPath = SystemPath(path, &error);
   if (!systemPath) RaiseOpenError(failure, error);
-  UniqueFd fd;
-  do {
-    fd = UniqueFd(::open(systemPath->c_str(), O_RDONLY | kCommonFlags));
-  } while (!fd.Valid() && errno == EINTR);
+  UniqueFd fd = kernel::OpenFile(systemPath->c_str(), O_RDONLY | kCommonFlags);
   if (!fd.Valid()) RaiseOpenError(failure, errno);
   // Regular files only: a directory or a device would "open" but never
   // behave like the file the procedures expect.
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) RaiseOpenError(failure, errno);
   if (!S_ISREG(info.st_mode)) RaiseOpenError(failure, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  if (!LockExclusively(fd.Get())) RaiseOpenError(failure, errno == EWOULDBLOCK ? EBUSY : errno);
-  if (!ClearNonBlocking(fd.Get())) RaiseOpenError(failure, errno);
+  if (!kernel::Lock(fd.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock)) RaiseOpenError(failure, errno == EWOULDBLOCK ? EBUSY : errno);
+  // Back to blocking transfers, which is what a regular file gives anyway.
+  if (!kernel::ClearNonBlocking(fd.Get())) RaiseOpenError(failure, errno);
   if (info.st_size > kLargestSource) {
     throw EFOpenError(failure + ": files of more than 2 GiB - 64 KiB are not supported", EFBIG);
   }

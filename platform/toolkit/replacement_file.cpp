@@ -1,7 +1,6 @@
 #include "platform/toolkit/replacement_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <climits>
 #include <optional>
 
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_open.h"
 
@@ -65,13 +66,6 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-[[nodiscard]] bool LockExclusively(int fd) {
-  for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
 }  // namespace
 
 ReplacementFile::ReplacementFile(const std::string& systemPath, const ByteString& failure) {
@@ -90,12 +84,13 @@ ReplacementFile::ReplacementFile(const std::string& systemPath, const ByteString
   if (!exists && errno != ENOENT) raise(errno);
   if (exists) {
     if (S_ISDIR(existing.st_mode)) raise(EISDIR);
-    heldDestination_ =
-        UniqueFd(::openat(folder_.Get(), name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    heldDestination_ = kernel::OpenAtWithoutFollowing(folder_.Get(), name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
     if (!heldDestination_.Valid()) raise(errno);
     if (::fstat(heldDestination_.Get(), &existing) != 0) raise(errno);
     if (!S_ISREG(existing.st_mode)) raise(EINVAL);
-    if (!LockExclusively(heldDestination_.Get())) raise(errno == EWOULDBLOCK ? EBUSY : errno);
+    if (!kernel::Lock(heldDestination_.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock)) {
+      raise(errno == EWOULDBLOCK ? EBUSY : errno);
+    }
     if (IsOpenSource(existing.st_dev, existing.st_ino)) raise(EBUSY);
   }
 
@@ -104,8 +99,7 @@ ReplacementFile::ReplacementFile(const std::string& systemPath, const ByteString
   prefix.append(kTemporaryMarker);
   for (int attempt = 0; attempt < 100 && !temporary_.Valid(); ++attempt) {
     temporaryName_ = prefix + RandomSuffix();
-    temporary_ = UniqueFd(
-        ::openat(folder_.Get(), temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    temporary_ = kernel::OpenAtWithoutFollowing(folder_.Get(), temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (!temporary_.Valid() && errno != EEXIST) raise(errno);
   }
   if (!temporary_.Valid()) raise(EEXIST);

@@ -4,7 +4,8 @@
 // paths of the procedures can be exercised. The faults are process-wide and
 // apply to every TFileStream; string streams are never affected. With no
 // fault armed the streams behave normally; the check costs one relaxed
-// atomic load per call.
+// atomic load per call. Only the test programs have the seam (see
+// cmake/FaultSeams.cmake).
 
 #include <cstdint>
 

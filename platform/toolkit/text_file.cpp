@@ -1,8 +1,6 @@
 #include "platform/toolkit/text_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/fd_io.h"
 #include "platform/toolkit/file_stream.h"
@@ -29,30 +29,12 @@ using detail::UniqueFd;
   // that a procedure wrote.
   const std::optional<std::string> systemPath = SystemPath(path);
   if (!systemPath) return UniqueFd();
-  for (;;) {
-    const int fd = ::open(systemPath->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd >= 0 || errno != EINTR) return UniqueFd(fd);
-  }
+  return kernel::OpenFile(systemPath->c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
 }
 
 // A shared lock lets other readers in and keeps out the exclusive lock that
 // every TFileStream takes, so nobody can write the file while it is read.
-[[nodiscard]] bool LockShared(int fd) {
-  for (;;) {
-    if (::flock(fd, LOCK_SH | LOCK_NB) == 0) return true;
-    if (errno != EINTR) return false;
-  }
-}
-
-[[nodiscard]] bool IsRegularFile(int fd) {
-  struct stat info {};
-  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-[[nodiscard]] bool ClearNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
+[[nodiscard]] bool LockShared(int fd) { return kernel::Lock(fd, kernel::LockKind::kShared, kernel::LockWait::kDontBlock); }
 
 }  // namespace
 
@@ -72,7 +54,8 @@ void SaveTextFile(const ByteString& path, const ByteString& bytes) {
 ByteString LoadTextFile(const ByteString& path) {
   const ByteString failure = "Cannot open file " + path;
   const UniqueFd fd = OpenForSharedReading(path);
-  if (!fd.Valid() || !IsRegularFile(fd.Get()) || !LockShared(fd.Get()) || !ClearNonBlocking(fd.Get())) {
+  if (!fd.Valid() || !kernel::IsRegularFile(fd.Get()) || !LockShared(fd.Get()) ||
+      !kernel::ClearNonBlocking(fd.Get())) {
     throw EFOpenError(failure);
   }
   ByteString content;

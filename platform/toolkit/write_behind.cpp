@@ -1,11 +1,10 @@
 #include "platform/toolkit/write_behind.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/kernel/file_checks.h"
 #include "platform/toolkit/fault_state.h"
 #include "platform/toolkit/fd_io.h"
 
@@ -58,8 +57,7 @@ bool WriteBehind::Flush(bool sync) noexcept {
 }
 
 bool WriteBehind::Start() noexcept {
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (!kernel::IsRegularFile(fd_)) return false;
   buffers_ = AllocateIoBuffers();
   if (!buffers_) return false;
   thread_ = StartIoThread([this] { WriteInBackground(); });

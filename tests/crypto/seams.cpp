@@ -1,6 +1,6 @@
 #include "tests/crypto/seams.h"
 
-#include "crypto/buffer_allocation.h"
+#include "crypto/buffer_allocation_fault.h"
 #include "platform/cryptoapi/fault_injection.h"
 #include "platform/toolkit/stream_faults.h"
 

@@ -1,16 +1,16 @@
 #include "tests/support/key_cache.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/kernel/fd_io.h"
 #include "platform/kernel/unique_fd.h"
+#include "platform/kernel/user_folders.h"
 #include "tests/support/temp_home.h"
 
 namespace cipherdesk::testing {
@@ -20,15 +20,6 @@ const char* KindName(KeyKind kind) { return kind == KeyKind::Signature ? "signat
 
 [[noreturn]] void ThrowErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
-}
-
-// Every missing folder on the way, 0700 like the provider makes them.
-void MakePrivateFolders(const std::filesystem::path& folder) {
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) ThrowErrno("mkdir " + partial.string());
-  }
 }
 
 }  // namespace
@@ -41,8 +32,8 @@ std::filesystem::path CachedPairPem(KeyKind kind, unsigned variant) {
   // One generator at a time across processes; the others then find the file.
   const kernel::UniqueFd lock(::open((cache / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!lock.Valid()) ThrowErrno("open key cache lock");
-  while (::flock(lock.Get(), LOCK_EX) != 0) {
-    if (errno != EINTR) ThrowErrno("flock key cache");
+  if (!kernel::Lock(lock.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kBlock)) {
+    ThrowErrno("flock key cache");
   }
   if (std::filesystem::exists(pem)) return pem;
 
@@ -62,12 +53,13 @@ std::filesystem::path PlantPair(const std::filesystem::path& keyStore, const std
 std::filesystem::path PlantPem(const std::filesystem::path& keyStore, const std::string& container, KeyKind kind,
                                const std::string& pem) {
   const std::filesystem::path folder = keyStore / container;
-  MakePrivateFolders(folder);
+  // Every missing folder on the way, 0700 like the provider makes them.
+  if (!kernel::MakePrivateFolders(folder.string())) ThrowErrno("mkdir -p " + folder.string());
   const std::filesystem::path file = folder / (std::string(KindName(kind)) + ".pem");
   const kernel::UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (!out.Valid()) ThrowErrno("open " + file.string());
   if (::fchmod(out.Get(), 0600) != 0) ThrowErrno("fchmod " + file.string());
-  if (::write(out.Get(), pem.data(), pem.size()) != static_cast<ssize_t>(pem.size())) {
+  if (kernel::WriteAll(out.Get(), pem.data(), pem.size()) != pem.size()) {
     ThrowErrno("write " + file.string());
   }
   return file;

@@ -4,13 +4,10 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/kernel/codepage950.h"
 #include "platform/toolkit/widgets/application.h"
 
 namespace {
-
-// A code page 950 lead byte; the byte after it, whatever its value (0x5C,
-// "\", among them), is the second half of the same character.
-[[nodiscard]] bool IsLeadByte(unsigned char byte) { return byte >= 0x81 && byte <= 0xFE; }
 
 struct Character {
   std::size_t offset;
@@ -22,7 +19,7 @@ struct Character {
 [[nodiscard]] std::vector<Character> Characters(const ByteString& text) {
   std::vector<Character> characters;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const std::size_t length = cipherdesk::cp950::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
     characters.push_back({i, length});
     i += length;
   }

@@ -18,6 +18,7 @@
 
 #include "platform/cryptoapi/key_store.h"
 #include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/kernel/fd_io.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 #include "tests/support/quoted.h"
 
@@ -488,13 +489,7 @@ TEST_F(KeyStoreTest, KillAtARandomMomentLeavesAUsableStore) {
 }
 
 bool ReadExactly(int fd, Bytes& out) {
-  std::size_t filled = 0;
-  while (filled < out.size()) {
-    const ssize_t n = ::read(fd, out.data() + filled, out.size() - filled);
-    if (n <= 0) return false;
-    filled += static_cast<std::size_t>(n);
-  }
-  return true;
+  return cipherdesk::kernel::ReadFull(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
 }
 
 // What the setup code of the program does (open, else create, then make each
