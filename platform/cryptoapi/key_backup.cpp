@@ -100,8 +100,7 @@ std::string StoreProblem(DWORD error, const ContainerLocation& location, PairKin
     case NTE_KEYSET_ENTRY_BAD:
       return "'" + file + "' is not a readable RSA private key; the file is damaged";
     case NTE_BAD_KEY: {
-      std::string refusal = LastKeyRefusal();
-      if (!refusal.empty()) return refusal;
+      if (const std::optional<KeyRefusal> refusal = LastKeyRefusal()) return Describe(*refusal);
       return "'" + file + "' holds a key that is not used";
     }
     default:
