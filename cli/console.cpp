@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/language.h"
@@ -29,9 +28,11 @@ void PrintRaisedError(const toolkit::RaisedError& raised) {
       // A stream error's text is ASCII around a path, and the command
       // line's paths are the file system's bytes: shown as they are.
       std::string line = raised.streamError ? raised.message : cp950::ToUtf8(raised.message);
+      // The toolkit's text is the system's own in both languages; the
+      // reason after it is said in the run's.
       if (raised.systemError != 0) {
-        line += ": ";
-        line += std::strerror(raised.systemError);
+        line += RunLanguage() == Language::kEnglish ? ": " : "：";
+        line += SystemReason(raised.systemError);
       }
       PrintError(line);
       return;
