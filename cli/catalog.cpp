@@ -183,6 +183,52 @@ constexpr Forms OwnForms(Say what) {
                   "若要兩者都保留，請先把現有的資料夾移開（mv '{}' '{}.old'），再匯入一次");
     case Say::kNothingChanged:
       return Both("{}; nothing changed", "{}；沒有任何變更");
+    case Say::kNoPair:
+      return Both("none", "沒有");
+    case Say::kFirstKey:
+      return Both("first", "一");
+    case Say::kSecondKey:
+      return Both("second", "二");
+    case Say::kNoContainerAt:
+      return Both("there is no key container at '{}'", "「{}」沒有金鑰容器");
+    case Say::kPairMissing:
+      return Both("the key container at '{}' holds no {} pair ('{}' is missing)",
+                  "「{}」的金鑰容器沒有{}金鑰對（缺少「{}」）");
+    case Say::kStoreRefusesContainer:
+      return Both("the key store refuses '{}': it, a folder above it or its pair file is open to other users, not "
+                  "yours, or a symbolic link",
+                  "金鑰存放區拒絕「{}」：它、它上層的資料夾或它的金鑰對檔案開放給其他使用者、不屬於您，或是符號連結");
+    case Say::kPairDamaged:
+      return Both("'{}' is not a readable RSA private key; the file is damaged",
+                  "「{}」不是可讀取的 RSA 私密金鑰；檔案已損壞");
+    case Say::kPairUnused:
+      return Both("'{}' holds a key that is not used", "「{}」存放的金鑰不被使用");
+    case Say::kContainerUnreadable:
+      return Both("cannot read the key container at '{}' (error {})", "無法讀取「{}」的金鑰容器（錯誤 {}）");
+    case Say::kEmptyPassphraseForBackup:
+      return Both("an empty passphrase would leave the backup unprotected", "空的密語會讓備份毫無保護");
+    case Say::kCannotEncryptPair:
+      return Both("cannot encrypt the {} pair for the backup", "無法為備份加密{}金鑰對");
+    case Say::kCannotWriteBackup:
+      return Both("cannot write the key backup '{}': {}", "無法寫入金鑰備份「{}」：{}");
+    case Say::kCannotOpenBackup:
+      return Both("cannot open the key backup '{}': {}", "無法開啟金鑰備份「{}」：{}");
+    case Say::kCannotReadBackup:
+      return Both("cannot read the key backup '{}': {}", "無法讀取金鑰備份「{}」：{}");
+    case Say::kBackupTooLarge:
+      return Both("'{}' is not a key backup: it is larger than 256 KiB", "「{}」不是金鑰備份：它大於 256 KiB");
+    case Say::kWrongBlockCount:
+      return Both("'{}' is not a key backup: it holds {} encrypted private keys, not the two (signature and "
+                  "exchange) of a backup",
+                  "「{}」不是金鑰備份：它存放了 {} 把加密的私密金鑰，而不是備份該有的兩把（簽章與交換）");
+    case Say::kCannotDecryptPair:
+      return Both("cannot decrypt the {} key (the {} pair) of '{}': wrong passphrase, or the file is damaged",
+                  "無法解密第{}把金鑰（{}金鑰對，在「{}」中）：密語錯誤，或檔案已損壞");
+    case Say::kBackupPairUnusable:
+      return Both("the {} key (the {} pair) of '{}' is {}", "第{}把金鑰（{}金鑰對，在「{}」中）是 {}");
+    case Say::kSameKeyTwice:
+      return Both("'{}' holds the same key twice; a backup holds two different pairs",
+                  "「{}」存放了兩次同一把金鑰；備份存放的是兩組不同的金鑰對");
     case Say::kKeyContainerBackup:
       return Both("your key container is the folder '{}'; back it up with `cipherdesk-cli key export`",
        "您的金鑰容器是資料夾「{}」；請用 `cipherdesk-cli key export` 備份");
@@ -444,20 +490,71 @@ std::string FolderRefusalText(const kernel::FolderRefusal& refusal, Language lan
   return refusal.path;
 }
 
-std::string KeyRefusalText(const cryptoapi::KeyRefusal& refusal, Language language) {
-  if (language == Language::kEnglish) return cryptoapi::Describe(refusal);
-  const std::string file = "金鑰對檔案「" + refusal.file + "」";
+std::string UnusableKeyText(const cryptoapi::UnusableKey& key, Language language) {
+  if (language == Language::kEnglish) return key.Reason();
   const std::string minimum = std::to_string(cryptoapi::RsaKeyPair::kMinBits);
   const std::string maximum = std::to_string(cryptoapi::RsaKeyPair::kMaxBits);
-  const std::string bits = std::to_string(refusal.key.bits);
-  if (refusal.key.algorithm != "RSA") {
-    return file + "存放的是 " + refusal.key.algorithm + " 金鑰；只使用 " + minimum + " 到 " + maximum +
-           " 位元的 RSA 金鑰";
+  const std::string bits = std::to_string(key.bits);
+  if (key.algorithm != "RSA") return key.algorithm + " 金鑰；只使用 " + minimum + " 到 " + maximum + " 位元的 RSA 金鑰";
+  if (key.bits < cryptoapi::RsaKeyPair::kMinBits) {
+    return bits + " 位元的 RSA 金鑰，強度不足：至少需要 " + minimum + " 位元";
   }
-  if (refusal.key.bits < cryptoapi::RsaKeyPair::kMinBits) {
-    return file + "存放的是 " + bits + " 位元的 RSA 金鑰，強度不足：至少需要 " + minimum + " 位元";
+  return bits + " 位元的 RSA 金鑰，超過支援的 " + maximum + " 位元";
+}
+
+std::string KeyRefusalText(const cryptoapi::KeyRefusal& refusal, Language language) {
+  if (language == Language::kEnglish) return cryptoapi::Describe(refusal);
+  return "金鑰對檔案「" + refusal.file + "」存放的是 " + UnusableKeyText(refusal.key, language);
+}
+
+std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language language) {
+  using What = cryptoapi::BackupProblem::What;
+  const bool signature = problem.kind == cryptoapi::PairKind::Signature;
+  const std::string kind = Text(signature ? Say::kSignaturePairName : Say::kExchangePairName, language);
+  const std::string ordinal = Text(signature ? Say::kFirstKey : Say::kSecondKey, language);
+  switch (problem.what) {
+    case What::kNoContainer:
+      return Text(Say::kNoContainerAt, language, {problem.path});
+    case What::kPairMissing:
+      return Text(Say::kPairMissing, language, {problem.path, kind, problem.file});
+    case What::kStoreRefused:
+      return Text(Say::kStoreRefusesContainer, language, {problem.path});
+    case What::kPairDamaged:
+      return Text(Say::kPairDamaged, language, {problem.file});
+    case What::kPairRefused:
+      return KeyRefusalText(problem.refusal, language);
+    case What::kPairUnused:
+      return Text(Say::kPairUnused, language, {problem.file});
+    case What::kStoreUnreadable: {
+      char number[16];
+      std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(problem.storeError));
+      return Text(Say::kContainerUnreadable, language, {problem.path, number});
+    }
+    case What::kEmptyPassphrase:
+      return Text(Say::kEmptyPassphraseForBackup, language);
+    case What::kCannotEncryptPair:
+      return Text(Say::kCannotEncryptPair, language, {kind});
+    case What::kBackupExists:
+      return Text(Say::kBackupExists, language, {problem.path});
+    case What::kCannotWriteBackup:
+      return Text(Say::kCannotWriteBackup, language, {problem.path, SystemReason(problem.systemError, language)});
+    case What::kCannotOpenBackup:
+      return Text(Say::kCannotOpenBackup, language, {problem.path, SystemReason(problem.systemError, language)});
+    case What::kCannotReadBackup:
+      return Text(Say::kCannotReadBackup, language, {problem.path, SystemReason(problem.systemError, language)});
+    case What::kBackupTooLarge:
+      return Text(Say::kBackupTooLarge, language, {problem.path});
+    case What::kWrongBlockCount:
+      return Text(Say::kWrongBlockCount, language, {problem.path, std::to_string(problem.count)});
+    case What::kCannotDecryptPair:
+      return Text(Say::kCannotDecryptPair, language, {ordinal, kind, problem.path});
+    case What::kBackupPairUnusable:
+      return Text(Say::kBackupPairUnusable, language,
+                  {ordinal, kind, problem.path, UnusableKeyText(problem.refusal.key, language)});
+    case What::kSameKeyTwice:
+      return Text(Say::kSameKeyTwice, language, {problem.path});
   }
-  return file + "存放的是 " + bits + " 位元的 RSA 金鑰，超過支援的 " + maximum + " 位元";
+  return problem.path;
 }
 
 std::string UsageErrorText(const UsageError& error, Language language) {

@@ -13,6 +13,7 @@
 
 #include "cli/language.h"
 #include "crypto/messages.h"
+#include "platform/cryptoapi/key_backup.h"
 #include "platform/cryptoapi/key_store.h"
 #include "platform/kernel/data_home_check.h"
 #include "platform/toolkit/byte_string.h"
@@ -85,6 +86,25 @@ enum class Say {
   kPairsCompared,
   kMoveAside,
   kNothingChanged,
+  kNoPair,
+  kFirstKey,
+  kSecondKey,
+  kNoContainerAt,
+  kPairMissing,
+  kStoreRefusesContainer,
+  kPairDamaged,
+  kPairUnused,
+  kContainerUnreadable,
+  kEmptyPassphraseForBackup,
+  kCannotEncryptPair,
+  kCannotWriteBackup,
+  kCannotOpenBackup,
+  kCannotReadBackup,
+  kBackupTooLarge,
+  kWrongBlockCount,
+  kCannotDecryptPair,
+  kBackupPairUnusable,
+  kSameKeyTwice,
   kKeyContainerBackup,
   kCount
 };
@@ -102,6 +122,12 @@ enum class Say {
 
 // Why a stored key pair was refused, one line naming its file.
 [[nodiscard]] std::string KeyRefusalText(const cryptoapi::KeyRefusal& refusal, Language language);
+
+// What is wrong with a stored or a backed-up key pair, after "holds" or "is".
+[[nodiscard]] std::string UnusableKeyText(const cryptoapi::UnusableKey& key, Language language);
+
+// Why a key command could not use the key container or a backup, one line.
+[[nodiscard]] std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language language);
 
 // A command line that could not be parsed, as the parser reports it: what
 // kind of mistake, the names it concerns, and the parser's own English text.

@@ -87,6 +87,12 @@ std::string PairName(PairKind kind) {
   return Text(kind == PairKind::Signature ? Say::kSignaturePairName : Say::kExchangePairName, RunLanguage());
 }
 
+// A pair the container holds, as an import compared it.
+std::string StoredPairText(const cryptoapi::StoredPair& pair) {
+  if (pair.problem) return BackupProblemText(*pair.problem, RunLanguage());
+  return pair.fingerprint.empty() ? Text(Say::kNoPair, RunLanguage()) : pair.fingerprint;
+}
+
 std::string_view View(const Secret& secret) { return {secret.c_str(), secret.size()}; }
 
 }  // namespace
@@ -99,10 +105,10 @@ int RunKeyShow() {
     Tell(Say::kNoKeyContainerYet, {folder});
     return kExitFailure;
   }
-  std::string error;
-  const std::optional<std::vector<PairFacts>> pairs = cryptoapi::DescribePairs(*location, error);
+  cryptoapi::BackupProblem problem;
+  const std::optional<std::vector<PairFacts>> pairs = cryptoapi::DescribePairs(*location, problem);
   if (!pairs) {
-    PrintError(error);
+    PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
   std::string text = "container  " + location->name + "\nfolder     " + folder + "\n";
@@ -117,10 +123,10 @@ int RunKeyShow() {
 int RunKeyExport(const std::string& out, const PassphraseChoice& choice, Terminal& terminal) {
   const std::optional<ContainerLocation> location = DefaultContainerOrSay();
   if (!location) return kExitFailure;
-  std::string error;
+  cryptoapi::BackupProblem problem;
   // Before asking anything: a passphrase typed twice for nothing helps no one.
-  if (!cryptoapi::DescribePairs(*location, error)) {
-    PrintError(error);
+  if (!cryptoapi::DescribePairs(*location, problem)) {
+    PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
   struct stat status {};
@@ -132,9 +138,9 @@ int RunKeyExport(const std::string& out, const PassphraseChoice& choice, Termina
   const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, true);
   if (!passphrase) return kExitFailure;
   const std::optional<std::vector<PairFacts>> pairs =
-      cryptoapi::ExportBackup(*location, View(*passphrase), out, error);
+      cryptoapi::ExportBackup(*location, View(*passphrase), out, problem);
   if (!pairs) {
-    PrintError(error);
+    PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
   Tell(Say::kBackedUp, {location->name, out});
@@ -162,7 +168,7 @@ int RunKeyImport(const std::string& file, const PassphraseChoice& choice, Termin
       Tell(Say::kHoldsOtherPairs, {location->name, folder});
       for (std::size_t i = 0; i < report.backup.size() && i < report.storedPairs.size(); ++i) {
         Tell(Say::kPairsCompared,
-             {PairName(report.backup[i].kind), report.storedPairs[i], report.backup[i].fingerprint});
+             {PairName(report.backup[i].kind), StoredPairText(report.storedPairs[i]), report.backup[i].fingerprint});
       }
       Tell(Say::kMoveAside, {folder, folder});
       return kExitFailure;
@@ -170,7 +176,7 @@ int RunKeyImport(const std::string& file, const PassphraseChoice& choice, Termin
     case ImportReport::Outcome::Failed:
       break;
   }
-  Tell(Say::kNothingChanged, {report.error});
+  Tell(Say::kNothingChanged, {BackupProblemText(report.problem, RunLanguage())});
   return kExitFailure;
 }
 

@@ -149,8 +149,8 @@ TEST(CatalogTest, KeyContainerSetupMessagesInEnglishKeepTheirNumbersAndNames) {
 TEST(CatalogTest, OwnMessagesExistInBothLanguages) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(cli::Say::kCount); ++i) {
     const auto what = static_cast<cli::Say>(i);
-    const std::string english = cli::Text(what, Language::kEnglish, {"A", "B", "C"});
-    const std::string chinese = cli::Text(what, Language::kTraditionalChinese, {"A", "B", "C"});
+    const std::string english = cli::Text(what, Language::kEnglish, {"A", "B", "C", "D"});
+    const std::string chinese = cli::Text(what, Language::kTraditionalChinese, {"A", "B", "C", "D"});
     EXPECT_FALSE(english.empty()) << i;
     EXPECT_FALSE(HoldsHan(english)) << english;
     EXPECT_TRUE(HoldsHan(chinese)) << chinese;
@@ -158,7 +158,7 @@ TEST(CatalogTest, OwnMessagesExistInBothLanguages) {
     EXPECT_EQ(chinese.find("{}"), std::string::npos) << chinese;
     // The same number of arguments in both.
     const auto countArguments = [what](Language language) {
-      const std::string text = cli::Text(what, language, {"\x01", "\x01", "\x01"});
+      const std::string text = cli::Text(what, language, {"\x01", "\x01", "\x01", "\x01", "\x01"});
       return std::count(text.begin(), text.end(), '\x01');
     };
     EXPECT_EQ(countArguments(Language::kEnglish), countArguments(Language::kTraditionalChinese)) << english;
@@ -213,6 +213,62 @@ TEST(CatalogTest, KeyRefusalsNameTheFileAndTheKeyInBothLanguages) {
     EXPECT_THAT(chinese, AllOf(HasSubstr(refusal.file), HasSubstr(key.algorithm)));
     if (key.algorithm == "RSA") {
       EXPECT_THAT(chinese, HasSubstr(std::to_string(key.bits)));
+    }
+  }
+}
+
+TEST(CatalogTest, KeyBackupProblemsInBothLanguages) {
+  using What = cryptoapi::BackupProblem::What;
+  const auto problem = [](What what, std::string path, cryptoapi::PairKind kind = cryptoapi::PairKind::Signature) {
+    cryptoapi::BackupProblem made;
+    made.what = what;
+    made.path = std::move(path);
+    made.kind = kind;
+    made.file = "/k/alice/exchange.pem";
+    made.systemError = ENOENT;
+    made.storeError = 0x80090020;
+    made.count = 1;
+    made.refusal = {"/k/alice/exchange.pem", {"RSA", 1024}};
+    return made;
+  };
+  const cryptoapi::PairKind exchange = cryptoapi::PairKind::Exchange;
+  const std::string weak = "an RSA key of 1024 bits, too weak: at least 2048 bits are required";
+  const struct {
+    cryptoapi::BackupProblem problem;
+    std::string english;
+  } cases[] = {
+      {problem(What::kNoContainer, "/k/alice"), "there is no key container at '/k/alice'"},
+      {problem(What::kPairMissing, "/k/alice", exchange),
+       "the key container at '/k/alice' holds no exchange pair ('/k/alice/exchange.pem' is missing)"},
+      {problem(What::kStoreRefused, "/k/alice"),
+       "the key store refuses '/k/alice': it, a folder above it or its pair file is open to other users, not yours, "
+       "or a symbolic link"},
+      {problem(What::kPairDamaged, "/k/alice"),
+       "'/k/alice/exchange.pem' is not a readable RSA private key; the file is damaged"},
+      {problem(What::kPairRefused, "/k/alice"), "the key pair file '/k/alice/exchange.pem' holds " + weak},
+      {problem(What::kPairUnused, "/k/alice"), "'/k/alice/exchange.pem' holds a key that is not used"},
+      {problem(What::kStoreUnreadable, "/k/alice"), "cannot read the key container at '/k/alice' (error 80090020)"},
+      {problem(What::kEmptyPassphrase, ""), "an empty passphrase would leave the backup unprotected"},
+      {problem(What::kCannotEncryptPair, "", exchange), "cannot encrypt the exchange pair for the backup"},
+      {problem(What::kBackupExists, "/b"), "'/b' already exists; a key backup never replaces a file"},
+      {problem(What::kCannotWriteBackup, "/b"), "cannot write the key backup '/b': No such file or directory"},
+      {problem(What::kCannotOpenBackup, "/b"), "cannot open the key backup '/b': No such file or directory"},
+      {problem(What::kCannotReadBackup, "/b"), "cannot read the key backup '/b': No such file or directory"},
+      {problem(What::kBackupTooLarge, "/b"), "'/b' is not a key backup: it is larger than 256 KiB"},
+      {problem(What::kWrongBlockCount, "/b"),
+       "'/b' is not a key backup: it holds 1 encrypted private keys, not the two (signature and exchange) of a "
+       "backup"},
+      {problem(What::kCannotDecryptPair, "/b", exchange),
+       "cannot decrypt the second key (the exchange pair) of '/b': wrong passphrase, or the file is damaged"},
+      {problem(What::kBackupPairUnusable, "/b"), "the first key (the signature pair) of '/b' is " + weak},
+      {problem(What::kSameKeyTwice, "/b"), "'/b' holds the same key twice; a backup holds two different pairs"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cli::BackupProblemText(c.problem, Language::kEnglish), c.english);
+    const std::string chinese = cli::BackupProblemText(c.problem, Language::kTraditionalChinese);
+    ExpectChinese(chinese);
+    if (!c.problem.path.empty()) {
+      EXPECT_THAT(chinese, HasSubstr(c.problem.path));
     }
   }
 }
@@ -285,6 +341,12 @@ TEST_F(CliLanguageTest, EveryRefusalSpeaksTheRunsLanguage) {
        "no terminal to ask on: No such device or address (give --passphrase-file or --passphrase-stdin instead)"},
       {{"key", "export", "--out", plain, "--passphrase-file", zero}, 1,
        "'" + plain + "' already exists; a key backup never replaces a file"},
+      {{"key", "import", missing, "--passphrase-file", plain}, 1,
+       "cannot open the key backup '" + missing + "': No such file or directory; nothing changed"},
+      {{"key", "import", plain, "--passphrase-file", plain}, 1,
+       "'" + plain +
+           "' is not a key backup: it holds 0 encrypted private keys, not the two (signature and exchange) of a "
+           "backup; nothing changed"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.english);
