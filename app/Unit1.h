@@ -12,14 +12,17 @@
 class TApplication;
 
 // The procedures keep a reference to the message box they speak through, so
-// the box has to exist before them and outlive them: as the first base of the
-// window it is constructed first and destroyed last.
+// the box has to exist before them and outlive them. A member of the window
+// would be made after every base; held in a base of its own, placed before
+// the procedures, it is constructed before them and destroyed after them.
 class TForm1MessageBox {
  protected:
   MessageDialog messageDialog_;
 };
 
-class TForm1 : private TForm1MessageBox, public TForm, public cipherdesk::CipherProcedures {
+// The QObject-derived base comes first, as moc requires of a class with
+// Q_OBJECT.
+class TForm1 : public TForm, private TForm1MessageBox, public cipherdesk::CipherProcedures {
  public:
   explicit TForm1(TApplication* owner);
 

@@ -33,10 +33,10 @@ int main(int argc, char** argv) {
     Application->Initialize();
     Application->CreateForm(Form1);
     Application->Run();
-  } catch (const Exception& error) {
-    // An error while the window is built, or outside any message: shown, and
-    // the program ends.
-    Application->ShowException(error);
+  } catch (...) {
+    // An error while the window is built, or outside any message: shown as
+    // the guard of a message shows it, and the program ends.
+    Application->HandleCurrentException();
   }
   return 0;
 }

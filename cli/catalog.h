@@ -9,9 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/language.h"
 #include "crypto/messages.h"
+#include "platform/cryptoapi/key_backup.h"
+#include "platform/cryptoapi/key_store.h"
+#include "platform/kernel/data_home_check.h"
 #include "platform/toolkit/byte_string.h"
 
 namespace cipherdesk::cli {
@@ -35,7 +39,9 @@ enum class Say {
   kCannotInspectSource,
   kUnknownCommandSuggestion,
   kUnknownCommand,
+  kOutOfMemory,
   kInternalError,
+  kUnknownError,
   kHoldsZeroByte,
   kNotUtf8,
   kNotInCodePage,
@@ -46,15 +52,104 @@ enum class Say {
   kTheTerminal,
   kPartialOutput,
   kKeyStoreFolder,
-  kStoreIsLink,
-  kStoreNotYours,
-  kStoreOpenToOthers,
+  kFolderNotAFolder,
+  kFolderOwnedByAnotherUser,
+  kFolderWritableByOthers,
+  kFolderIsSymbolicLink,
+  kFolderOpenToOthers,
+  kCannotReadPassword,
+  kCannotReadPassphrase,
+  kPasswordTooLong,
+  kPassphraseTooLong,
+  kPasswordHoldsZeroByte,
+  kPassphraseHoldsZeroByte,
+  kCannotOpenPasswordFile,
+  kCannotOpenPassphraseFile,
+  kQuotedName,
+  kNoTerminal,
+  kCannotTurnOffEcho,
+  kSeeHelp,
+  kNoDataFolder,
+  kPassphrasePrompt,
+  kPassphraseAgainPrompt,
+  kPassphraseOptionsHint,
+  kPassphrasesDiffer,
+  kEmptyPassphrase,
+  kNoKeyContainerYet,
+  kBackupExists,
+  kBackedUp,
+  kRestored,
+  kAlreadyHeld,
+  kHoldsOtherPairs,
+  kSignaturePairName,
+  kExchangePairName,
+  kPairsCompared,
+  kMoveAside,
+  kNothingChanged,
+  kNoPair,
+  kFirstKey,
+  kSecondKey,
+  kNoContainerAt,
+  kPairMissing,
+  kStoreRefusesContainer,
+  kPairDamaged,
+  kPairUnused,
+  kContainerUnreadable,
+  kEmptyPassphraseForBackup,
+  kCannotEncryptPair,
+  kCannotWriteBackup,
+  kCannotOpenBackup,
+  kCannotReadBackup,
+  kBackupTooLarge,
+  kWrongBlockCount,
+  kCannotDecryptPair,
+  kBackupPairUnusable,
+  kSameKeyTwice,
   kKeyContainerBackup,
   kCount
 };
 
 // The text of `what`, each "{}" replaced by the next of `args`.
 [[nodiscard]] std::string Text(Say what, Language language, std::initializer_list<std::string_view> args = {});
+
+// The system's reason for a failure (an errno value): strerror's text in
+// English, the catalog's own in Traditional Chinese.
+[[nodiscard]] std::string SystemReason(int error, Language language);
+[[nodiscard]] inline std::string SystemReason(int error) { return SystemReason(error, RunLanguage()); }
+
+// Why the data home's check refused a folder, one clause naming the folder.
+[[nodiscard]] std::string FolderRefusalText(const kernel::FolderRefusal& refusal, Language language);
+
+// Why a stored key pair was refused, one line naming its file.
+[[nodiscard]] std::string KeyRefusalText(const cryptoapi::KeyRefusal& refusal, Language language);
+
+// What is wrong with a stored or a backed-up key pair, after "holds" or "is".
+[[nodiscard]] std::string UnusableKeyText(const cryptoapi::UnusableKey& key, Language language);
+
+// Why a key command could not use the key container or a backup, one line.
+[[nodiscard]] std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language language);
+
+// A command line that could not be parsed, as the parser reports it: what
+// kind of mistake, the names it concerns, and the parser's own English text.
+struct UsageError {
+  enum class Kind {
+    kUnexpectedArguments,  // subjects: the arguments
+    kMissingSubcommand,
+    kMissingArgument,      // subjects: the option or argument
+    kMissingValue,         // subjects: the option
+    kExcludes,             // subjects: the option given, the one it excludes
+    kRequires,             // subjects: the option given, the one it needs
+    kInvalidValue,         // subjects: the option
+    kOther,
+  };
+  Kind kind = Kind::kOther;
+  std::vector<std::string> subjects;
+  std::string englishText;
+};
+
+// The line for a usage error, ending with where to find help. English keeps
+// the parser's own text.
+[[nodiscard]] std::string UsageErrorText(const UsageError& error, Language language);
 
 // What a procedure's message refers to: the names of its source and its
 // destination as the user gave them.

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <vector>
 
 #include "cli/console.h"
@@ -101,14 +99,8 @@ int Guarded(Steps&& steps, const CommandOptions& options, bool announceContainer
   const KeyNotes notes(announceContainer, options.quiet);
   try {
     return steps();
-  } catch (const EAbort&) {
-    // Silent by its nature; the command did not complete.
-  } catch (const Exception& e) {
-    PrintRaisedError(e);
-  } catch (const std::bad_alloc&) {
-    PrintRaisedError(EOutOfMemory());
-  } catch (const std::exception& e) {
-    Tell(Say::kInternalError, {e.what()});
+  } catch (...) {
+    PrintCurrentException();
   }
   return kExitFailure;
 }
@@ -223,8 +215,8 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
 
 ConsoleMessageBox::Manner TextManner(const CommandOptions& options) {
   // In English the text commands end silently; in Chinese the procedures'
-  // completion texts stay.
-  return {options.quiet, false};
+  // completion texts stay, said once the result is written.
+  return {options.quiet, false, true};
 }
 
 MessageRoles TextRoles(bool decrypting) {
@@ -272,7 +264,9 @@ int RunTextEncrypt(const CommandOptions& options) {
     }
     std::string line(output.data());
     line += '\n';
-    return WriteStandardOutput(line) ? kExitSuccess : kExitFailure;
+    if (!WriteStandardOutput(line)) return kExitFailure;
+    box.ReleaseCompletion();
+    return kExitSuccess;
   }, options);
 }
 
@@ -309,7 +303,9 @@ int RunTextDecrypt(const CommandOptions& options) {
       Tell(*refusal);
       return kExitFailure;
     }
-    return WriteStandardOutput(cp950::ToUtf8(plaintext)) ? kExitSuccess : kExitFailure;
+    if (!WriteStandardOutput(cp950::ToUtf8(plaintext))) return kExitFailure;
+    box.ReleaseCompletion();
+    return kExitSuccess;
   }, options);
 }
 

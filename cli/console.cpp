@@ -1,12 +1,14 @@
 #include "cli/console.h"
 
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "cli/language.h"
 #include "cli/progress_line.h"
 #include "platform/kernel/codepage950.h"
+#include "platform/toolkit/raised_error.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -17,25 +19,66 @@ void WriteToStandardError(std::string_view utf8) {
   std::fflush(stderr);
 }
 
+void PrintRaisedError(const toolkit::RaisedError& raised) {
+  using Kind = toolkit::RaisedError::Kind;
+  switch (raised.kind) {
+    case Kind::kSilent:
+      return;  // the command did not complete, by the user's wish
+    case Kind::kToolkit: {
+      // A stream error's text is ASCII around a path, and the command
+      // line's paths are the file system's bytes: shown as they are.
+      std::string line = raised.streamError ? raised.message : cp950::ToUtf8(raised.message);
+      // The toolkit's text is the system's own in both languages; the
+      // reason after it is said in the run's.
+      if (raised.systemError != 0) {
+        line += RunLanguage() == Language::kEnglish ? ": " : "：";
+        line += SystemReason(raised.systemError);
+      }
+      PrintError(line);
+      return;
+    }
+    case Kind::kOutOfMemory:
+      Tell(Say::kOutOfMemory);
+      return;
+    case Kind::kInternal:
+      Tell(Say::kInternalError, {raised.detail});
+      return;
+    case Kind::kUnknown:
+      Tell(Say::kUnknownError);
+      return;
+  }
+}
+
 }  // namespace
 
 void ConsoleMessageBox::Show(const ByteString& message) {
   const MessageKind kind = KindOf(message);
   if (kind != MessageKind::kFailure && manner_.quiet) return;
   if (kind == MessageKind::kCompletion && !manner_.announceCompletion && RunLanguage() == Language::kEnglish) return;
+  if (kind == MessageKind::kCompletion && manner_.holdCompletion) {
+    heldCompletion_ = ProcedureLine(message, RunLanguage(), roles_);
+    return;
+  }
   PrintError(ProcedureLine(message, RunLanguage(), roles_));
 }
 
-void PrintRaisedError(const Exception& error) {
-  const auto* stream = dynamic_cast<const EStreamError*>(&error);
-  // A stream error's text is ASCII around a path, and the command line's
-  // paths are the file system's bytes: shown as they are.
-  std::string line = stream != nullptr ? error.Message() : cp950::ToUtf8(error.Message());
-  if (stream != nullptr && stream->SystemError() != 0) {
-    line += ": ";
-    line += std::strerror(stream->SystemError());
+void ConsoleMessageBox::ReleaseCompletion() {
+  if (heldCompletion_) PrintError(*heldCompletion_);
+  heldCompletion_.reset();
+}
+
+void PrintCurrentException() noexcept {
+  try {
+    PrintRaisedError(toolkit::DescribeCurrentException());
+  } catch (...) {
+    // Making the line needed memory there was none of: a fixed one, in
+    // both languages as Say::kOutOfMemory has it.
+    static constexpr std::string_view kEnglish = "cipherdesk-cli: Out of memory\n";
+    static constexpr std::string_view kChinese = "cipherdesk-cli: 記憶體不足\n";
+    const std::string_view line = RunLanguage() == Language::kEnglish ? kEnglish : kChinese;
+    EraseProgressLine();
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
   }
-  PrintError(line);
 }
 
 void PrintError(std::string_view utf8) {

@@ -4,11 +4,12 @@
 // in the run's language (the procedures' messages too, translated from their
 // ids in English). Standard output carries only the commands' results.
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "cli/catalog.h"
 #include "platform/toolkit/byte_string.h"
-#include "platform/toolkit/errors.h"
 #include "platform/toolkit/message_box.h"
 
 namespace cipherdesk::cli {
@@ -23,6 +24,9 @@ class ConsoleMessageBox final : public MessageBox {
   struct Manner {
     bool quiet = false;               // nothing but failures
     bool announceCompletion = true;   // in English, the text commands end silently
+    // The completion is said only by ReleaseCompletion(), once the result
+    // is out: a run that fails after the procedure never claims it completed.
+    bool holdCompletion = false;
   };
 
   ConsoleMessageBox(MessageRoles roles, Manner manner) : roles_(std::move(roles)), manner_(manner) {}
@@ -30,15 +34,21 @@ class ConsoleMessageBox final : public MessageBox {
 
   void Show(const ByteString& message) override;
 
+  // Says the completion held back, if there is one.
+  void ReleaseCompletion();
+
  private:
   MessageRoles roles_;
   Manner manner_;
+  std::optional<std::string> heldCompletion_;
 };
 
-// An error raised by the toolkit, with the system's reason when it carries
-// one. Its message is code page 950, but for a stream error's path, which is
-// the file system's own bytes.
-void PrintRaisedError(const Exception& error);
+// The error that ended a command, as the error guard describes it: a
+// toolkit error's message with the system's reason when it carries one,
+// nothing for the silent one. Call from a catch block only; it never throws,
+// and when even the message cannot be made for want of memory it says so in
+// a fixed line.
+void PrintCurrentException() noexcept;
 
 // A message of the command line's own, already UTF-8.
 void PrintError(std::string_view utf8);

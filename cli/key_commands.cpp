@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/console.h"
+#include "cli/language.h"
 #include "cli/secret.h"
 #include "crypto/cipher_procedures.h"
 #include "platform/cryptoapi/key_backup.h"
@@ -38,7 +39,7 @@ void PrintPairs(const std::vector<PairFacts>& pairs) {
 
 std::optional<ContainerLocation> DefaultContainerOrSay() {
   std::optional<ContainerLocation> location = cryptoapi::DefaultContainerLocation();
-  if (!location) PrintError("cannot find your data folder: neither XDG_DATA_HOME nor HOME is an absolute path");
+  if (!location) Tell(Say::kNoDataFolder);
   return location;
 }
 
@@ -50,18 +51,20 @@ bool SameSecret(const Secret& a, const Secret& b) {
 // when `confirm`; nullopt with `error` set when there is none.
 std::optional<Secret> TakePassphrase(const PassphraseChoice& choice, Terminal& terminal, bool confirm,
                                      std::string& error) {
-  if (choice.file) return ReadPasswordFile(*choice.file, error);
-  if (choice.fromStdin) return ReadPasswordStdin(error);
-  std::optional<Secret> passphrase = terminal.AskSecret("Passphrase for the key backup: ", error);
+  if (choice.file) return ReadPasswordFile(*choice.file, error, SecretKind::kPassphrase);
+  if (choice.fromStdin) return ReadPasswordStdin(error, SecretKind::kPassphrase);
+  std::optional<Secret> passphrase =
+      terminal.AskSecret(Text(Say::kPassphrasePrompt, RunLanguage()), SecretKind::kPassphrase, error);
   if (!passphrase) {
-    error += " (give --passphrase-file or --passphrase-stdin instead)";
+    error = Text(Say::kPassphraseOptionsHint, RunLanguage(), {error});
     return std::nullopt;
   }
   if (!confirm || passphrase->size() == 0) return passphrase;
-  const std::optional<Secret> again = terminal.AskSecret("The same passphrase again: ", error);
+  const std::optional<Secret> again =
+      terminal.AskSecret(Text(Say::kPassphraseAgainPrompt, RunLanguage()), SecretKind::kPassphrase, error);
   if (!again) return std::nullopt;
   if (!SameSecret(*passphrase, *again)) {
-    error = "the two passphrases differ";
+    error = Text(Say::kPassphrasesDiffer, RunLanguage());
     return std::nullopt;
   }
   return passphrase;
@@ -72,11 +75,22 @@ std::optional<Secret> ReadPassphrase(const PassphraseChoice& choice, Terminal& t
   std::string error;
   std::optional<Secret> passphrase = TakePassphrase(choice, terminal, confirm, error);
   if (passphrase && passphrase->size() == 0) {
-    PrintError("an empty passphrase is refused: it would leave the key backup unprotected");
+    Tell(Say::kEmptyPassphrase);
     return std::nullopt;
   }
   if (!passphrase) PrintError(error);
   return passphrase;
+}
+
+// "signature" or "exchange" in the run's language.
+std::string PairName(PairKind kind) {
+  return Text(kind == PairKind::Signature ? Say::kSignaturePairName : Say::kExchangePairName, RunLanguage());
+}
+
+// A pair the container holds, as an import compared it.
+std::string StoredPairText(const cryptoapi::StoredPair& pair) {
+  if (pair.problem) return BackupProblemText(*pair.problem, RunLanguage());
+  return pair.fingerprint.empty() ? Text(Say::kNoPair, RunLanguage()) : pair.fingerprint;
 }
 
 std::string_view View(const Secret& secret) { return {secret.c_str(), secret.size()}; }
@@ -88,19 +102,19 @@ int RunKeyShow() {
   if (!location) return kExitFailure;
   const std::string folder = cryptoapi::ContainerFolderPath(*location);
   if (cryptoapi::CheckContainer(*location) == NTE_BAD_KEYSET) {
-    PrintError("you have no key container yet (it would be '" + folder + "'); `cipherdesk-cli init` creates one");
+    Tell(Say::kNoKeyContainerYet, {folder});
     return kExitFailure;
   }
-  std::string error;
-  const std::optional<std::vector<PairFacts>> pairs = cryptoapi::DescribePairs(*location, error);
+  cryptoapi::BackupProblem problem;
+  const std::optional<std::vector<PairFacts>> pairs = cryptoapi::DescribePairs(*location, problem);
   if (!pairs) {
-    PrintError(error);
+    PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
   std::string text = "container  " + location->name + "\nfolder     " + folder + "\n";
   for (const PairFacts& pair : *pairs) text += PairLine(pair) + "\n";
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    PrintError(std::string("cannot write standard output: ") + std::strerror(errno));
+    Tell(Say::kCannotWriteOutput, {Text(Say::kStandardOutput, RunLanguage()), SystemReason(errno)});
     return kExitFailure;
   }
   return kExitSuccess;
@@ -109,27 +123,27 @@ int RunKeyShow() {
 int RunKeyExport(const std::string& out, const PassphraseChoice& choice, Terminal& terminal) {
   const std::optional<ContainerLocation> location = DefaultContainerOrSay();
   if (!location) return kExitFailure;
-  std::string error;
+  cryptoapi::BackupProblem problem;
   // Before asking anything: a passphrase typed twice for nothing helps no one.
-  if (!cryptoapi::DescribePairs(*location, error)) {
-    PrintError(error);
+  if (!cryptoapi::DescribePairs(*location, problem)) {
+    PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
   struct stat status {};
   if (::lstat(out.c_str(), &status) == 0) {
     // Checked again, safely, when the file is linked into place.
-    PrintError("'" + out + "' already exists; a key backup never replaces a file");
+    Tell(Say::kBackupExists, {out});
     return kExitFailure;
   }
   const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, true);
   if (!passphrase) return kExitFailure;
   const std::optional<std::vector<PairFacts>> pairs =
-      cryptoapi::ExportBackup(*location, View(*passphrase), out, error);
+      cryptoapi::ExportBackup(*location, View(*passphrase), out, problem);
   if (!pairs) {
-    PrintError(error);
+    PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
-  PrintError("backed up both key pairs of the key container '" + location->name + "' to '" + out + "':");
+  Tell(Say::kBackedUp, {location->name, out});
   PrintPairs(*pairs);
   return kExitSuccess;
 }
@@ -143,28 +157,26 @@ int RunKeyImport(const std::string& file, const PassphraseChoice& choice, Termin
   const std::string folder = cryptoapi::ContainerFolderPath(*location);
   switch (report.outcome) {
     case ImportReport::Outcome::Restored:
-      PrintError("restored from '" + file + "' into the key container '" + location->name + "' (" + folder + "):");
+      Tell(Say::kRestored, {file, location->name, folder});
       PrintPairs(report.backup);
       return kExitSuccess;
     case ImportReport::Outcome::AlreadyHeld:
-      PrintError("the key container '" + location->name + "' already holds exactly these pairs; nothing changed:");
+      Tell(Say::kAlreadyHeld, {location->name});
       PrintPairs(report.backup);
       return kExitSuccess;
     case ImportReport::Outcome::OtherPairs: {
-      PrintError("the key container '" + location->name + "' (" + folder +
-                 ") holds other key pairs, and a stored pair is never replaced; nothing changed");
+      Tell(Say::kHoldsOtherPairs, {location->name, folder});
       for (std::size_t i = 0; i < report.backup.size() && i < report.storedPairs.size(); ++i) {
-        PrintError(std::string(cryptoapi::PairKindName(report.backup[i].kind)) + " pair in the container: " +
-                   report.storedPairs[i] + "; in the backup: " + report.backup[i].fingerprint);
+        Tell(Say::kPairsCompared,
+             {PairName(report.backup[i].kind), StoredPairText(report.storedPairs[i]), report.backup[i].fingerprint});
       }
-      PrintError("to keep both, move the existing folder aside first (mv '" + folder + "' '" + folder +
-                 ".old'), then import again");
+      Tell(Say::kMoveAside, {folder, folder});
       return kExitFailure;
     }
     case ImportReport::Outcome::Failed:
       break;
   }
-  PrintError(report.error + "; nothing changed");
+  Tell(Say::kNothingChanged, {BackupProblemText(report.problem, RunLanguage())});
   return kExitFailure;
 }
 
@@ -182,8 +194,9 @@ KeyNotes::~KeyNotes() {
 }
 
 void KeyNotes::Print() const {
-  const std::string refusal = cryptoapi::LastKeyRefusal();
-  if (!refusal.empty()) PrintError(refusal);
+  if (const std::optional<cryptoapi::KeyRefusal> refusal = cryptoapi::LastKeyRefusal()) {
+    PrintError(KeyRefusalText(*refusal, RunLanguage()));
+  }
   if (quiet_ || (!alwaysHint_ && readyBefore_)) return;
   if (!KeyContainerReady()) return;
   const std::optional<ContainerLocation> location = cryptoapi::DefaultContainerLocation();

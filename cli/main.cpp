@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <exception>
 #include <functional>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,8 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/key_subcommands.h"
+#include "cli/language.h"
+#include "cli/parse_error.h"
 #include "platform/kernel/file_name_code_page.h"
 #include "platform/kernel/process_privacy.h"
 #include "platform/toolkit/standard_streams.h"
@@ -193,7 +193,7 @@ int Run(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     // --help and --version end here too, as successes that print.
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
-    PrintError(std::string(e.what()) + "; see 'cipherdesk-cli help'");
+    PrintError(UsageErrorText(ReadParseError(e), RunLanguage()));
     return kExitUsage;
   }
   if (key.Chosen()) return key.Run();
@@ -211,10 +211,8 @@ int main(int argc, char** argv) {
   cipherdesk::toolkit::SetDashNamesStandardStreams(true);
   try {
     return Run(argc, argv);
-  } catch (const std::bad_alloc&) {
-    PrintError("Out of memory");
-  } catch (const std::exception& e) {
-    Tell(Say::kInternalError, {e.what()});
+  } catch (...) {
+    PrintCurrentException();
   }
   return kExitFailure;
 }

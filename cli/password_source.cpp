@@ -10,14 +10,14 @@ namespace {
 
 std::optional<Secret> AskOnTerminal(bool confirm, Terminal& terminal, int& status) {
   std::string error;
-  std::optional<Secret> first = terminal.AskSecret(Text(Say::kPasswordPrompt, RunLanguage()), error);
+  std::optional<Secret> first = terminal.AskSecret(Text(Say::kPasswordPrompt, RunLanguage()), SecretKind::kPassword, error);
   if (!first) {
     Tell(Say::kNoTerminalForPassword, {error});
     status = kExitUsage;
     return std::nullopt;
   }
   if (!confirm || first->size() == 0) return first;
-  std::optional<Secret> second = terminal.AskSecret(Text(Say::kConfirmPrompt, RunLanguage()), error);
+  std::optional<Secret> second = terminal.AskSecret(Text(Say::kConfirmPrompt, RunLanguage()), SecretKind::kPassword, error);
   if (!second) {
     Tell(Say::kNoTerminalForPassword, {error});
     status = kExitUsage;
@@ -43,7 +43,7 @@ std::optional<Secret> ReadChosen(const PasswordChoice& choice, bool confirm, Ter
     PrintError(error);
     status = kExitFailure;
   }
-  where = choice.file ? "'" + *choice.file + "'" : Text(Say::kStandardInput, RunLanguage());
+  where = choice.file ? Text(Say::kQuotedName, RunLanguage(), {*choice.file}) : Text(Say::kStandardInput, RunLanguage());
   return secret;
 }
 

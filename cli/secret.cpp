@@ -8,6 +8,8 @@
 
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "cli/catalog.h"
+#include "cli/language.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cli {
@@ -16,33 +18,38 @@ namespace {
 // Longer than any password a person types or a tool generates.
 constexpr std::size_t kLongestPassword = 64 * 1024;
 
+// The message `forPassword`, or its twin for a passphrase.
+std::string Told(SecretKind kind, Say forPassword, Say forPassphrase, std::initializer_list<std::string_view> args) {
+  return Text(kind == SecretKind::kPassword ? forPassword : forPassphrase, RunLanguage(), args);
+}
+
 }  // namespace
 
 // Reads byte by byte up to the first line feed, so nothing beyond the first
 // line is ever buffered in memory. A CR before the LF belongs to the ending.
-std::optional<Secret> ReadSecretLine(int fd, const std::string& what, std::string& error) {
+std::optional<Secret> ReadSecretLine(int fd, const std::string& what, std::string& error, SecretKind kind) {
   Secret secret(kLongestPassword);
   bool sawCarriageReturn = false;
   for (;;) {
     char c;
     const ssize_t got = kernel::ReadSome(fd, &c, 1);
     if (got < 0) {
-      error = "cannot read the password from " + what + ": " + std::strerror(errno);
+      error = Told(kind, Say::kCannotReadPassword, Say::kCannotReadPassphrase, {what, SystemReason(errno)});
       return std::nullopt;
     }
     if (got == 0 || c == '\n') break;
     if (sawCarriageReturn && !secret.Append('\r')) {
-      error = "the password in " + what + " is longer than 64 KiB";
+      error = Told(kind, Say::kPasswordTooLong, Say::kPassphraseTooLong, {what});
       return std::nullopt;
     }
     sawCarriageReturn = c == '\r';
     if (!sawCarriageReturn && !secret.Append(c)) {
-      error = "the password in " + what + " is longer than 64 KiB";
+      error = Told(kind, Say::kPasswordTooLong, Say::kPassphraseTooLong, {what});
       return std::nullopt;
     }
   }
   if (secret.HoldsZeroByte()) {
-    error = "the password in " + what + " holds a zero byte, which a password cannot contain";
+    error = Told(kind, Say::kPasswordHoldsZeroByte, Say::kPassphraseHoldsZeroByte, {what});
     return std::nullopt;
   }
   return secret;
@@ -62,17 +69,17 @@ bool Secret::Append(char c) {
 
 bool Secret::HoldsZeroByte() const { return std::memchr(bytes_.data(), '\0', size()) != nullptr; }
 
-std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& error) {
+std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& error, SecretKind kind) {
   const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY);
   if (!fd.Valid()) {
-    error = "cannot open the password file '" + path + "': " + std::strerror(errno);
+    error = Told(kind, Say::kCannotOpenPasswordFile, Say::kCannotOpenPassphraseFile, {path, SystemReason(errno)});
     return std::nullopt;
   }
-  return ReadSecretLine(fd.Get(), "'" + path + "'", error);
+  return ReadSecretLine(fd.Get(), Text(Say::kQuotedName, RunLanguage(), {path}), error, kind);
 }
 
-std::optional<Secret> ReadPasswordStdin(std::string& error) {
-  return ReadSecretLine(STDIN_FILENO, "standard input", error);
+std::optional<Secret> ReadPasswordStdin(std::string& error, SecretKind kind) {
+  return ReadSecretLine(STDIN_FILENO, Text(Say::kStandardInput, RunLanguage()), error, kind);
 }
 
 }  // namespace cipherdesk::cli

@@ -33,13 +33,20 @@ class Secret {
   cryptoapi::SecretBytes bytes_;
 };
 
+// What a secret is for, so that a message calls it by its name: the
+// password of the password form, or the passphrase of a key backup.
+enum class SecretKind { kPassword, kPassphrase };
+
 // The first line read from `fd`, without its line ending; `what` names the
 // source in `error`.
-[[nodiscard]] std::optional<Secret> ReadSecretLine(int fd, const std::string& what, std::string& error);
+[[nodiscard]] std::optional<Secret> ReadSecretLine(int fd, const std::string& what, std::string& error,
+                                                   SecretKind kind = SecretKind::kPassword);
 
 // The first line of a file, or of standard input, without its line ending.
-// On failure, `error` says what went wrong (UTF-8, one line).
-[[nodiscard]] std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& error);
-[[nodiscard]] std::optional<Secret> ReadPasswordStdin(std::string& error);
+// On failure, `error` says what went wrong (UTF-8, one line, in the run's
+// language).
+[[nodiscard]] std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& error,
+                                                     SecretKind kind = SecretKind::kPassword);
+[[nodiscard]] std::optional<Secret> ReadPasswordStdin(std::string& error, SecretKind kind = SecretKind::kPassword);
 
 }  // namespace cipherdesk::cli

@@ -9,6 +9,8 @@
 
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "cli/catalog.h"
+#include "cli/language.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cli {
@@ -42,21 +44,21 @@ class EchoOff {
 
 class ControllingTty final : public Terminal {
  public:
-  std::optional<Secret> AskSecret(std::string_view prompt, std::string& error) override {
+  std::optional<Secret> AskSecret(std::string_view prompt, SecretKind kind, std::string& error) override {
     const kernel::UniqueFd tty = kernel::OpenFile("/dev/tty", O_RDWR | O_NOCTTY);
     if (!tty.Valid()) {
-      error = std::string("no terminal to ask on: ") + std::strerror(errno);
+      error = Text(Say::kNoTerminal, RunLanguage(), {SystemReason(errno)});
       return std::nullopt;
     }
     // Echo goes off before the prompt shows, so that nothing typed after
     // the prompt appears is ever echoed (or flushed away by the switch).
     const EchoOff echoOff(tty.Get());
     if (!echoOff.Active()) {
-      error = "cannot turn off the terminal's echo";
+      error = Text(Say::kCannotTurnOffEcho, RunLanguage());
       return std::nullopt;
     }
     WriteText(tty.Get(), prompt);
-    return ReadSecretLine(tty.Get(), "the terminal", error);
+    return ReadSecretLine(tty.Get(), Text(Say::kTheTerminal, RunLanguage()), error, kind);
   }
 };
 

@@ -17,9 +17,10 @@ class Terminal {
   virtual ~Terminal() = default;
 
   // Shows `prompt` and reads one line with echo off. Nullopt, with `error`
-  // saying why (UTF-8, one line), when there is no terminal or it cannot be
-  // read.
-  [[nodiscard]] virtual std::optional<Secret> AskSecret(std::string_view prompt, std::string& error) = 0;
+  // saying why (UTF-8, one line, in the run's language, naming the secret by
+  // its `kind`), when there is no terminal or it cannot be read.
+  [[nodiscard]] virtual std::optional<Secret> AskSecret(std::string_view prompt, SecretKind kind,
+                                                        std::string& error) = 0;
 };
 
 // The controlling terminal.

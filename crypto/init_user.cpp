@@ -38,17 +38,16 @@ void CipherProcedures::InitUser() {
     }
   }
 
+  // The formats are literals at the snprintf calls, where the compiler
+  // checks them; the steps differ only in their number.
   struct PairStep {
     DWORD keySpec;
-    const char* lookupFailed;
+    int number;
     const char* creating;
-    const char* generationFailed;
   };
   static constexpr PairStep kSteps[] = {
-      {AT_SIGNATURE, "Error %x during CryptGetUserKey (1)!\n", "Create signature key pair\n",
-       "Error %x during CryptGenKey (1)!\n"},
-      {AT_KEYEXCHANGE, "Error %x during CryptGetUserKey (2)!\n", "Create key exchange key pair\n",
-       "Error %x during CryptGenKey (2)!\n"},
+      {AT_SIGNATURE, 1, "Create signature key pair\n"},
+      {AT_KEYEXCHANGE, 2, "Create key exchange key pair\n"},
   };
 
   for (const PairStep& step : kSteps) {
@@ -59,20 +58,16 @@ void CipherProcedures::InitUser() {
     }
     const DWORD error = GetLastError();
     if (error != NTE_NO_KEY) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"  // the formats are kSteps' literals, one %x each
-      std::snprintf(message, sizeof message, step.lookupFailed, static_cast<unsigned>(error));
-#pragma GCC diagnostic pop
+      std::snprintf(message, sizeof message, "Error %x during CryptGetUserKey (%d)!\n", static_cast<unsigned>(error),
+                    step.number);
       Show(message);
       CryptReleaseContext(hProv, 0);
       return;
     }
     Show(step.creating);
     if (!CryptGenKey(hProv, step.keySpec, 0, &hKey)) {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"  // the formats are kSteps' literals, one %x each
-      std::snprintf(message, sizeof message, step.generationFailed, static_cast<unsigned>(GetLastError()));
-#pragma GCC diagnostic pop
+      std::snprintf(message, sizeof message, "Error %x during CryptGenKey (%d)!\n",
+                    static_cast<unsigned>(GetLastError()), step.number);
       Show(message);
       CryptReleaseContext(hProv, 0);
       return;

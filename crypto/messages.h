@@ -50,8 +50,8 @@ enum class Id : std::size_t {
 // The text as code page 950 bytes.
 [[nodiscard]] const ByteString& Text(Id id);
 
-// The text with its "%x" replaced by `error` in lower-case hexadecimal,
-// rendered into a fixed message buffer as a C-style format.
+// The text with its "%x" replaced by `error` in lower-case hexadecimal, as
+// printf writes it; a text without "%x" as it stands.
 [[nodiscard]] ByteString Render(Id id, DWORD error);
 
 }  // namespace cipherdesk::messages

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "platform/cryptoapi/new_file_writer.h"
 #include "platform/cryptoapi/store_location.h"
@@ -23,34 +21,47 @@ constexpr std::string_view kEnd = "-----END ENCRYPTED PRIVATE KEY-----";
 // a backup of ours.
 constexpr std::size_t kMaxBackupBytes = 256 * 1024;
 
-std::string Hex(DWORD value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(value));
-  return text;
-}
-
 PairFacts FactsOf(PairKind kind, const RsaKeyPair& pair) {
   return PairFacts{kind, "RSA", pair.Bits(), pair.Fingerprint()};
 }
 
-std::string Ordinal(PairKind kind) { return kind == PairKind::Signature ? "first" : "second"; }
+using What = BackupProblem::What;
 
-// The whole file, or nullopt with `error` set.
-std::optional<std::string> ReadBackupFile(const std::string& path, std::string& error) {
+BackupProblem Problem(What what, std::string path = {}) {
+  BackupProblem problem;
+  problem.what = what;
+  problem.path = std::move(path);
+  return problem;
+}
+
+BackupProblem SystemProblem(What what, std::string path, int systemError) {
+  BackupProblem problem = Problem(what, std::move(path));
+  problem.systemError = systemError;
+  return problem;
+}
+
+BackupProblem PairProblem(What what, std::string path, PairKind kind) {
+  BackupProblem problem = Problem(what, std::move(path));
+  problem.kind = kind;
+  return problem;
+}
+
+// The whole file, or nullopt with `problem` set.
+std::optional<std::string> ReadBackupFile(const std::string& path, BackupProblem& problem) {
   const kernel::UniqueFd file = kernel::OpenFile(path.c_str(), O_RDONLY | O_NOCTTY);
   if (!file.Valid()) {
-    error = "cannot open the key backup '" + path + "': " + std::strerror(errno);
+    problem = SystemProblem(What::kCannotOpenBackup, path, errno);
     return std::nullopt;
   }
   // One byte more than the limit tells an over-long file.
   std::string content(kMaxBackupBytes + 1, '\0');
   const ssize_t got = kernel::ReadFull(file.Get(), content.data(), content.size());
   if (got < 0) {
-    error = "cannot read the key backup '" + path + "': " + std::strerror(errno);
+    problem = SystemProblem(What::kCannotReadBackup, path, errno);
     return std::nullopt;
   }
   if (static_cast<std::size_t>(got) > kMaxBackupBytes) {
-    error = "'" + path + "' is not a key backup: it is larger than 256 KiB";
+    problem = Problem(What::kBackupTooLarge, path);
     return std::nullopt;
   }
   content.resize(static_cast<std::size_t>(got));
@@ -84,36 +95,43 @@ std::optional<ContainerLocation> DefaultContainerLocation() {
 
 const char* PairKindName(PairKind kind) { return kind == PairKind::Signature ? "signature" : "exchange"; }
 
-std::string StoreProblem(DWORD error, const ContainerLocation& location, PairKind kind) {
-  const std::string folder = ContainerFolderPath(location);
-  const std::string file = folder + "/" + PairFileName(kind);
+BackupProblem StoreProblem(DWORD error, const ContainerLocation& location, PairKind kind) {
+  BackupProblem problem = PairProblem(What::kStoreUnreadable, ContainerFolderPath(location), kind);
+  problem.file = problem.path + "/" + PairFileName(kind);
+  problem.storeError = error;
   switch (error) {
     case NTE_BAD_KEYSET:
-      return "there is no key container at '" + folder + "'";
+      problem.what = What::kNoContainer;
+      break;
     case NTE_NO_KEY:
-      return "the key container at '" + folder + "' holds no " + PairKindName(kind) + " pair ('" + file +
-             "' is missing)";
+      problem.what = What::kPairMissing;
+      break;
     case NTE_PERM:
-      return "the key store refuses '" + folder +
-             "': it, a folder above it or its pair file is open to other users, not yours, or a symbolic link";
+      problem.what = What::kStoreRefused;
+      break;
     case NTE_KEYSET_ENTRY_BAD:
-      return "'" + file + "' is not a readable RSA private key; the file is damaged";
-    case NTE_BAD_KEY: {
-      std::string refusal = LastKeyRefusal();
-      if (!refusal.empty()) return refusal;
-      return "'" + file + "' holds a key that is not used";
-    }
+      problem.what = What::kPairDamaged;
+      break;
+    case NTE_BAD_KEY:
+      if (const std::optional<KeyRefusal> refusal = LastKeyRefusal()) {
+        problem.what = What::kPairRefused;
+        problem.refusal = *refusal;
+      } else {
+        problem.what = What::kPairUnused;
+      }
+      break;
     default:
-      return "cannot read the key container at '" + folder + "' (error " + Hex(error) + ")";
+      break;
   }
+  return problem;
 }
 
-std::optional<std::vector<PairFacts>> DescribePairs(const ContainerLocation& location, std::string& error) {
+std::optional<std::vector<PairFacts>> DescribePairs(const ContainerLocation& location, BackupProblem& problem) {
   std::vector<PairFacts> facts;
   for (PairKind kind : kKinds) {
     Outcome<RsaKeyPair> pair = LoadPair(location, kind);
     if (!pair.ok()) {
-      error = StoreProblem(pair.error(), location, kind);
+      problem = StoreProblem(pair.error(), location, kind);
       return std::nullopt;
     }
     facts.push_back(FactsOf(kind, pair.value()));
@@ -122,9 +140,9 @@ std::optional<std::vector<PairFacts>> DescribePairs(const ContainerLocation& loc
 }
 
 std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& location, std::string_view passphrase,
-                                                   const std::string& path, std::string& error) {
+                                                   const std::string& path, BackupProblem& problem) {
   if (passphrase.empty()) {
-    error = "an empty passphrase would leave the backup unprotected";
+    problem = Problem(What::kEmptyPassphrase);
     return std::nullopt;
   }
   std::vector<PairFacts> facts;
@@ -132,12 +150,12 @@ std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& loca
   for (PairKind kind : kKinds) {
     Outcome<RsaKeyPair> pair = LoadPair(location, kind);
     if (!pair.ok()) {
-      error = StoreProblem(pair.error(), location, kind);
+      problem = StoreProblem(pair.error(), location, kind);
       return std::nullopt;
     }
     std::optional<std::string> pem = pair.value().ToEncryptedPem(passphrase);
     if (!pem) {
-      error = std::string("cannot encrypt the ") + PairKindName(kind) + " pair for the backup";
+      problem = PairProblem(What::kCannotEncryptPair, {}, kind);
       return std::nullopt;
     }
     blocks += *pem;
@@ -157,11 +175,11 @@ std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& loca
   const int written = WriteNewFile(
       path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (written == EEXIST) {
-    error = "'" + path + "' already exists; a key backup never replaces a file";
+    problem = Problem(What::kBackupExists, path);
     return std::nullopt;
   }
   if (written != 0) {
-    error = "cannot write the key backup '" + path + "': " + std::strerror(written);
+    problem = SystemProblem(What::kCannotWriteBackup, path, written);
     return std::nullopt;
   }
   return facts;
@@ -169,12 +187,12 @@ std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& loca
 
 ImportReport ImportBackup(const ContainerLocation& location, const std::string& path, std::string_view passphrase) {
   ImportReport report;
-  std::optional<std::string> text = ReadBackupFile(path, report.error);
+  std::optional<std::string> text = ReadBackupFile(path, report.problem);
   if (!text) return report;
   const std::vector<std::string_view> blocks = EncryptedBlocks(*text);
   if (blocks.size() != 2) {
-    report.error = "'" + path + "' is not a key backup: it holds " + std::to_string(blocks.size()) +
-                   " encrypted private keys, not the two (signature and exchange) of a backup";
+    report.problem = Problem(What::kWrongBlockCount, path);
+    report.problem.count = blocks.size();
     return report;
   }
   std::optional<RsaKeyPair> pairs[2];
@@ -182,16 +200,15 @@ ImportReport ImportBackup(const ContainerLocation& location, const std::string& 
     UnusableKey unusable;
     pairs[i] = RsaKeyPair::FromEncryptedPem(blocks[i], passphrase, &unusable);
     if (!pairs[i]) {
-      const std::string which = "the " + Ordinal(kKinds[i]) + " key (the " + PairKindName(kKinds[i]) + " pair)";
-      report.error = unusable.algorithm.empty()
-                         ? "cannot decrypt " + which + " of '" + path + "': wrong passphrase, or the file is damaged"
-                         : which + " of '" + path + "' is " + unusable.Reason();
+      report.problem = PairProblem(unusable.algorithm.empty() ? What::kCannotDecryptPair : What::kBackupPairUnusable,
+                                   path, kKinds[i]);
+      report.problem.refusal.key = unusable;
       return report;
     }
     report.backup.push_back(FactsOf(kKinds[i], *pairs[i]));
   }
   if (pairs[0]->SamePairAs(*pairs[1])) {
-    report.error = "'" + path + "' holds the same key twice; a backup holds two different pairs";
+    report.problem = Problem(What::kSameKeyTwice, path);
     return report;
   }
 
@@ -200,17 +217,17 @@ ImportReport ImportBackup(const ContainerLocation& location, const std::string& 
     report.outcome = ImportReport::Outcome::OtherPairs;
     for (int i = 0; i < 2; ++i) {
       if (restored.stored[i]) {
-        report.storedPairs.push_back(restored.stored[i]->Fingerprint());
+        report.storedPairs.push_back({restored.stored[i]->Fingerprint(), std::nullopt});
       } else if (restored.storedError[i] == NTE_NO_KEY) {
-        report.storedPairs.push_back("none");
+        report.storedPairs.push_back({});
       } else {
-        report.storedPairs.push_back(StoreProblem(restored.storedError[i], location, kKinds[i]));
+        report.storedPairs.push_back({{}, StoreProblem(restored.storedError[i], location, kKinds[i])});
       }
     }
     return report;
   }
   if (restored.error != 0) {
-    report.error = StoreProblem(restored.error, location, PairKind::Signature);
+    report.problem = StoreProblem(restored.error, location, PairKind::Signature);
     return report;
   }
   report.restored[0] = restored.restored[0];

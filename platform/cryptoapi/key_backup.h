@@ -6,8 +6,8 @@
 // fingerprints, then the signature pair and the exchange pair, each a
 // separate "BEGIN ENCRYPTED PRIVATE KEY" block (PKCS #8, PBES2 with
 // PBKDF2-HMAC-SHA256 and AES-256-CBC), so that `openssl pkey` alone reads
-// every block. Errors come back as one line of text naming what, where and
-// why.
+// every block. Errors come back as a BackupProblem: what went wrong, and
+// the names and numbers a message needs to say where and why.
 
 #include <optional>
 #include <string>
@@ -31,32 +31,71 @@ struct PairFacts {
 // "signature" or "exchange".
 [[nodiscard]] const char* PairKindName(PairKind kind);
 
-// One line on why the container or one of its pairs could not be used,
-// after a store error of the key store (key_store.h).
-[[nodiscard]] std::string StoreProblem(DWORD error, const ContainerLocation& location, PairKind kind);
+struct BackupProblem {
+  enum class What {
+    kNoContainer,        // `path`: the container's folder
+    kPairMissing,        // `path`, `kind`, `file`: the pair file that is missing
+    kStoreRefused,       // `path`: the store refuses the folder (links, owner, mode)
+    kPairDamaged,        // `file`: not a readable RSA private key
+    kPairRefused,        // `refusal`: a stored key of the wrong kind or size
+    kPairUnused,         // `file`: refused, with no reason kept
+    kStoreUnreadable,    // `path`, `storeError`
+    kEmptyPassphrase,
+    kCannotEncryptPair,  // `kind`
+    kBackupExists,       // `path`: the backup to write
+    kCannotWriteBackup,  // `path`, `systemError`
+    kCannotOpenBackup,   // `path`, `systemError`
+    kCannotReadBackup,   // `path`, `systemError`
+    kBackupTooLarge,     // `path`
+    kWrongBlockCount,    // `path`, `count`
+    kCannotDecryptPair,  // `path`, `kind`: wrong passphrase, or damaged
+    kBackupPairUnusable, // `path`, `kind`, `refusal.key`
+    kSameKeyTwice,       // `path`
+  };
+
+  What what = What::kStoreUnreadable;
+  std::string path;
+  std::string file;
+  PairKind kind = PairKind::Signature;
+  int systemError = 0;
+  DWORD storeError = 0;
+  std::size_t count = 0;
+  KeyRefusal refusal;
+};
+
+// Why the container or one of its pairs could not be used, after a store
+// error of the key store (key_store.h).
+[[nodiscard]] BackupProblem StoreProblem(DWORD error, const ContainerLocation& location, PairKind kind);
 
 // Both stored pairs, signature first.
 [[nodiscard]] std::optional<std::vector<PairFacts>> DescribePairs(const ContainerLocation& location,
-                                                                  std::string& error);
+                                                                  BackupProblem& problem);
 
 // Writes a backup of both pairs, encrypted under `passphrase` (not empty), to
 // the new file `path`: 0600, whole or not at all, never replacing a file.
 // Gives the facts of the pairs written.
 [[nodiscard]] std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& location,
                                                                  std::string_view passphrase,
-                                                                 const std::string& path, std::string& error);
+                                                                 const std::string& path, BackupProblem& problem);
+
+// A pair the container holds, as an import found it: its fingerprint, why it
+// cannot be read, or neither when there is none.
+struct StoredPair {
+  std::string fingerprint;
+  std::optional<BackupProblem> problem;
+};
 
 struct ImportReport {
   enum class Outcome {
     Restored,      // the missing pairs were stored (`restored` says which)
     AlreadyHeld,   // the container holds exactly these pairs
     OtherPairs,    // it holds other (or unreadable) pairs: nothing changed
-    Failed,        // `error` says why: nothing changed
+    Failed,        // `problem` says why: nothing changed
   };
   Outcome outcome = Outcome::Failed;
-  std::string error;
-  std::vector<PairFacts> backup;          // the backup's pairs, signature first
-  std::vector<std::string> storedPairs;   // OtherPairs: per kind, the stored fingerprint or the problem
+  BackupProblem problem;
+  std::vector<PairFacts> backup;         // the backup's pairs, signature first
+  std::vector<StoredPair> storedPairs;   // OtherPairs: per kind
   bool restored[2] = {};                  // by PairKind
 };
 

@@ -25,7 +25,7 @@ using kernel::UniqueFd;
 // A PEM of a 16384-bit key is about 12 KiB; anything far larger is not ours.
 constexpr std::size_t kMaxPairFileBytes = 64 * 1024;
 
-thread_local std::string lastKeyRefusal;
+thread_local std::optional<KeyRefusal> lastKeyRefusal;
 
 DWORD StoreErrorFromErrno(int error, DWORD whenMissing) {
   switch (error) {
@@ -107,8 +107,7 @@ Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, 
   if (unusable.algorithm.empty()) return Failure{NTE_KEYSET_ENTRY_BAD};
   // Read, but weak or of another kind: the procedures see a bad key, and the
   // reason waits for whoever can show it.
-  lastKeyRefusal = "the key pair file '" + ContainerFolderPath(location) + "/" + PairFileName(kind) + "' holds " +
-                   unusable.Reason();
+  lastKeyRefusal = KeyRefusal{ContainerFolderPath(location) + "/" + PairFileName(kind), unusable};
   return Failure{NTE_BAD_KEY};
 }
 
@@ -145,9 +144,13 @@ std::string ContainerFolderPath(const ContainerLocation& location) {
   return location.dataHome + "/cipherdesk/keys/" + location.name;
 }
 
-std::string LastKeyRefusal() { return lastKeyRefusal; }
+std::string Describe(const KeyRefusal& refusal) {
+  return "the key pair file '" + refusal.file + "' holds " + refusal.key.Reason();
+}
 
-void ClearKeyRefusal() { lastKeyRefusal.clear(); }
+std::optional<KeyRefusal> LastKeyRefusal() { return lastKeyRefusal; }
+
+void ClearKeyRefusal() { lastKeyRefusal.reset(); }
 
 const char* PairFileName(PairKind kind) {
   return kind == PairKind::Signature ? "signature.pem" : "exchange.pem";

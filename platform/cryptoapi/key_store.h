@@ -40,11 +40,19 @@ struct ContainerLocation {
 // dataHome/cipherdesk/keys/name, for messages.
 [[nodiscard]] std::string ContainerFolderPath(const ContainerLocation& location);
 
-// Why the last stored pair this thread refused with NTE_BAD_KEY was refused,
-// one line naming the file and the key's size; empty when none was since the
-// last ClearKeyRefusal(). The procedures report the failing step as usual;
-// this tells the user what to do about it.
-[[nodiscard]] std::string LastKeyRefusal();
+// A stored pair refused with NTE_BAD_KEY: its file and what it holds.
+struct KeyRefusal {
+  std::string file;
+  UnusableKey key;
+};
+
+// The refusal in English, one line naming the file and the key's size.
+[[nodiscard]] std::string Describe(const KeyRefusal& refusal);
+
+// Why the last stored pair this thread refused with NTE_BAD_KEY was refused;
+// nothing when none was since the last ClearKeyRefusal(). The procedures
+// report the failing step as usual; this tells the user what to do about it.
+[[nodiscard]] std::optional<KeyRefusal> LastKeyRefusal();
 void ClearKeyRefusal();
 
 // Creates the container folder (and missing folders above it). NTE_EXISTS if

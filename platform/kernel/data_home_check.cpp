@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -19,27 +18,27 @@
 namespace cipherdesk::kernel {
 namespace {
 
-thread_local std::string lastRefusal;
+thread_local std::optional<FolderRefusal> lastRefusal;
+
+using Reason = FolderRefusal::Reason;
 
 CheckedFolder Failed(int error) {
-  lastRefusal.clear();
+  lastRefusal.reset();
   return CheckedFolder{UniqueFd(), error, {}};
 }
 
-CheckedFolder Refused(std::string why) {
+CheckedFolder Refused(FolderRefusal why) {
   lastRefusal = why;
   return CheckedFolder{UniqueFd(), EPERM, std::move(why)};
 }
 
 CheckedFolder Passed(UniqueFd folder) {
-  lastRefusal.clear();
+  lastRefusal.reset();
   return CheckedFolder{std::move(folder), 0, {}};
 }
 
-std::string ModeText(mode_t mode) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
+FolderRefusal Refusal(Reason reason, const std::string& path, const struct stat& status) {
+  return FolderRefusal{reason, path, static_cast<unsigned>(status.st_uid), static_cast<unsigned>(status.st_mode & 07777)};
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {
@@ -115,16 +114,14 @@ bool IsPrivateGroup(gid_t group) {
 }
 
 // Why `path` may not hold the user's secrets, or nothing when it may.
-std::optional<std::string> StrictModesRefusal(const std::string& path, const struct stat& status) {
-  if (!S_ISDIR(status.st_mode)) return path + " is not a folder";
-  if (!OwnedByUser(status) && status.st_uid != 0) {
-    return path + " is owned by another user (uid " + std::to_string(status.st_uid) + ")";
-  }
+std::optional<FolderRefusal> StrictModesRefusal(const std::string& path, const struct stat& status) {
+  if (!S_ISDIR(status.st_mode)) return Refusal(Reason::kNotAFolder, path, status);
+  if (!OwnedByUser(status) && status.st_uid != 0) return Refusal(Reason::kOwnedByAnotherUser, path, status);
   const bool sharedButSafe = status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0;
   const mode_t othersWrite =
       S_IWOTH | (OwnedByUser(status) && IsPrivateGroup(status.st_gid) ? 0 : S_IWGRP);
   if ((status.st_mode & othersWrite) != 0 && !sharedButSafe) {
-    return path + " is writable by others (mode " + ModeText(status.st_mode) + ")";
+    return Refusal(Reason::kWritableByOthers, path, status);
   }
   return std::nullopt;
 }
@@ -138,8 +135,7 @@ UniqueFd OpenFolderAt(int parent, const char* name) {
 CheckedFolder OpenFailure(int parent, const std::string& path, const char* name, int error) {
   struct stat status {};
   if ((error == ELOOP || error == ENOTDIR) && ::fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISLNK(status.st_mode)) return Refused(path + " is a symbolic link");
-    return Refused(path + " is not a folder");
+    return Refused(Refusal(S_ISLNK(status.st_mode) ? Reason::kSymbolicLink : Reason::kNotAFolder, path, status));
   }
   return Failed(error);
 }
@@ -195,16 +191,12 @@ CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, con
   if (!folder.Valid()) return OpenFailure(parent, path, name, errno);
   struct stat status {};
   if (::fstat(folder.Get(), &status) != 0) return Failed(errno);
-  if (!S_ISDIR(status.st_mode)) return Refused(path + " is not a folder");
-  if (!OwnedByUser(status)) {
-    return Refused(path + " is owned by another user (uid " + std::to_string(status.st_uid) + ")");
-  }
-  if (OpenToOthers(status)) {
-    return Refused(path + " is open to others (mode " + ModeText(status.st_mode) + "; it must be 0700)");
-  }
+  if (!S_ISDIR(status.st_mode)) return Refused(Refusal(Reason::kNotAFolder, path, status));
+  if (!OwnedByUser(status)) return Refused(Refusal(Reason::kOwnedByAnotherUser, path, status));
+  if (OpenToOthers(status)) return Refused(Refusal(Reason::kOpenToOthers, path, status));
   return Passed(std::move(folder));
 }
 
-const std::string& LastDataHomeRefusal() noexcept { return lastRefusal; }
+const std::optional<FolderRefusal>& LastDataHomeRefusal() noexcept { return lastRefusal; }
 
 }  // namespace cipherdesk::kernel

@@ -11,16 +11,36 @@
 // folder from the one checked before it with openat(2) and O_NOFOLLOW, so no
 // component can be swapped between its check and its use.
 
+#include <optional>
 #include <string>
 
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::kernel {
 
+// Why a folder may not hold the user's secrets: what is wrong and where. The
+// words are the caller's (the command line says it in the run's language).
+struct FolderRefusal {
+  enum class Reason {
+    kNotAFolder,
+    kOwnedByAnotherUser,  // `owner` is its owner's uid
+    kWritableByOthers,    // `mode` shows who may write
+    kSymbolicLink,
+    kOpenToOthers,        // `mode`; a folder of the program's own must be 0700
+  };
+
+  Reason reason = Reason::kNotAFolder;
+  std::string path;
+  unsigned owner = 0;
+  unsigned mode = 0;  // the permission bits, 07777 at most
+
+  bool operator==(const FolderRefusal&) const = default;
+};
+
 struct CheckedFolder {
   UniqueFd folder;  // valid on success
   int error = 0;    // errno-style reason on failure: ENOENT (missing), EPERM (refused), ...
-  std::string refusal;  // for EPERM: which folder and why, e.g. "/x is writable by others (mode 0777)"
+  std::optional<FolderRefusal> refusal;  // for EPERM: which folder and why
 };
 
 // Opens the absolute folder `dataHome` after checking it and the folders
@@ -35,9 +55,9 @@ struct CheckedFolder {
 [[nodiscard]] CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, const char* name,
                                                 bool createMissing);
 
-// The refusal text of the calling thread's last refused check, for callers
-// that report it away from where the check ran (the key store answers with
-// an error number only). Empty when the last check passed.
-[[nodiscard]] const std::string& LastDataHomeRefusal() noexcept;
+// The calling thread's last refused check, for callers that report it away
+// from where the check ran (the key store answers with an error number
+// only). Nothing when the last check passed.
+[[nodiscard]] const std::optional<FolderRefusal>& LastDataHomeRefusal() noexcept;
 
 }  // namespace cipherdesk::kernel

@@ -102,6 +102,13 @@ TEST_F(LayoutTest, MembersAreTheControlsOfTheDescription) {
   EXPECT_EQ(form_->Find<TControl>("OpenDialog1"), nullptr);
 }
 
+// moc needs the QObject-derived base first, should the window ever carry
+// Q_OBJECT: the window is its TForm at the same address.
+TEST_F(LayoutTest, TheWindowsFirstBaseIsItsQtWidget) {
+  TForm1* window = form_.get();
+  EXPECT_EQ(static_cast<const void*>(static_cast<TForm*>(window)), static_cast<const void*>(window));
+}
+
 TEST_F(LayoutTest, WindowHasItsCaptionFrameAndFont) {
   ShowAndActivate();
   EXPECT_EQ(form_->windowTitle().toStdString(), kCaption);

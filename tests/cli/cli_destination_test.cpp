@@ -276,7 +276,10 @@ TEST_F(CliDestinationTest, FailuresNameUtf8PathsAsGiven) {
   const std::string missing = PathOf("r\xC3\xA9sum\xC3\xA9.txt");
   const CliResult result = Run({"encrypt", missing, PathOf("out")});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "cipherdesk-cli: Cannot open file " + missing + ": No such file or directory\n");
+  EXPECT_EQ(result.err, "cipherdesk-cli: Cannot open file " + missing + "：沒有此一檔案或目錄\n");
+  locale_ = kEnglishLocale;
+  EXPECT_EQ(Run({"encrypt", missing, PathOf("out")}).err,
+            "cipherdesk-cli: Cannot open file " + missing + ": No such file or directory\n");
 }
 
 // A data home that others can write to is refused and nothing is made in it.

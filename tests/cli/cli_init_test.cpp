@@ -57,8 +57,11 @@ TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
   EXPECT_EQ(result.err, "cipherdesk-cli: cannot open or create your key container in " + home_.KeyStore().string() +
                             ": " + home_.KeyStore().string() +
                             " is open to others (mode 0777; it must be 0700)\n");
+  // In Chinese the system's own text stays, and the reason follows it.
   locale_ = kChineseLocale;
-  EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: Error creating key container!\n");
+  EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: Error creating key container! 無法在 " + home_.KeyStore().string() +
+                                   " 開啟或建立您的金鑰容器：" + home_.KeyStore().string() +
+                                   " 開放給其他人（權限 0777；必須是 0700）\n");
 }
 
 TEST_F(CliTest, HelpAndVersionSucceed) {

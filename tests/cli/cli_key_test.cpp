@@ -334,7 +334,10 @@ TEST_F(CliKeyTest, PlantedWeakExchangePairFailsAnEncryptionWithItsSizeNamed) {
   const CliResult result = Run({"encrypt", PathOf("plain"), PathOf("enc")});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_THAT(result.err, HasSubstr("Error 80090003 during CryptGetUserKey (2)!\n"));
-  EXPECT_THAT(result.err,
+  EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: 金鑰對檔案「" + (ContainerFolder() / "exchange.pem").string() +
+                                    "」存放的是 1024 位元的 RSA 金鑰，強度不足：至少需要 2048 位元\n"));
+  locale_ = kEnglishLocale;
+  EXPECT_THAT(Run({"encrypt", PathOf("plain"), PathOf("enc")}).err,
               HasSubstr("cipherdesk-cli: the key pair file '" + (ContainerFolder() / "exchange.pem").string() +
                         "' holds an RSA key of 1024 bits, too weak: at least 2048 bits are required\n"));
   EXPECT_EQ(Snapshot(home_.DataHome()), before);

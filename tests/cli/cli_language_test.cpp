@@ -6,19 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "cli/catalog.h"
 #include "cli/language.h"
 #include "crypto/messages.h"
 #include "platform/kernel/codepage950.h"
+#include "tests/cli/cli_fixture.h"
 
 namespace cipherdesk::testing {
 namespace {
 
 using cli::Language;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 TEST(LanguageTest, LocaleVariablesChooseInPosixOrder) {
   struct Case {
@@ -69,6 +77,21 @@ bool HoldsHan(const std::string& utf8) {
     if (static_cast<unsigned char>(c) >= 0xE3) return true;
   }
   return false;
+}
+
+// Whether English words are left in a Chinese message, once the program's
+// prefix, paths, option names, quoted commands and upper-case names (SRC,
+// RSA, XDG_DATA_HOME, MiB) are set aside.
+bool HoldsEnglishWords(const std::string& text) {
+  static const std::regex setAside("cipherdesk-cli: |/[^\\s」'）：，；]*|'[^']*'|`[^`]*`|--?[A-Za-z][-A-Za-z]*");
+  static const std::regex word("[a-z]{3,}");
+  return std::regex_search(std::regex_replace(text, setAside, " "), word);
+}
+
+// A Chinese message that is really Chinese.
+void ExpectChinese(const std::string& text) {
+  EXPECT_TRUE(HoldsHan(text)) << text;
+  EXPECT_FALSE(HoldsEnglishWords(text)) << text;
 }
 
 TEST(CatalogTest, EveryProcedureMessageHasAnEnglishFormWithItsNumber) {
@@ -126,8 +149,8 @@ TEST(CatalogTest, KeyContainerSetupMessagesInEnglishKeepTheirNumbersAndNames) {
 TEST(CatalogTest, OwnMessagesExistInBothLanguages) {
   for (std::size_t i = 0; i < static_cast<std::size_t>(cli::Say::kCount); ++i) {
     const auto what = static_cast<cli::Say>(i);
-    const std::string english = cli::Text(what, Language::kEnglish, {"A", "B"});
-    const std::string chinese = cli::Text(what, Language::kTraditionalChinese, {"A", "B"});
+    const std::string english = cli::Text(what, Language::kEnglish, {"A", "B", "C", "D"});
+    const std::string chinese = cli::Text(what, Language::kTraditionalChinese, {"A", "B", "C", "D"});
     EXPECT_FALSE(english.empty()) << i;
     EXPECT_FALSE(HoldsHan(english)) << english;
     EXPECT_TRUE(HoldsHan(chinese)) << chinese;
@@ -135,10 +158,208 @@ TEST(CatalogTest, OwnMessagesExistInBothLanguages) {
     EXPECT_EQ(chinese.find("{}"), std::string::npos) << chinese;
     // The same number of arguments in both.
     const auto countArguments = [what](Language language) {
-      const std::string text = cli::Text(what, language, {"\x01", "\x01", "\x01"});
+      const std::string text = cli::Text(what, language, {"\x01", "\x01", "\x01", "\x01", "\x01"});
       return std::count(text.begin(), text.end(), '\x01');
     };
     EXPECT_EQ(countArguments(Language::kEnglish), countArguments(Language::kTraditionalChinese)) << english;
+  }
+}
+
+TEST(CatalogTest, SystemReasonsAreTheSystemsInEnglishAndTranslatedInChinese) {
+  for (const int error : {ENOENT, EACCES, EPERM, EEXIST, EISDIR, ENOTDIR, ELOOP, ENOSPC, EDQUOT, EROFS, EIO, ENXIO,
+                          ENOTTY, EBADF, EINVAL, ENOMEM, EFBIG, EMFILE, ENFILE, ENAMETOOLONG, EPIPE, EBUSY, EAGAIN,
+                          EHOSTDOWN}) {
+    SCOPED_TRACE(error);
+    EXPECT_EQ(cli::SystemReason(error, Language::kEnglish), std::strerror(error));
+    ExpectChinese(cli::SystemReason(error, Language::kTraditionalChinese));
+  }
+  EXPECT_EQ(cli::SystemReason(EHOSTDOWN, Language::kTraditionalChinese), "系統錯誤 " + std::to_string(EHOSTDOWN));
+  // The check itself sees English where there is some.
+  EXPECT_TRUE(HoldsEnglishWords("cipherdesk-cli: 無法開啟「/x」：No such file or directory"));
+  EXPECT_FALSE(HoldsEnglishWords("cipherdesk-cli: 無法開啟「/tmp/x/plain」：沒有此一檔案或目錄；請見 'cipherdesk-cli help'"));
+}
+
+TEST(CatalogTest, FolderRefusalsNameTheFolderAndTheReasonInBothLanguages) {
+  using Reason = kernel::FolderRefusal::Reason;
+  struct Case {
+    kernel::FolderRefusal refusal;
+    std::string english;
+    std::string number;  // what the Chinese form shows of the owner or mode
+  };
+  const Case cases[] = {
+      {{Reason::kNotAFolder, "/h/data", 1000, 0644}, "/h/data is not a folder", "/h/data"},
+      {{Reason::kOwnedByAnotherUser, "/h/a", 65534, 0755}, "/h/a is owned by another user (uid 65534)", "65534"},
+      {{Reason::kWritableByOthers, "/h/a", 1000, 0777}, "/h/a is writable by others (mode 0777)", "0777"},
+      {{Reason::kWritableByOthers, "/h/a", 1000, 01770}, "/h/a is writable by others (mode 1770)", "1770"},
+      {{Reason::kSymbolicLink, "/h/link", 1000, 0777}, "/h/link is a symbolic link", "/h/link"},
+      {{Reason::kOpenToOthers, "/h/keys", 1000, 0755}, "/h/keys is open to others (mode 0755; it must be 0700)",
+       "0755"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cli::FolderRefusalText(c.refusal, Language::kEnglish), c.english);
+    const std::string chinese = cli::FolderRefusalText(c.refusal, Language::kTraditionalChinese);
+    ExpectChinese(chinese);
+    EXPECT_THAT(chinese, AllOf(HasSubstr(c.refusal.path), HasSubstr(c.number)));
+  }
+}
+
+TEST(CatalogTest, KeyRefusalsNameTheFileAndTheKeyInBothLanguages) {
+  const cryptoapi::UnusableKey keys[] = {{"RSA", 1024}, {"RSA", 20000}, {"EC", 256}};
+  for (const cryptoapi::UnusableKey& key : keys) {
+    const cryptoapi::KeyRefusal refusal{"/h/keys/alice/exchange.pem", key};
+    EXPECT_EQ(cli::KeyRefusalText(refusal, Language::kEnglish), cryptoapi::Describe(refusal));
+    const std::string chinese = cli::KeyRefusalText(refusal, Language::kTraditionalChinese);
+    ExpectChinese(chinese);
+    EXPECT_THAT(chinese, AllOf(HasSubstr(refusal.file), HasSubstr(key.algorithm)));
+    if (key.algorithm == "RSA") {
+      EXPECT_THAT(chinese, HasSubstr(std::to_string(key.bits)));
+    }
+  }
+}
+
+TEST(CatalogTest, KeyBackupProblemsInBothLanguages) {
+  using What = cryptoapi::BackupProblem::What;
+  const auto problem = [](What what, std::string path, cryptoapi::PairKind kind = cryptoapi::PairKind::Signature) {
+    cryptoapi::BackupProblem made;
+    made.what = what;
+    made.path = std::move(path);
+    made.kind = kind;
+    made.file = "/k/alice/exchange.pem";
+    made.systemError = ENOENT;
+    made.storeError = 0x80090020;
+    made.count = 1;
+    made.refusal = {"/k/alice/exchange.pem", {"RSA", 1024}};
+    return made;
+  };
+  const cryptoapi::PairKind exchange = cryptoapi::PairKind::Exchange;
+  const std::string weak = "an RSA key of 1024 bits, too weak: at least 2048 bits are required";
+  const struct {
+    cryptoapi::BackupProblem problem;
+    std::string english;
+  } cases[] = {
+      {problem(What::kNoContainer, "/k/alice"), "there is no key container at '/k/alice'"},
+      {problem(What::kPairMissing, "/k/alice", exchange),
+       "the key container at '/k/alice' holds no exchange pair ('/k/alice/exchange.pem' is missing)"},
+      {problem(What::kStoreRefused, "/k/alice"),
+       "the key store refuses '/k/alice': it, a folder above it or its pair file is open to other users, not yours, "
+       "or a symbolic link"},
+      {problem(What::kPairDamaged, "/k/alice"),
+       "'/k/alice/exchange.pem' is not a readable RSA private key; the file is damaged"},
+      {problem(What::kPairRefused, "/k/alice"), "the key pair file '/k/alice/exchange.pem' holds " + weak},
+      {problem(What::kPairUnused, "/k/alice"), "'/k/alice/exchange.pem' holds a key that is not used"},
+      {problem(What::kStoreUnreadable, "/k/alice"), "cannot read the key container at '/k/alice' (error 80090020)"},
+      {problem(What::kEmptyPassphrase, ""), "an empty passphrase would leave the backup unprotected"},
+      {problem(What::kCannotEncryptPair, "", exchange), "cannot encrypt the exchange pair for the backup"},
+      {problem(What::kBackupExists, "/b"), "'/b' already exists; a key backup never replaces a file"},
+      {problem(What::kCannotWriteBackup, "/b"), "cannot write the key backup '/b': No such file or directory"},
+      {problem(What::kCannotOpenBackup, "/b"), "cannot open the key backup '/b': No such file or directory"},
+      {problem(What::kCannotReadBackup, "/b"), "cannot read the key backup '/b': No such file or directory"},
+      {problem(What::kBackupTooLarge, "/b"), "'/b' is not a key backup: it is larger than 256 KiB"},
+      {problem(What::kWrongBlockCount, "/b"),
+       "'/b' is not a key backup: it holds 1 encrypted private keys, not the two (signature and exchange) of a "
+       "backup"},
+      {problem(What::kCannotDecryptPair, "/b", exchange),
+       "cannot decrypt the second key (the exchange pair) of '/b': wrong passphrase, or the file is damaged"},
+      {problem(What::kBackupPairUnusable, "/b"), "the first key (the signature pair) of '/b' is " + weak},
+      {problem(What::kSameKeyTwice, "/b"), "'/b' holds the same key twice; a backup holds two different pairs"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(cli::BackupProblemText(c.problem, Language::kEnglish), c.english);
+    const std::string chinese = cli::BackupProblemText(c.problem, Language::kTraditionalChinese);
+    ExpectChinese(chinese);
+    if (!c.problem.path.empty()) {
+      EXPECT_THAT(chinese, HasSubstr(c.problem.path));
+    }
+  }
+}
+
+TEST(CatalogTest, UsageErrorsKeepTheParsersEnglishAndAreTranslatedInChinese) {
+  using Kind = cli::UsageError::Kind;
+  const cli::UsageError errors[] = {
+      {Kind::kUnexpectedArguments, {"--bogus"}, "The following argument was not expected: --bogus"},
+      {Kind::kMissingSubcommand, {}, "A subcommand is required"},
+      {Kind::kMissingArgument, {"DST"}, "DST is required"},
+      {Kind::kMissingValue, {"--password-file"}, "--password-file: 1 required FILE missing"},
+      {Kind::kExcludes, {"--password", "--password-file"}, "--password excludes --password-file"},
+      {Kind::kRequires, {"--a", "--b"}, "--a requires --b"},
+      {Kind::kInvalidValue, {"--count"}, "--count: Value x not in range"},
+      {Kind::kOther, {}, "Something the parser says"},
+  };
+  for (const cli::UsageError& error : errors) {
+    EXPECT_EQ(cli::UsageErrorText(error, Language::kEnglish), error.englishText + "; see 'cipherdesk-cli help'");
+    const std::string chinese = cli::UsageErrorText(error, Language::kTraditionalChinese);
+    ExpectChinese(chinese);
+    for (const std::string& subject : error.subjects) EXPECT_THAT(chinese, HasSubstr(subject));
+  }
+}
+
+// Each kind of refusal the command line prints by itself, run as a user
+// would: in English exactly as before, in Chinese with no English left.
+class CliLanguageTest : public CliTest {
+ protected:
+  void SetUp() override {
+    PlantKeyContainer();
+    std::ofstream(PathOf("plain")) << "text\n";
+    std::ofstream(PathOf("zero"), std::ios::binary) << std::string("a\0b\n", 4);
+    std::ofstream(PathOf("long")) << std::string(64 * 1024 + 1, 'x');
+  }
+};
+
+TEST_F(CliLanguageTest, EveryRefusalSpeaksTheRunsLanguage) {
+  struct Row {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string english;
+  };
+  const std::string missing = PathOf("missing");
+  const std::string zero = PathOf("zero");
+  const std::string plain = PathOf("plain");
+  const std::string out = PathOf("out");
+  const Row rows[] = {
+      {{"encrypt", "--bogus", plain, out}, 2,
+       "The following argument was not expected: --bogus; see 'cipherdesk-cli help'"},
+      {{"encrypt", plain}, 2, "DST is required; see 'cipherdesk-cli help'"},
+      {{"encrypt", "--password-file"}, 2, "--password-file: 1 required FILE missing; see 'cipherdesk-cli help'"},
+      {{"encrypt", "-p", "--password-file", zero, plain, out}, 2,
+       "--password excludes --password-file; see 'cipherdesk-cli help'"},
+      {{}, 2, "A subcommand is required; see 'cipherdesk-cli help'"},
+      {{"key"}, 2, "A subcommand is required; see 'cipherdesk-cli help'"},
+      {{"encrypt", "--password-file", missing, plain, out}, 1,
+       "cannot open the password file '" + missing + "': No such file or directory"},
+      {{"encrypt", "--password-file", zero, plain, out}, 1,
+       "the password in '" + zero + "' holds a zero byte, which a password cannot contain"},
+      {{"encrypt", "--password-file", PathOf("long"), plain, out}, 1,
+       "the password in '" + PathOf("long") + "' is longer than 64 KiB"},
+      {{"encrypt", "-p", plain, out}, 2,
+       "-p/--password asks on the terminal, and there is none (no terminal to ask on: No such device or address); "
+       "use --password-file or --password-stdin"},
+      {{"key", "export", "--out", out, "--passphrase-file", zero}, 1,
+       "the passphrase in '" + zero + "' holds a zero byte, which a passphrase cannot contain"},
+      {{"key", "import", plain, "--passphrase-file", missing}, 1,
+       "cannot open the passphrase file '" + missing + "': No such file or directory"},
+      {{"key", "export", "--out", out}, 1,
+       "no terminal to ask on: No such device or address (give --passphrase-file or --passphrase-stdin instead)"},
+      {{"key", "export", "--out", plain, "--passphrase-file", zero}, 1,
+       "'" + plain + "' already exists; a key backup never replaces a file"},
+      {{"key", "import", missing, "--passphrase-file", plain}, 1,
+       "cannot open the key backup '" + missing + "': No such file or directory; nothing changed"},
+      {{"key", "import", plain, "--passphrase-file", plain}, 1,
+       "'" + plain +
+           "' is not a key backup: it holds 0 encrypted private keys, not the two (signature and exchange) of a "
+           "backup; nothing changed"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.english);
+    locale_ = kEnglishLocale;
+    const CliResult english = Run(row.args);
+    EXPECT_EQ(english.exitCode, row.exitCode);
+    EXPECT_EQ(english.err, "cipherdesk-cli: " + row.english + "\n");
+    locale_ = kChineseLocale;
+    const CliResult chinese = Run(row.args);
+    EXPECT_EQ(chinese.exitCode, row.exitCode);
+    EXPECT_THAT(chinese.err, StartsWith("cipherdesk-cli: "));
+    ExpectChinese(chinese.err);
+    EXPECT_FALSE(std::filesystem::exists(out));
   }
 }
 

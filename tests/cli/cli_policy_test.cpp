@@ -89,7 +89,8 @@ class ScriptedTerminal final : public cli::Terminal {
  public:
   explicit ScriptedTerminal(std::deque<std::optional<std::string>> answers) : answers_(std::move(answers)) {}
 
-  std::optional<cli::Secret> AskSecret(std::string_view prompt, std::string& error) override {
+  std::optional<cli::Secret> AskSecret(std::string_view prompt, cli::SecretKind /*kind*/,
+                                       std::string& error) override {
     prompts.emplace_back(prompt);
     if (answers_.empty() || !answers_.front()) {
       error = "no terminal to ask on: No such device or address";

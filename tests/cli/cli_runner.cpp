@@ -80,7 +80,7 @@ StartGate::~StartGate() {
 void StartGate::Open() { CloseFd(fds_[1]); }
 
 CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std::string>& args, std::string input,
-                       const StartGate* gate, const std::string& locale)
+                       const StartGate* gate, const std::string& locale, ChildLimits limits)
     : input_(std::move(input)) {
   Pipe in;
   Pipe out;
@@ -106,6 +106,8 @@ CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std:
     // A session of its own: no controlling terminal, as under a script or
     // a service, whatever terminal the tests run in.
     ::setsid();
+    const rlimit addressSpace{limits.addressSpace, limits.addressSpace};
+    if (limits.addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &addressSpace) != 0) ::_exit(127);
     if (::dup2(in.fds[0], STDIN_FILENO) < 0 || ::dup2(out.fds[1], STDOUT_FILENO) < 0 ||
         ::dup2(err.fds[1], STDERR_FILENO) < 0) {
       ::_exit(127);
@@ -174,8 +176,8 @@ CliResult CliProcess::Wait() {
 }
 
 CliResult RunCli(const std::filesystem::path& home, const std::vector<std::string>& args, const std::string& input,
-                 const std::string& locale) {
-  CliProcess process(home, args, input, nullptr, locale);
+                 const std::string& locale, ChildLimits limits) {
+  CliProcess process(home, args, input, nullptr, locale, limits);
   return process.Wait();
 }
 

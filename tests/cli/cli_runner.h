@@ -5,6 +5,7 @@
 // asks otherwise). Hands back the exit status and everything the program
 // printed.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -24,6 +25,11 @@ struct CliResult {
   int exitCode = -1;  // -1: killed by a signal
   std::string out;
   std::string err;
+};
+
+// Limits the child runs under, set before the program starts.
+struct ChildLimits {
+  rlim_t addressSpace = RLIM_INFINITY;  // RLIMIT_AS, in bytes
 };
 
 // Holds children back until Open(), so that they start at the same moment.
@@ -47,7 +53,8 @@ class CliProcess {
  public:
   // Starts the program with `args`; `gate`, when given, holds it until opened.
   CliProcess(const std::filesystem::path& home, const std::vector<std::string>& args, std::string input,
-             const StartGate* gate = nullptr, const std::string& locale = kEnglishLocale);
+             const StartGate* gate = nullptr, const std::string& locale = kEnglishLocale,
+             ChildLimits limits = {});
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;
@@ -65,6 +72,7 @@ class CliProcess {
 
 // Runs to the end.
 [[nodiscard]] CliResult RunCli(const std::filesystem::path& home, const std::vector<std::string>& args,
-                               const std::string& input = "", const std::string& locale = kEnglishLocale);
+                               const std::string& input = "", const std::string& locale = kEnglishLocale,
+                               ChildLimits limits = {});
 
 }  // namespace cipherdesk::testing

@@ -13,12 +13,24 @@
 #include "tests/crypto/openssl_reference.h"
 #include "tests/support/recording_message_box.h"
 
+// GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CIPHERDESK_CLANG_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef CIPHERDESK_CLANG_ADDRESS_SANITIZER
+#define CIPHERDESK_CLANG_ADDRESS_SANITIZER 0
+#endif
+
 namespace cipherdesk::testing {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::MatchesRegex;
+using ::testing::Not;
+using ::testing::StartsWith;
 
 const std::string kChineseText = "密碼學：加密與解密，一二三。";
 
@@ -65,6 +77,45 @@ TEST_F(CliTextTest, StandardInputBeyond16MiBIsRefused) {
               "cipherdesk-cli: standard input holds more than 16 MiB; the text commands take at most 16 MiB\n");
     EXPECT_THAT(result.out, IsEmpty());
   }
+}
+
+// A shortage of memory in any step of a text command (reading the input, the
+// conversion, the procedure, the output) ends it with a message and status
+// 1, never with an abort, whose core would hold the plaintext; and a run
+// that fails never claims it completed. Address space limits from "just
+// enough to start" to "nearly enough" make the shortage strike at each step
+// in turn, whatever the build's layout.
+TEST_F(CliTextTest, RunningOutOfMemoryEndsWithAMessageAndStatusOne) {
+#if defined(__SANITIZE_ADDRESS__) || CIPHERDESK_CLANG_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory up front: under a small RLIMIT_AS the "
+                  "program cannot even start";
+#endif
+  const std::string largest(std::size_t{16} << 20, 'A');
+  const auto limit = [](rlim_t mebibytes) { return ChildLimits{mebibytes << 20}; };
+  const CliResult small = RunCli(home_.Root(), {"encrypt-text"}, "abc", kChineseLocale, limit(64));
+  ASSERT_EQ(small.exitCode, 0) << "64 MiB leave too little to start: " << small.err;
+
+  const CliResult english = RunCli(home_.Root(), {"encrypt-text"}, largest, kEnglishLocale, limit(64));
+  EXPECT_EQ(english.exitCode, 1);
+  EXPECT_EQ(english.err, "cipherdesk-cli: Out of memory\n");
+
+  int failures = 0;
+  for (rlim_t mebibytes = 64; mebibytes <= 256; mebibytes += 16) {
+    SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+    const CliResult result = RunCli(home_.Root(), {"encrypt-text"}, largest, kChineseLocale, limit(mebibytes));
+    ASSERT_NE(result.exitCode, -1) << "killed by a signal: " << result.err;
+    if (result.exitCode == 0) {
+      EXPECT_EQ(result.err, "cipherdesk-cli: 檔案加密作業完成！\n");
+      EXPECT_EQ(result.out.size(), 2 * (kKeyHeaderLength + largest.size()) + 1);
+      continue;
+    }
+    ++failures;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, StartsWith("cipherdesk-cli: "));
+    EXPECT_THAT(result.err, Not(HasSubstr("作業完成")));
+    EXPECT_THAT(result.out, IsEmpty());
+  }
+  EXPECT_GT(failures, 0) << "no limit was low enough to fail";
 }
 
 TEST_F(CliTextTest, KeyHeaderHexTextWithAPasswordIsRefused) {

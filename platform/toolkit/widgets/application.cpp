@@ -6,11 +6,11 @@
 #include <QTranslator>
 #include <QList>
 #include <QWidget>
-#include <new>
 #include <optional>
 #include <string>
 
 #include "platform/kernel/codepage950.h"
+#include "platform/toolkit/raised_error.h"
 #include "platform/toolkit/widgets/form.h"
 #include "platform/toolkit/widgets/presenter.h"
 #include "platform/toolkit/widgets/qt_text.h"
@@ -114,21 +114,26 @@ void TApplication::Run() {
 
 void TApplication::HandleCurrentException() {
   ReleaseGrabs();
-  try {
-    throw;
-  } catch (const EAbort&) {
-    // The silent error: dropped without a word.
-  } catch (const Exception& error) {
-    ShowException(error);
-  } catch (const std::bad_alloc&) {
-    ShowException(EOutOfMemory());
-  } catch (const std::exception&) {
-    // The program raises nothing else; should a library do so, the user
-    // still learns that the command stopped (a library's own text would mean
-    // nothing to them) and the window goes on.
-    ShowException(Exception(cipherdesk::cp950::Fixed("指令因未預期的內部錯誤而中止！\n")));
-  } catch (...) {
-    ShowException(Exception(cipherdesk::cp950::Fixed("指令因不明的錯誤而中止！\n")));
+  using Kind = cipherdesk::toolkit::RaisedError::Kind;
+  const cipherdesk::toolkit::RaisedError raised = cipherdesk::toolkit::DescribeCurrentException();
+  switch (raised.kind) {
+    case Kind::kSilent:
+      return;
+    case Kind::kToolkit:
+      ShowException(Exception(raised.message));
+      return;
+    case Kind::kOutOfMemory:
+      ShowException(EOutOfMemory());
+      return;
+    case Kind::kInternal:
+      // Should a library raise its own error, the user still learns that the
+      // command stopped (its text would mean nothing to them) and the window
+      // goes on.
+      ShowException(Exception(cipherdesk::cp950::Fixed("指令因未預期的內部錯誤而中止！\n")));
+      return;
+    case Kind::kUnknown:
+      ShowException(Exception(cipherdesk::cp950::Fixed("指令因不明的錯誤而中止！\n")));
+      return;
   }
 }
 

@@ -38,8 +38,9 @@ class TApplication {
 
   // The guard around the handling of one message: EAbort is dropped without a
   // word, every other toolkit error goes to the error display, std::bad_alloc
-  // as "Out of memory"; any mouse or keyboard grab is released. Call from a
-  // catch block only (it rethrows the current exception to look at it).
+  // as "Out of memory", anything else as an internal error (which exception
+  // means what is DescribeCurrentException's); any mouse or keyboard grab is
+  // released. Call from a catch block only.
   void HandleCurrentException();
 
   // The error display (period rule, stop icon, the title as caption).

@@ -353,8 +353,11 @@ TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
     ASSERT_EQ(AcquireFailure("alice", 0, &provider), kSucceeded);
     ClearKeyRefusal();
     EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), NTE_BAD_KEY);
-    EXPECT_THAT(LastKeyRefusal(), ::testing::AllOf(::testing::HasSubstr(testing::Quoted(file)),
-                                                   ::testing::HasSubstr(reason)));
+    const std::optional<KeyRefusal> refusal = LastKeyRefusal();
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->file, file.string());
+    EXPECT_THAT(Describe(*refusal), ::testing::AllOf(::testing::HasSubstr(testing::Quoted(file)),
+                                                     ::testing::HasSubstr(reason)));
     EXPECT_EQ(GenKeyFailure(provider, AT_KEYEXCHANGE), NTE_BAD_KEY);
     EXPECT_EQ(UserKeyFailure(provider, AT_SIGNATURE), kSucceeded);
     EXPECT_EQ(Snapshot(home_.DataHome()), before);

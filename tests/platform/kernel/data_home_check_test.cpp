@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,28 @@ struct Arrangement {
 
 void PrintTo(const Arrangement& c, std::ostream* os) { *os << c.name; }
 
+// A refusal in short, "PATH: writable by others, 0777", for comparing with
+// what an arrangement expects; "" for none.
+std::string Brief(const std::optional<cipherdesk::kernel::FolderRefusal>& refusal) {
+  using Reason = cipherdesk::kernel::FolderRefusal::Reason;
+  if (!refusal) return "";
+  char mode[8];
+  std::snprintf(mode, sizeof mode, "%04o", refusal->mode);
+  switch (refusal->reason) {
+    case Reason::kNotAFolder:
+      return refusal->path + ": not a folder";
+    case Reason::kOwnedByAnotherUser:
+      return refusal->path + ": owned by uid " + std::to_string(refusal->owner);
+    case Reason::kWritableByOthers:
+      return refusal->path + ": writable by others, " + mode;
+    case Reason::kSymbolicLink:
+      return refusal->path + ": symbolic link";
+    case Reason::kOpenToOthers:
+      return refusal->path + ": open to others, " + mode;
+  }
+  return "?";
+}
+
 void MakeWithMode(const fs::path& folder, mode_t mode) {
   fs::create_directories(folder);
   ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
@@ -51,7 +74,7 @@ const Arrangement kArrangements[] = {
     {"WorldWritableParent",
      [](const fs::path& r) {
        MakeWithMode(r / "a", 0777);
-       return r.string() + "/a is writable by others (mode 0777)";
+       return r.string() + "/a: writable by others, 0777";
      },
      "a/data"},
     {"GroupWritableParent",
@@ -59,7 +82,7 @@ const Arrangement kArrangements[] = {
        MakeWithMode(r / "a", 0770);
        // A group with others in it (or at least not the user's own).
        if (::chown((r / "a").c_str(), static_cast<uid_t>(-1), 65534) != 0) return std::string("(cannot chown)");
-       return r.string() + "/a is writable by others (mode 0770)";
+       return r.string() + "/a: writable by others, 0770";
      },
      "a/data"},
     // The user's own private group lets nobody else in.
@@ -76,20 +99,20 @@ const Arrangement kArrangements[] = {
     {"WorldWritableDataHomeItself",
      [](const fs::path& r) {
        MakeWithMode(r / "a" / "data", 0777);
-       return r.string() + "/a/data is writable by others (mode 0777)";
+       return r.string() + "/a/data: writable by others, 0777";
      },
      "a/data"},
     {"StrangersParent",
      [](const fs::path& r) {
        MakeWithMode(r / "a", 0755);
        if (::chown((r / "a").c_str(), 65534, 65534) != 0) return std::string("(cannot chown)");
-       return r.string() + "/a is owned by another user (uid 65534)";
+       return r.string() + "/a: owned by uid 65534";
      },
      "a/data"},
     {"WorldWritableHome",
      [](const fs::path& r) {
        MakeWithMode(r, 0777);
-       return r.string() + " is writable by others (mode 0777)";
+       return r.string() + ": writable by others, 0777";
      },
      "data"},
 };
@@ -107,13 +130,13 @@ TEST_P(DataHomeCheck, RefusesWhatOthersCouldChangeAndMakesNothingThere) {
   const bool existed = fs::exists(dataHome);
   const cipherdesk::kernel::CheckedFolder checked = OpenCheckedDataHome(dataHome.string(), true);
   if (refusal.empty()) {
-    EXPECT_TRUE(checked.folder.Valid()) << checked.refusal;
+    EXPECT_TRUE(checked.folder.Valid()) << Brief(checked.refusal);
     EXPECT_TRUE(fs::is_directory(dataHome));
   } else {
     EXPECT_FALSE(checked.folder.Valid());
     EXPECT_EQ(checked.error, EPERM);
-    EXPECT_EQ(checked.refusal, refusal);
-    EXPECT_EQ(cipherdesk::kernel::LastDataHomeRefusal(), refusal);
+    EXPECT_EQ(Brief(checked.refusal), refusal);
+    EXPECT_EQ(Brief(cipherdesk::kernel::LastDataHomeRefusal()), refusal);
     EXPECT_EQ(fs::exists(dataHome), existed) << "made in a refused path";
   }
   ::chmod(root.c_str(), 0700);
@@ -131,11 +154,11 @@ TEST(DataHomeOutsideTheHome, IsCheckedFromTheRootDown) {
   ::setenv("HOME", (home.Root() / "home").c_str(), 1);
   fs::create_directory(home.Root() / "home");
   const auto refused = OpenCheckedDataHome((elsewhere / "data").string(), true);
-  EXPECT_EQ(refused.refusal, elsewhere.string() + " is writable by others (mode 0777)");
+  EXPECT_EQ(Brief(refused.refusal), elsewhere.string() + ": writable by others, 0777");
   ASSERT_EQ(::chmod(elsewhere.c_str(), 0755), 0);
   const auto passed = OpenCheckedDataHome((elsewhere / "data").string(), true);
-  EXPECT_TRUE(passed.folder.Valid()) << passed.refusal;
-  EXPECT_TRUE(cipherdesk::kernel::LastDataHomeRefusal().empty());
+  EXPECT_TRUE(passed.folder.Valid()) << Brief(passed.refusal);
+  EXPECT_FALSE(cipherdesk::kernel::LastDataHomeRefusal().has_value());
 }
 
 TEST(DataHomeMissing, IsReportedAsMissingWhenNotToBeMade) {
@@ -154,10 +177,10 @@ TEST(PrivateFolder, RefusesLinksAndFoldersOpenToOthers) {
   MakeWithMode(parent / "real", 0700);
   fs::create_directory_symlink(parent / "real", parent / "link");
   MakeWithMode(parent / "open", 0755);
-  EXPECT_EQ(OpenPrivateFolderAt(fd.Get(), parent.string(), "link", false).refusal,
-            parent.string() + "/link is a symbolic link");
-  EXPECT_EQ(OpenPrivateFolderAt(fd.Get(), parent.string(), "open", false).refusal,
-            parent.string() + "/open is open to others (mode 0755; it must be 0700)");
+  EXPECT_EQ(Brief(OpenPrivateFolderAt(fd.Get(), parent.string(), "link", false).refusal),
+            parent.string() + "/link: symbolic link");
+  EXPECT_EQ(Brief(OpenPrivateFolderAt(fd.Get(), parent.string(), "open", false).refusal),
+            parent.string() + "/open: open to others, 0755");
   const auto made = OpenPrivateFolderAt(fd.Get(), parent.string(), "new", true);
   EXPECT_TRUE(made.folder.Valid());
   EXPECT_EQ(fs::status(parent / "new").permissions(), fs::perms::owner_all);
