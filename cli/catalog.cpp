@@ -232,6 +232,10 @@ constexpr Forms OwnForms(Say what) {
     case Say::kKeyContainerBackup:
       return Both("your key container is the folder '{}'; back it up with `cipherdesk-cli key export`",
        "您的金鑰容器是資料夾「{}」；請用 `cipherdesk-cli key export` 備份");
+    case Say::kProgress:
+      return Both("{}%  {} MiB of {} MiB", "{}%  {} MiB／{} MiB");
+    case Say::kProgressRate:
+      return Both("  {} MiB/s  {} left", "  {} MiB/s  剩餘 {}");
     case Say::kCount:
       break;  // not a message
   }

@@ -106,6 +106,8 @@ enum class Say {
   kBackupPairUnusable,
   kSameKeyTwice,
   kKeyContainerBackup,
+  kProgress,
+  kProgressRate,
   kCount
 };
 

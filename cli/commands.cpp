@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "cli/console.h"
@@ -67,7 +66,7 @@ std::optional<std::string> ReadStandardInput() {
   for (;;) {
     const ssize_t got = kernel::ReadSome(STDIN_FILENO, buffer.data(), buffer.size());
     if (got < 0) {
-      Tell(Say::kCannotReadInput, {Shown(Say::kStandardInput), std::strerror(errno)});
+      Tell(Say::kCannotReadInput, {Shown(Say::kStandardInput), SystemReason(errno)});
       return std::nullopt;
     }
     if (got == 0) return data;
@@ -82,7 +81,7 @@ std::optional<std::string> ReadStandardInput() {
 bool WriteStandardOutput(std::string_view data) {
   // Whatever the C library holds for standard output goes first.
   if (std::fflush(stdout) != 0 || kernel::WriteAll(STDOUT_FILENO, data.data(), data.size()) != data.size()) {
-    Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), std::strerror(errno)});
+    Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), SystemReason(errno)});
     return false;
   }
   return true;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/catalog.h"
 #include "platform/kernel/fd_io.h"
 
 namespace cipherdesk::cli {
@@ -24,16 +25,23 @@ void EraseProgressLine() {
   if (activeLine != nullptr) activeLine->Erase();
 }
 
-std::string FormatProgress(std::int64_t position, std::int64_t size, double elapsedSeconds) {
+std::string FormatProgress(std::int64_t position, std::int64_t size, double elapsedSeconds, Language language) {
   const int percent = size > 0 ? static_cast<int>(position * 100 / size) : 100;
-  char line[128];
-  int length = std::snprintf(line, sizeof line, "%4d%%  %.1f MiB of %.1f MiB", percent,
-                             static_cast<double>(position) / kMebibyte, static_cast<double>(size) / kMebibyte);
-  if (elapsedSeconds >= 0.2 && position > 0 && length > 0) {
+  char percentText[8];
+  char doneText[32];
+  char sizeText[32];
+  std::snprintf(percentText, sizeof percentText, "%4d", percent);
+  std::snprintf(doneText, sizeof doneText, "%.1f", static_cast<double>(position) / kMebibyte);
+  std::snprintf(sizeText, sizeof sizeText, "%.1f", static_cast<double>(size) / kMebibyte);
+  std::string line = Text(Say::kProgress, language, {percentText, doneText, sizeText});
+  if (elapsedSeconds >= 0.2 && position > 0) {
     const double rate = static_cast<double>(position) / elapsedSeconds;
     const auto left = static_cast<long long>(static_cast<double>(size - position) / rate + 0.5);
-    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length),
-                            "  %.1f MiB/s  %lld:%02lld left", rate / kMebibyte, left / 60, left % 60);
+    char rateText[32];
+    char leftText[32];
+    std::snprintf(rateText, sizeof rateText, "%.1f", rate / kMebibyte);
+    std::snprintf(leftText, sizeof leftText, "%lld:%02lld", left / 60, left % 60);
+    line += Text(Say::kProgressRate, language, {rateText, leftText});
   }
   return line;
 }
@@ -77,7 +85,7 @@ void ProgressLine::Draw(std::int64_t position, Clock::time_point now) {
   drawn_ = true;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   std::string text(kEraseLine);
-  text += FormatProgress(position, size_, elapsed);
+  text += FormatProgress(position, size_, elapsed, RunLanguage());
   WriteText(fd_, text);
 }
 

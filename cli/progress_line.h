@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/language.h"
 #include "platform/toolkit/transfer_observer.h"
 
 namespace cipherdesk::cli {
@@ -15,9 +16,11 @@ namespace cipherdesk::cli {
 // Smaller sources finish before a line would be worth reading.
 inline constexpr std::int64_t kProgressThreshold = std::int64_t{64} << 20;
 
-// "  42%  27.0 MiB of 64.0 MiB  180.5 MiB/s  0:03 left"; the rate and the
-// time left are left out until some time has passed.
-[[nodiscard]] std::string FormatProgress(std::int64_t position, std::int64_t size, double elapsedSeconds);
+// "  42%  27.0 MiB of 64.0 MiB  180.5 MiB/s  0:03 left" in English, in the
+// catalog's words otherwise; the rate and the time left are left out until
+// some time has passed.
+[[nodiscard]] std::string FormatProgress(std::int64_t position, std::int64_t size, double elapsedSeconds,
+                                         Language language);
 
 // Erases the progress line on screen, if any, so that a message can take
 // its place; the console calls it before it writes.
