@@ -19,7 +19,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/stream_io.h"
 #include "platform/toolkit/read_ahead.h"
 
 namespace cipherdesk::toolkit::detail {

@@ -9,7 +9,7 @@
 #include <limits>
 #include <memory>
 
-#include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/stream_io.h"
 #include "platform/toolkit/write_behind.h"
 
 namespace cipherdesk::toolkit::detail {

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "platform/toolkit/byte_string.h"
-#include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "platform/toolkit/byte_string.h"
-#include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
 

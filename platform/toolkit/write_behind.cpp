@@ -6,7 +6,7 @@
 
 #include "platform/kernel/file_checks.h"
 #include "platform/toolkit/fault_state.h"
-#include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
 namespace {

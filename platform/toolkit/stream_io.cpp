@@ -1,4 +1,4 @@
-#include "platform/toolkit/fd_io.h"
+#include "platform/toolkit/stream_io.h"
 
 #include <algorithm>
 #include <cerrno>
