@@ -59,8 +59,9 @@ class RsaKeyPair {
   // The most costly derivations an encrypted block may name; anything more is
   // refused before it runs. Every backup we write (600000 iterations) or
   // `openssl pkcs8 -topk8` writes by default (2048 iterations, or scrypt
-  // N=16384 r=8 p=1) is far below them; above them a block costs seconds to
-  // minutes of derivation (2^31 iterations: hours) before any answer.
+  // N=16384 r=8 p=1) is far below them; at them a block costs a few seconds
+  // of derivation, and beyond them without bound (2^31 PBKDF2 iterations:
+  // several minutes a block; scrypt with a large p: hours) before any answer.
   static constexpr std::uint64_t kMaxPassphraseIterations = 10'000'000;  // about 17 times ours
   // scrypt's N*r*p, which its time grows with: 64 times openssl's default.
   // Its memory (about 128*N*r bytes) is held to OpenSSL's own ceiling.

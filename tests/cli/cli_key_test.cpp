@@ -217,7 +217,7 @@ TEST_F(CliKeyTest, RefusedImportsChangeNothing) {
   WriteFile(PathOf("empty"), "\n");
   WriteFile(PathOf("one-block"), blocks[0]);
   // The signature block as written, but naming 2^31-1 PBKDF2 iterations:
-  // hours of derivation if it were run.
+  // minutes of derivation if it were run.
   WriteFile(PathOf("costly"), Reencoded(blocks[0], Pbes2Pbkdf2(2147483647), home_.Root()) + blocks[1]);
 
   const TempHome holdingOthers;
