@@ -226,6 +226,14 @@ constexpr Forms OwnForms(Say what) {
                   "無法解密第{}把金鑰（{}金鑰對，在「{}」中）：密語錯誤，或檔案已損壞");
     case Say::kBackupPairUnusable:
       return Both("the {} key (the {} pair) of '{}' is {}", "第{}把金鑰（{}金鑰對，在「{}」中）是 {}");
+    case Say::kBackupPairTooCostly:
+      return Both("the key derivation of the {} key (the {} pair) of '{}' is too costly ({}); the backup is damaged "
+                  "or not ours",
+                  "第{}把金鑰（{}金鑰對，在「{}」中）的金鑰衍生成本過高（{}）；這份備份已損壞，或不是本程式製作的");
+    case Say::kIterationCount:
+      return Both("{} iterations", "{} 次迭代");
+    case Say::kScryptCost:
+      return Both("scrypt N={}, r={}, p={}", "`scrypt` 參數 N={}、r={}、p={}");
     case Say::kSameKeyTwice:
       return Both("'{}' holds the same key twice; a backup holds two different pairs",
                   "「{}」存放了兩次同一把金鑰；備份存放的是兩組不同的金鑰對");
@@ -511,6 +519,19 @@ std::string KeyRefusalText(const cryptoapi::KeyRefusal& refusal, Language langua
   return "金鑰對檔案「" + refusal.file + "」存放的是 " + UnusableKeyText(refusal.key, language);
 }
 
+namespace {
+
+// How costly a refused key derivation is, e.g. "2147483647 iterations".
+std::string DerivationCostText(const cryptoapi::KeyDerivationCost& cost, Language language) {
+  if (cost.kind == cryptoapi::KeyDerivationCost::Kind::kScrypt) {
+    return Text(Say::kScryptCost, language,
+                {std::to_string(cost.n), std::to_string(cost.r), std::to_string(cost.p)});
+  }
+  return Text(Say::kIterationCount, language, {std::to_string(cost.iterations)});
+}
+
+}  // namespace
+
 std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language language) {
   using What = cryptoapi::BackupProblem::What;
   const bool signature = problem.kind == cryptoapi::PairKind::Signature;
@@ -555,6 +576,9 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
     case What::kBackupPairUnusable:
       return Text(Say::kBackupPairUnusable, language,
                   {ordinal, kind, problem.path, UnusableKeyText(problem.refusal.key, language)});
+    case What::kBackupPairTooCostly:
+      return Text(Say::kBackupPairTooCostly, language,
+                  {ordinal, kind, problem.path, DerivationCostText(problem.derivation, language)});
     case What::kSameKeyTwice:
       return Text(Say::kSameKeyTwice, language, {problem.path});
   }

@@ -198,11 +198,15 @@ ImportReport ImportBackup(const ContainerLocation& location, const std::string& 
   std::optional<RsaKeyPair> pairs[2];
   for (int i = 0; i < 2; ++i) {
     UnusableKey unusable;
-    pairs[i] = RsaKeyPair::FromEncryptedPem(blocks[i], passphrase, &unusable);
+    KeyDerivationCost tooCostly;
+    pairs[i] = RsaKeyPair::FromEncryptedPem(blocks[i], passphrase, &unusable, &tooCostly);
     if (!pairs[i]) {
-      report.problem = PairProblem(unusable.algorithm.empty() ? What::kCannotDecryptPair : What::kBackupPairUnusable,
-                                   path, kKinds[i]);
+      What what = What::kCannotDecryptPair;
+      if (!unusable.algorithm.empty()) what = What::kBackupPairUnusable;
+      if (tooCostly.kind != KeyDerivationCost::Kind::kNone) what = What::kBackupPairTooCostly;
+      report.problem = PairProblem(what, path, kKinds[i]);
       report.problem.refusal.key = unusable;
+      report.problem.derivation = tooCostly;
       return report;
     }
     report.backup.push_back(FactsOf(kKinds[i], *pairs[i]));

@@ -50,6 +50,7 @@ struct BackupProblem {
     kWrongBlockCount,    // `path`, `count`
     kCannotDecryptPair,  // `path`, `kind`: wrong passphrase, or damaged
     kBackupPairUnusable, // `path`, `kind`, `refusal.key`
+    kBackupPairTooCostly, // `path`, `kind`, `derivation`: refused before deriving
     kSameKeyTwice,       // `path`
   };
 
@@ -61,6 +62,7 @@ struct BackupProblem {
   DWORD storeError = 0;
   std::size_t count = 0;
   KeyRefusal refusal;
+  KeyDerivationCost derivation;
 };
 
 // Why the container or one of its pairs could not be used, after a store

@@ -17,6 +17,10 @@ struct OpenSslDeleter {
   void operator()(BIO* p) const { BIO_free(p); }
   void operator()(X509_SIG* p) const { X509_SIG_free(p); }
   void operator()(PKCS8_PRIV_KEY_INFO* p) const { PKCS8_PRIV_KEY_INFO_free(p); }
+  void operator()(PBEPARAM* p) const { PBEPARAM_free(p); }
+  void operator()(PBE2PARAM* p) const { PBE2PARAM_free(p); }
+  void operator()(PBKDF2PARAM* p) const { PBKDF2PARAM_free(p); }
+  void operator()(SCRYPT_PARAMS* p) const { SCRYPT_PARAMS_free(p); }
 };
 
 template <class T>

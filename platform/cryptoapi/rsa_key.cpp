@@ -11,6 +11,7 @@
 #include <climits>
 #include <iterator>
 
+#include "platform/cryptoapi/derivation_cost_check.h"
 #include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/openssl_ptr.h"
 
@@ -100,7 +101,7 @@ std::optional<RsaKeyPair> RsaKeyPair::FromPem(std::string_view pem, UnusableKey*
 }
 
 std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std::string_view passphrase,
-                                                       UnusableKey* unusable) {
+                                                       UnusableKey* unusable, KeyDerivationCost* tooCostly) {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr || pem.size() > static_cast<std::size_t>(INT_MAX) ||
       passphrase.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -113,6 +114,13 @@ std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std
   OpenSslPtr<X509_SIG> sealed(PEM_read_bio_PKCS8(input.get(), nullptr, NoPassword, nullptr));
   if (!sealed) {
     ERR_clear_error();
+    return std::nullopt;
+  }
+  KeyDerivationCost cost;
+  const DerivationVerdict verdict = CheckDerivationCost(*sealed, backend->library, cost);
+  if (verdict != DerivationVerdict::kAffordable) {
+    ERR_clear_error();
+    if (verdict == DerivationVerdict::kTooCostly && tooCostly != nullptr) *tooCostly = cost;
     return std::nullopt;
   }
   OpenSslPtr<PKCS8_PRIV_KEY_INFO> info(PKCS8_decrypt_ex(sealed.get(), passphrase.data(),

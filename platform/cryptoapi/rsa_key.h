@@ -28,6 +28,22 @@ struct UnusableKey {
   [[nodiscard]] std::string Reason() const;
 };
 
+// The key derivation an encrypted block names, when it costs more than we
+// are willing to run (see RsaKeyPair::kMaxPassphraseIterations): the block is
+// damaged, or was made to keep us busy for hours before failing.
+struct KeyDerivationCost {
+  enum class Kind {
+    kNone,        // not refused for its cost
+    kIterations,  // PBKDF2, or a PKCS #5 v1 or PKCS #12 scheme: `iterations`
+    kScrypt,      // `n`, `r`, `p`
+  };
+  Kind kind = Kind::kNone;
+  std::uint64_t iterations = 0;
+  std::uint64_t n = 0;
+  std::uint64_t r = 0;
+  std::uint64_t p = 0;
+};
+
 class RsaKeyPair {
  public:
   static constexpr unsigned kDefaultBits = 3072;
@@ -40,6 +56,17 @@ class RsaKeyPair {
   // this many iterations (OWASP's figure), then AES-256-CBC (PBES2).
   static constexpr unsigned kPassphraseIterations = 600000;
 
+  // The most costly derivations an encrypted block may name; anything more is
+  // refused before it runs. Every backup we write (600000 iterations) or
+  // `openssl pkcs8 -topk8` writes by default (2048 iterations, or scrypt
+  // N=16384 r=8 p=1) is far below them; at them a block costs a few seconds
+  // of derivation, and beyond them without bound (2^31 PBKDF2 iterations:
+  // several minutes a block; scrypt with a large p: hours) before any answer.
+  static constexpr std::uint64_t kMaxPassphraseIterations = 10'000'000;  // about 17 times ours
+  // scrypt's N*r*p, which its time grows with: 64 times openssl's default.
+  // Its memory (about 128*N*r bytes) is held to OpenSSL's own ceiling.
+  static constexpr std::uint64_t kMaxScryptWork = std::uint64_t{1} << 23;
+
   // A new pair with public exponent 65537.
   [[nodiscard]] static std::optional<RsaKeyPair> Generate(unsigned bits = kDefaultBits);
 
@@ -51,9 +78,12 @@ class RsaKeyPair {
 
   // Reads one "BEGIN ENCRYPTED PRIVATE KEY" block (PKCS #8, any PBES2 or
   // PKCS #5 scheme OpenSSL reads) with `passphrase`, under the same rules.
-  // A wrong passphrase and a damaged block both give nullopt.
+  // A wrong passphrase and a damaged block both give nullopt. A block whose
+  // key derivation costs more than the limits above gives nullopt at once,
+  // without running it, and is described in `tooCostly`, when given.
   [[nodiscard]] static std::optional<RsaKeyPair> FromEncryptedPem(std::string_view pem, std::string_view passphrase,
-                                                                  UnusableKey* unusable = nullptr);
+                                                                  UnusableKey* unusable = nullptr,
+                                                                  KeyDerivationCost* tooCostly = nullptr);
 
   // Unencrypted PKCS #8 PEM ("BEGIN PRIVATE KEY").
   [[nodiscard]] std::optional<SecretBytes> ToPem() const;

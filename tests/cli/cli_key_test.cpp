@@ -16,6 +16,8 @@
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/key_cache.h"
 #include "tests/support/quoted.h"
+#include "tests/support/reencoded_pkcs8.h"
+#include "tests/support/shell_output.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -29,17 +31,6 @@ using ::testing::Not;
 constexpr const char* kPassphrase = "correct horse battery staple";
 constexpr const char* kBegin = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
 constexpr const char* kEnd = "-----END ENCRYPTED PRIVATE KEY-----";
-
-// What a command prints on its standard output, or throws.
-std::string ShellOutput(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("popen " + command);
-  std::string out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-  if (::pclose(pipe) != 0) throw std::runtime_error("failed: " + command);
-  return out;
-}
 
 
 // The fingerprint of a PEM private key, computed by the openssl command.
@@ -225,6 +216,9 @@ TEST_F(CliKeyTest, RefusedImportsChangeNothing) {
   WriteFile(PathOf("weak-backup"), blocks[0] + ReadFile(weak));
   WriteFile(PathOf("empty"), "\n");
   WriteFile(PathOf("one-block"), blocks[0]);
+  // The signature block as written, but naming 2^31-1 PBKDF2 iterations:
+  // minutes of derivation if it were run.
+  WriteFile(PathOf("costly"), Reencoded(blocks[0], Pbes2Pbkdf2(2147483647), home_.Root()) + blocks[1]);
 
   const TempHome holdingOthers;
   cipherdesk::testing::PlantKeyContainer(holdingOthers.KeyStore(), LoginName(), 1);
@@ -244,6 +238,9 @@ TEST_F(CliKeyTest, RefusedImportsChangeNothing) {
       {"a wrong passphrase over pairs", holdingOthers, backup, PathOf("wrong"), {"wrong passphrase"}},
       {"a damaged backup", fresh, PathOf("damaged"), PathOf("pass"), {"second key (the exchange pair)"}},
       {"a 1024-bit block", fresh, PathOf("weak-backup"), PathOf("pass"), {"1024 bits", "at least 2048"}},
+      {"a costly derivation", fresh, PathOf("costly"), PathOf("pass"),
+       {"the key derivation of the first key (the signature pair) of '" + PathOf("costly") +
+        "' is too costly (2147483647 iterations); the backup is damaged or not ours"}},
       {"one block only", fresh, PathOf("one-block"), PathOf("pass"), {"holds 1 encrypted private keys"}},
       {"an empty passphrase", fresh, backup, PathOf("empty"), {"empty passphrase is refused"}},
       {"a missing file", fresh, PathOf("nowhere"), PathOf("pass"), {"cannot open the key backup"}},
@@ -256,6 +253,35 @@ TEST_F(CliKeyTest, RefusedImportsChangeNothing) {
     for (const std::string& part : c.said) EXPECT_THAT(result.err, HasSubstr(part));
     EXPECT_EQ(Snapshot(c.home.DataHome()), before);
   }
+  EXPECT_FALSE(fs::exists(fresh.DataHome() / "cipherdesk"));
+}
+
+// Backups made by `openssl pkcs8 -topk8 -scrypt` (N=16384, r=8, p=1) restore;
+// one naming a huge N is refused without deriving, and not as a wrong
+// passphrase.
+TEST_F(CliKeyTest, ImportReadsOpensslScryptBlocksAndRefusesAHugeN) {
+  std::string blocks[2];
+  const KeyKind kinds[2] = {KeyKind::Signature, KeyKind::Exchange};
+  for (int i = 0; i < 2; ++i) {
+    blocks[i] = ShellOutput("openssl pkcs8 -topk8 -scrypt -passout file:" + Quoted(PathOf("pass")) + " -in " +
+                            Quoted(CachedPairPem(kinds[i])));
+  }
+  WriteFile(PathOf("scrypt"), blocks[0] + blocks[1]);
+  const TempHome other;
+  const CliResult imported = Import(other.Root(), PathOf("scrypt"), PathOf("pass"));
+  EXPECT_EQ(imported.exitCode, 0) << imported.err;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(PublicPem(other.KeyStore() / LoginName() / (i == 0 ? "signature.pem" : "exchange.pem")),
+              PublicPem(CachedPairPem(kinds[i])));
+  }
+
+  WriteFile(PathOf("huge"), blocks[0] + Reencoded(blocks[1], Pbes2Scrypt(std::uint64_t{1} << 30, 8, 1), home_.Root()));
+  const TempHome fresh;
+  const CliResult refused = Import(fresh.Root(), PathOf("huge"), PathOf("pass"));
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "cipherdesk-cli: the key derivation of the second key (the exchange pair) of '" +
+                             PathOf("huge") + "' is too costly (scrypt N=1073741824, r=8, p=1); the backup is "
+                             "damaged or not ours; nothing changed\n");
   EXPECT_FALSE(fs::exists(fresh.DataHome() / "cipherdesk"));
 }
 

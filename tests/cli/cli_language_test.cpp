@@ -233,6 +233,12 @@ TEST(CatalogTest, KeyBackupProblemsInBothLanguages) {
   };
   const cryptoapi::PairKind exchange = cryptoapi::PairKind::Exchange;
   const std::string weak = "an RSA key of 1024 bits, too weak: at least 2048 bits are required";
+  const auto costly = [&problem](cryptoapi::PairKind kind, cryptoapi::KeyDerivationCost derivation) {
+    cryptoapi::BackupProblem made = problem(What::kBackupPairTooCostly, "/b", kind);
+    made.derivation = derivation;
+    return made;
+  };
+  using Cost = cryptoapi::KeyDerivationCost::Kind;
   const struct {
     cryptoapi::BackupProblem problem;
     std::string english;
@@ -261,6 +267,12 @@ TEST(CatalogTest, KeyBackupProblemsInBothLanguages) {
       {problem(What::kCannotDecryptPair, "/b", exchange),
        "cannot decrypt the second key (the exchange pair) of '/b': wrong passphrase, or the file is damaged"},
       {problem(What::kBackupPairUnusable, "/b"), "the first key (the signature pair) of '/b' is " + weak},
+      {costly(cryptoapi::PairKind::Signature, {Cost::kIterations, 2147483647}),
+       "the key derivation of the first key (the signature pair) of '/b' is too costly (2147483647 iterations); the "
+       "backup is damaged or not ours"},
+      {costly(exchange, {Cost::kScrypt, 0, 1048576, 8, 16}),
+       "the key derivation of the second key (the exchange pair) of '/b' is too costly (scrypt N=1048576, r=8, "
+       "p=16); the backup is damaged or not ours"},
       {problem(What::kSameKeyTwice, "/b"), "'/b' holds the same key twice; a backup holds two different pairs"},
   };
   for (const auto& c : cases) {

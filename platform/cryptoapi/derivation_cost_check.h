@@ -1,0 +1,22 @@
+#pragma once
+// A look at the key derivation an encrypted PKCS #8 block names, before
+// anything runs it: the parameters come from the file, and a damaged or
+// hostile one can ask for hours of work before a wrong passphrase shows.
+
+#include <openssl/types.h>
+#include <openssl/x509.h>
+
+#include "platform/cryptoapi/rsa_key.h"
+
+namespace cipherdesk::cryptoapi {
+
+enum class DerivationVerdict {
+  kAffordable,  // within the limits, or a scheme OpenSSL will refuse itself
+  kTooCostly,   // beyond RsaKeyPair's limits: `cost` says how far
+  kUnreadable,  // parameters that no derivation can run with
+};
+
+[[nodiscard]] DerivationVerdict CheckDerivationCost(const X509_SIG& sealed, OSSL_LIB_CTX* library,
+                                                    KeyDerivationCost& cost);
+
+}  // namespace cipherdesk::cryptoapi
