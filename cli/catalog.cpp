@@ -636,7 +636,12 @@ std::string ProcedureLine(const ByteString& shown, Language language, const Mess
   if (language == Language::kTraditionalChinese) {
     // The system's text exactly; a refused key store is told after it.
     std::string line = WithoutLineFeed(cp950::ToUtf8(shown));
-    if (shown == kContainerFailure) line += " " + KeyStoreRefusal(language);
+    if (shown == kContainerFailure) {
+      // Two appends, not `" " + ...`: GCC 12 at -O3 reports a false
+      // -Wrestrict overlap inside that operator+ (GCC bug 105329).
+      line += ' ';
+      line += KeyStoreRefusal(language);
+    }
     return line;
   }
   std::string value;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/catalog.h"
@@ -186,13 +187,23 @@ TEST(CatalogTest, FolderRefusalsNameTheFolderAndTheReasonInBothLanguages) {
     std::string english;
     std::string number;  // what the Chinese form shows of the owner or mode
   };
+  // Built by a function rather than as nested braces: GCC 12 at -O3 reports
+  // a false -Wmaybe-uninitialized on the nested strings of such a table.
+  const auto refusal = [](Reason reason, std::string path, unsigned owner, unsigned mode) {
+    kernel::FolderRefusal made;
+    made.reason = reason;
+    made.path = std::move(path);
+    made.owner = owner;
+    made.mode = mode;
+    return made;
+  };
   const Case cases[] = {
-      {{Reason::kNotAFolder, "/h/data", 1000, 0644}, "/h/data is not a folder", "/h/data"},
-      {{Reason::kOwnedByAnotherUser, "/h/a", 65534, 0755}, "/h/a is owned by another user (uid 65534)", "65534"},
-      {{Reason::kWritableByOthers, "/h/a", 1000, 0777}, "/h/a is writable by others (mode 0777)", "0777"},
-      {{Reason::kWritableByOthers, "/h/a", 1000, 01770}, "/h/a is writable by others (mode 1770)", "1770"},
-      {{Reason::kSymbolicLink, "/h/link", 1000, 0777}, "/h/link is a symbolic link", "/h/link"},
-      {{Reason::kOpenToOthers, "/h/keys", 1000, 0755}, "/h/keys is open to others (mode 0755; it must be 0700)",
+      {refusal(Reason::kNotAFolder, "/h/data", 1000, 0644), "/h/data is not a folder", "/h/data"},
+      {refusal(Reason::kOwnedByAnotherUser, "/h/a", 65534, 0755), "/h/a is owned by another user (uid 65534)", "65534"},
+      {refusal(Reason::kWritableByOthers, "/h/a", 1000, 0777), "/h/a is writable by others (mode 0777)", "0777"},
+      {refusal(Reason::kWritableByOthers, "/h/a", 1000, 01770), "/h/a is writable by others (mode 1770)", "1770"},
+      {refusal(Reason::kSymbolicLink, "/h/link", 1000, 0777), "/h/link is a symbolic link", "/h/link"},
+      {refusal(Reason::kOpenToOthers, "/h/keys", 1000, 0755), "/h/keys is open to others (mode 0755; it must be 0700)",
        "0755"},
   };
   for (const Case& c : cases) {
