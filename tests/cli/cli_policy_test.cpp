@@ -175,9 +175,14 @@ TEST(PasswordSourceTest, EmptyPasswordIsRefusedFromEverySource) {
 TEST(ProgressLineTest, ReadsAsPercentBytesRateAndTimeLeft) {
   const std::int64_t size = std::int64_t{100} << 20;
   EXPECT_EQ(cli::FormatProgress(0, size, 0.0, cli::Language::kEnglish), "   0%  0.0 MiB of 100.0 MiB");
-  EXPECT_EQ(cli::FormatProgress(size / 4, size, 1.0, cli::Language::kEnglish), "  25%  25.0 MiB of 100.0 MiB  25.0 MiB/s  0:03 left");
-  EXPECT_EQ(cli::FormatProgress(size / 100, size, 1.0, cli::Language::kEnglish), "   1%  1.0 MiB of 100.0 MiB  1.0 MiB/s  1:39 left");
-  EXPECT_EQ(cli::FormatProgress(size, size, 2.0, cli::Language::kEnglish), " 100%  100.0 MiB of 100.0 MiB  50.0 MiB/s  0:00 left");
+  EXPECT_EQ(cli::FormatProgress(size / 4, size, 1.0, cli::Language::kEnglish),
+            "  25%  25.0 MiB of 100.0 MiB  25.0 MiB/s  0:03 left");
+  EXPECT_EQ(cli::FormatProgress(size / 100, size, 1.0, cli::Language::kEnglish),
+            "   1%  1.0 MiB of 100.0 MiB  1.0 MiB/s  1:39 left");
+  EXPECT_EQ(cli::FormatProgress(size, size, 2.0, cli::Language::kEnglish),
+            " 100%  100.0 MiB of 100.0 MiB  50.0 MiB/s  0:00 left");
+  EXPECT_EQ(cli::FormatProgress(size / 4, size, 1.0, cli::Language::kTraditionalChinese),
+            "  25%  25.0 MiB／100.0 MiB  25.0 MiB/s  剩餘 0:03");
 }
 
 }  // namespace
