@@ -30,7 +30,7 @@ run_command() {
   answer_boxes "$command" "$boxes"
   # No box of this command is left: make sure none appears late.
   sleep 0.5
-  if xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; then
+  if [[ -n "$(search_windows --onlyvisible --name "^$title\$")" ]]; then
     fail "\"$command\" showed more boxes than the $boxes expected"
   fi
   import -window root "$out/$shot" || fail "the screenshot after \"$command\" could not be saved"

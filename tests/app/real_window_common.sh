@@ -108,10 +108,28 @@ answer_boxes() {
   echo "\"$command\": $count message box(es) answered"
 }
 
+# search_windows ARG...: the ids that `xdotool search ARG...` finds, one a
+# line. xdotool ends on the X error it gets when a window goes away while it
+# looks at it (any other program's window closing meanwhile), with the status
+# of "nothing found": such a search is run again, so that a window that is
+# there is never missed.
+search_windows() {
+  local tries found errors="$home/xdotool-search-errors"
+  for ((tries = 0; tries < 50; tries++)); do
+    found=$(xdotool search "$@" 2>"$errors")
+    if ! grep -q "X Error" "$errors"; then
+      [[ -z "$found" ]] || printf '%s\n' "$found"
+      return 0
+    fi
+  done
+  echo "xdotool search $* failed with an X error $tries times running" >&2
+  return 1
+}
+
 # The visible windows that have a name, one id a line (a window manager's
 # frames have none).
 visible_windows() {
-  xdotool search --onlyvisible --name '.' 2>/dev/null | sort
+  search_windows --onlyvisible --name '.' | sort
 }
 
 # Waits for a visible window that is not among those listed in the file $1.
@@ -164,13 +182,19 @@ pick_file() {
 # The first visible window whose whole name is $1, waiting at most
 # $step_timeout seconds.
 find_window() {
-  timeout "$step_timeout" xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+  local deadline=$((SECONDS + step_timeout)) found
+  while :; do
+    found=$(search_windows --onlyvisible --name "^$1\$" | head -n 1)
+    [[ -n "$found" ]] && { echo "$found"; return 0; }
+    ((SECONDS < deadline)) || return 0
+    sleep 0.1
+  done
 }
 
 # Waits until window $1 (named $2) is no longer shown.
 wait_until_gone() {
   local deadline=$((SECONDS + step_timeout))
-  while xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | grep -qx "$1"; do
+  while search_windows --onlyvisible --name "^$2\$" | grep -qx "$1"; do
     ((SECONDS < deadline)) || return 1
     sleep 0.2
   done

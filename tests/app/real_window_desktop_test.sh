@@ -60,7 +60,7 @@ check_dialog() {
   xdotool windowminimize "$box" || fail "could not minimise $what"
   sleep 0.5
   deadline=$((SECONDS + step_timeout))
-  until xdotool search --onlyvisible --name '' 2>/dev/null | grep -qx "$box" \
+  until search_windows --onlyvisible --name '' | grep -qx "$box" \
       && ! xprop -id "$box" WM_STATE | grep -q Iconic; do
     ((SECONDS < deadline)) || fail "$what stayed minimised, leaving the main window dead"
     sleep 0.2
@@ -146,7 +146,7 @@ wait_until_gone "$cover_window" cipherdesk-cover || fail "the covering window di
 # A few pumps of the event loop for the form to repaint.
 sleep 0.5
 shot real-window-desktop-memo1-after.png "$region"
-xdotool search --onlyvisible --name "^檔案加密中…\$" | grep -qx "$progress" \
+search_windows --onlyvisible --name "^檔案加密中…\$" | grep -qx "$progress" \
   || fail "the encryption ended before the form's repaint could be checked"
 left_over=$(differing_pixels real-window-desktop-memo1-before.png real-window-desktop-memo1-after.png)
 ((left_over == 0)) || fail "$left_over pixels of Memo1 stayed wrong after the covering window went away"
@@ -159,7 +159,7 @@ xdotool windowactivate --sync "$progress" 2>/dev/null || xdotool windowfocus --s
 xdotool key Return || fail "could not press Enter on the progress box's Cancel"
 wait_until_gone "$progress" "檔案加密中…" || fail "the progress box did not go on Cancel"
 sleep 1
-if xdotool search --onlyvisible --name "^($title|檔案解密中…)\$" >/dev/null 2>&1; then
+if [[ -n "$(search_windows --onlyvisible --name "^($title|檔案解密中…)\$")" ]]; then
   fail "Cancel was followed by a message box or the decryption"
 fi
 [[ ! -e "$big.DeCrypt" ]] || fail "the decryption ran after Cancel: $big.DeCrypt exists"
