@@ -4,7 +4,7 @@
 # - the frame's place and outer size are the stored ones;
 # - Enter on the focused "檔案加密" runs it, and its message boxes are
 #   dialogs over the main window with nothing to minimise or maximise;
-# - a 1 GiB file through "任何檔案加解密 , 巡迴測試" shows a progress box early
+# - a 2000 MiB file through "任何檔案加解密 , 巡迴測試" shows a progress box early
 #   in the work; a window mapped over the form and taken away again leaves
 #   the form's pixels as they were while the work goes on; Cancel ends the
 #   command without a word;
@@ -110,9 +110,12 @@ answer_boxes "檔案加密" 4
 [[ -s "$drive_c/2.txt" ]] || fail "Enter on \"檔案加密\" left no drive_c/2.txt"
 echo "Enter on the focused \"檔案加密\" ran it"
 
-# 3. A 1 GiB file of zeros that takes no room, through the any-file command.
+# 3. A 2000 MiB file of zeros that takes no room, through the any-file
+#    command: near the largest source there is, so that no machine gets
+#    through it before the steps below have looked at the form. Cancel comes
+#    after a few seconds, so the size does not change how much is written.
 big="$home/big file.bin"
-truncate -s 1G "$big" || fail "could not make the 1 GiB file $big"
+truncate -s 2000M "$big" || fail "could not make the 2000 MiB file $big"
 size=$(stat -c %s "$big")
 pick_file "$big"
 progress=$(find_window "檔案加密中…")
