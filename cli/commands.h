@@ -1,8 +1,13 @@
 #pragma once
-// The command line's commands. Each returns the process's exit status.
+// The commands of cipherdesk-cli, one file each: the options they share, the
+// makers AllCommands() lists them by, and their runs as functions, so that
+// tests can run a command with a terminal of their own.
 
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "cli/command.h"
 #include "cli/password_source.h"
 #include "cli/terminal.h"
 
@@ -15,6 +20,22 @@ struct CommandOptions {
   Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal
 };
 
+// Where a passphrase comes from: a file's first line, standard input's first
+// line, or (neither given) a question on the terminal.
+struct PassphraseChoice {
+  std::optional<std::string> file;
+  bool fromStdin = false;
+};
+
+[[nodiscard]] std::unique_ptr<Command> MakeInitCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeEncryptCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeDecryptCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeEncryptTextCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeDecryptTextCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeKeyShowCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeKeyExportCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeKeyImportCommand();
+
 [[nodiscard]] int RunInit(const CommandOptions& options);
 [[nodiscard]] int RunFileEncrypt(const std::string& source, const std::string& destination,
                                  const CommandOptions& options);
@@ -22,5 +43,8 @@ struct CommandOptions {
                                  const CommandOptions& options);
 [[nodiscard]] int RunTextEncrypt(const CommandOptions& options);
 [[nodiscard]] int RunTextDecrypt(const CommandOptions& options);
+[[nodiscard]] int RunKeyShow();
+[[nodiscard]] int RunKeyExport(const std::string& out, const PassphraseChoice& passphrase, Terminal& terminal);
+[[nodiscard]] int RunKeyImport(const std::string& file, const PassphraseChoice& passphrase, Terminal& terminal);
 
 }  // namespace cipherdesk::cli

@@ -1,0 +1,34 @@
+#pragma once
+// Steps the three `key` commands share: the default container, the
+// backup's passphrase, and the lines that show a pair.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/secret.h"
+#include "cli/terminal.h"
+#include "platform/cryptoapi/key_backup.h"
+
+namespace cipherdesk::cli {
+
+// --passphrase-file and --passphrase-stdin.
+void DeclarePassphraseOptions(OptionList& options, PassphraseChoice& choice);
+
+// The user's default container, or nothing after saying why.
+[[nodiscard]] std::optional<cryptoapi::ContainerLocation> DefaultContainerOrSay();
+
+// The passphrase from where the user chose, asked twice on the terminal
+// when `confirm`; nothing after saying why. An empty one is refused.
+[[nodiscard]] std::optional<Secret> ReadPassphrase(const PassphraseChoice& choice, Terminal& terminal, bool confirm);
+
+// "signature" and "exchange" in one column, as in `exchange   RSA 3072  SHA256:...`.
+[[nodiscard]] std::string PairLine(const cryptoapi::PairFacts& pair);
+// Each pair's line on standard error, indented under a message.
+void PrintPairs(const std::vector<cryptoapi::PairFacts>& pairs);
+
+[[nodiscard]] inline std::string_view View(const Secret& secret) { return {secret.c_str(), secret.size()}; }
+
+}  // namespace cipherdesk::cli
