@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/catalog.h"
+
 namespace cipherdesk::cli {
 
 // One option or argument of a command, bound to where its value goes.
@@ -69,6 +71,9 @@ class Command {
   // Binds the options to the command's own members; called once, before
   // the command line is parsed.
   virtual void DeclareOptions(OptionList& options) = 0;
+  // Options that each make sense but contradict each other ("-" as SRC and
+  // the password on standard input), refused before anything runs.
+  [[nodiscard]] virtual std::optional<UsageError> Contradiction() const { return std::nullopt; }
   // Runs with the parsed options; the process's exit status.
   [[nodiscard]] virtual int Run() = 0;
 };

@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/command_names.h"
 #include "cli/console.h"
 #include "cli/language.h"
-#include "cli/parse_error.h"
+#include "cli/usage_check.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -54,18 +53,8 @@ std::string Footer(const CommandHelp& help) {
   return footer + "\n" + kExitStatus;
 }
 
-std::vector<std::string> CommandNames(const CLI::App& app) {
-  std::vector<std::string> names;
-  for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
-  return names;
-}
-
-int RefuseUnknownCommand(const CLI::App& app, const std::string& typed) {
-  if (const std::optional<std::string> nearest = NearestName(typed, CommandNames(app))) {
-    Tell(Say::kUnknownCommandSuggestion, {typed, *nearest});
-  } else {
-    Tell(Say::kUnknownCommand, {typed});
-  }
+int RefuseUsage(const UsageError& error) {
+  PrintError(UsageErrorText(error, RunLanguage()));
   return kExitUsage;
 }
 
@@ -85,10 +74,11 @@ class CommandLine {
                 "container or under a password."};
   std::vector<std::unique_ptr<Command>> commands_ = AllCommands();
   std::vector<OptionList> options_;
+  std::vector<CommandShape> shapes_;
   std::map<std::string, CLI::App*> groups_;
   Command* chosen_ = nullptr;
   bool helpChosen_ = false;
-  std::string helpTopic_;
+  std::vector<std::string> helpTopic_;
 };
 
 CommandLine::CommandLine() {
@@ -128,6 +118,7 @@ void CommandLine::Wire(Command& command) {
   CLI::App* node = parent.add_subcommand(word, help.summary);
   OptionList& options = options_.emplace_back();
   command.DeclareOptions(options);
+  shapes_.push_back({std::string(command.Name()), options.Specs()});
   for (const OptionSpec& spec : options.Specs()) {
     switch (spec.kind) {
       case OptionSpec::Kind::kFlag:
@@ -158,7 +149,7 @@ void CommandLine::Wire(Command& command) {
 
 void CommandLine::AddHelp() {
   CLI::App* help = app_.add_subcommand("help", "Show the help of cipherdesk-cli or of one COMMAND");
-  help->add_option("COMMAND", helpTopic_, "The command to explain");
+  help->add_option("COMMAND", helpTopic_, "The command to explain ('key export' for an action of 'key')");
   help->callback([this] { helpChosen_ = true; });
 }
 
@@ -168,30 +159,33 @@ int CommandLine::PrintHelp() const {
     std::fputs(app_.get_formatter()->make_help(&app_, app_.get_name(), CLI::AppFormatMode::Normal).c_str(), stdout);
     return kExitSuccess;
   }
-  for (const CLI::App* command : app_.get_subcommands({})) {
-    if (command->get_name() == helpTopic_) {
-      std::fputs(command->help(app_.get_name()).c_str(), stdout);
-      return kExitSuccess;
-    }
+  // The topic's words were checked against the commands before parsing.
+  const CLI::App* node = &app_;
+  std::string prefix;
+  for (const std::string& word : helpTopic_) {
+    prefix += prefix.empty() ? node->get_name() : " " + node->get_name();
+    node = node->get_subcommand(word);
   }
-  return RefuseUnknownCommand(app_, helpTopic_);
+  std::fputs(node->help(prefix).c_str(), stdout);
+  return kExitSuccess;
 }
 
 int CommandLine::Run(int argc, char** argv) {
-  if (argc > 1 && argv[1][0] != '-') {
-    const std::vector<std::string> names = CommandNames(app_);
-    if (std::find(names.begin(), names.end(), argv[1]) == names.end()) return RefuseUnknownCommand(app_, argv[1]);
-  }
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::optional<UsageError> error = CheckUsage(args, shapes_)) return RefuseUsage(*error);
   try {
     app_.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     // --help and --version end here too, as successes that print.
     if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app_.exit(e);
-    PrintError(UsageErrorText(ReadParseError(e), RunLanguage()));
-    return kExitUsage;
+    // What the check let through and the parser still refuses: told
+    // without the parser's English.
+    return RefuseUsage({UsageError::Kind::kUnreadable, {}, {}, chosen_ != nullptr ? std::string(chosen_->Name()) : ""});
   }
   if (helpChosen_) return PrintHelp();
-  return chosen_ != nullptr ? chosen_->Run() : kExitUsage;
+  if (chosen_ == nullptr) return RefuseUsage({UsageError::Kind::kUnreadable, {}, {}, {}});
+  if (const std::optional<UsageError> error = chosen_->Contradiction()) return RefuseUsage(*error);
+  return chosen_->Run();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "cli/form_sniffing.h"
 #include "cli/language.h"
+#include "cli/text_limits.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -16,15 +17,8 @@
 #include "text/hex_codec.h"
 
 namespace cipherdesk::cli {
-namespace {
 
-// The text commands hold their whole input in memory, several times over;
-// beyond this a text is a file and belongs to the file commands.
-constexpr std::size_t kLongestStandardInput = std::size_t{16} << 20;
-
-}  // namespace
-
-void DeclarePasswordOptions(OptionList& options, PasswordChoice& choice, bool allowStdin) {
+void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin) {
   options.Flag("-p,--password", "Ask for the password on the terminal (twice when encrypting)", choice.ask);
   options.Value("--password-file", "FILE", "Use the first line of FILE as the password", choice.file)
       .Excluding("--password");
@@ -74,8 +68,8 @@ std::optional<std::string> ReadStandardInput() {
       return std::nullopt;
     }
     if (got == 0) return data;
-    if (data.size() + static_cast<std::size_t>(got) > kLongestStandardInput) {
-      Tell(Say::kInputTooLarge);
+    if (data.size() + static_cast<std::size_t>(got) > kTextLimitBytes) {
+      Tell(Say::kInputTooLarge, {std::to_string(kTextLimitMiB)});
       return std::nullopt;
     }
     data.append(buffer.data(), static_cast<std::size_t>(got));

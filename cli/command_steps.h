@@ -36,7 +36,7 @@ int Guarded(Steps&& steps, const CommandOptions& options, bool announceContainer
 }
 
 // -p, --password-file and (where standard input is free) --password-stdin.
-void DeclarePasswordOptions(OptionList& options, PasswordChoice& choice, bool allowStdin);
+void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin);
 void DeclareQuiet(OptionList& options, bool& quiet);
 
 [[nodiscard]] Terminal& TerminalOf(const CommandOptions& options);

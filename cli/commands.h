@@ -14,17 +14,10 @@
 namespace cipherdesk::cli {
 
 struct CommandOptions {
-  PasswordChoice password;
+  SecretSource password;
   bool force = false;  // replace an existing destination; binary plaintext to a terminal
   bool quiet = false;  // nothing on success
   Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal
-};
-
-// Where a passphrase comes from: a file's first line, standard input's first
-// line, or (neither given) a question on the terminal.
-struct PassphraseChoice {
-  std::optional<std::string> file;
-  bool fromStdin = false;
 };
 
 [[nodiscard]] std::unique_ptr<Command> MakeInitCommand();
@@ -44,7 +37,7 @@ struct PassphraseChoice {
 [[nodiscard]] int RunTextEncrypt(const CommandOptions& options);
 [[nodiscard]] int RunTextDecrypt(const CommandOptions& options);
 [[nodiscard]] int RunKeyShow();
-[[nodiscard]] int RunKeyExport(const std::string& out, const PassphraseChoice& passphrase, Terminal& terminal);
-[[nodiscard]] int RunKeyImport(const std::string& file, const PassphraseChoice& passphrase, Terminal& terminal);
+[[nodiscard]] int RunKeyExport(const std::string& out, const SecretSource& passphrase, Terminal& terminal);
+[[nodiscard]] int RunKeyImport(const std::string& file, const SecretSource& passphrase, Terminal& terminal);
 
 }  // namespace cipherdesk::cli

@@ -6,6 +6,7 @@
 #include "cli/command_steps.h"
 #include "cli/output_policy.h"
 #include "cli/password_notes.h"
+#include "cli/text_limits.h"
 #include "cli/text_procedure.h"
 #include "crypto/cipher_procedures.h"
 #include "platform/kernel/codepage950.h"
@@ -19,7 +20,8 @@ class DecryptTextCommand final : public Command {
 
   CommandHelp Help() const override {
     return {"Decrypt the hex text on standard input; print the text on standard output",
-            "Standard input holds the hex text (at most 16 MiB; one trailing newline is ignored).",
+            "Standard input holds the hex text (at most " + std::to_string(kTextLimitMiB) +
+                " MiB; one trailing newline is ignored).",
             {{"cipherdesk-cli decrypt-text < message.hex", ""}, {"cipherdesk-cli decrypt-text -p < message.hex", ""}},
             {kWrongPasswordNote}};
   }
@@ -57,7 +59,7 @@ int RunTextDecrypt(const CommandOptions& options) {
         if (password.status != kExitSuccess) return password.status;
 
         std::vector<char> output(hexText->size() / 2 + 1);
-        ConsoleMessageBox box(TextRoles(true), TextManner(options));
+        ConsoleMessageBox box(TextRoles(), TextManner(options));
         CipherProcedures procedures(box);
         if (!procedures.StringDecrypt(hexText->c_str(), output, password.secret ? password.secret->c_str() : nullptr)) {
           if (hintOnFailure) Tell(Say::kNoKeyHeaderHint);

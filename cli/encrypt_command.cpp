@@ -3,6 +3,7 @@
 
 #include "cli/command_steps.h"
 #include "cli/file_procedure.h"
+#include "cli/output_policy.h"
 #include "cli/password_notes.h"
 
 namespace cipherdesk::cli {
@@ -27,6 +28,13 @@ class EncryptCommand final : public Command {
     DeclarePasswordOptions(options, options_.password, true);
     options.Flag("-f,--force", "Replace DST if it exists", options_.force);
     DeclareQuiet(options, options_.quiet);
+  }
+
+  std::optional<UsageError> Contradiction() const override {
+    if (options_.password.fromStdin && IsStandardStream(source_)) {
+      return UsageError{UsageError::Kind::kStandardInputTwice, {"--password-stdin"}, {}, std::string(Name())};
+    }
+    return std::nullopt;
   }
 
   int Run() override { return RunFileEncrypt(source_, destination_, options_); }

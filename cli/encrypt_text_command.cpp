@@ -5,6 +5,7 @@
 
 #include "cli/command_steps.h"
 #include "cli/password_notes.h"
+#include "cli/text_limits.h"
 #include "cli/text_procedure.h"
 #include "crypto/cipher_procedures.h"
 
@@ -21,7 +22,8 @@ class EncryptTextCommand final : public Command {
 
   CommandHelp Help() const override {
     return {"Encrypt the text on standard input; print its hex text on standard output",
-            "Standard input holds the text (at most 16 MiB, UTF-8, in code page 950's characters).",
+            "Standard input holds the text (at most " + std::to_string(kTextLimitMiB) +
+                " MiB, UTF-8, in code page 950's characters).",
             {{"printf 'hello' | cipherdesk-cli encrypt-text", ""},
              {"cipherdesk-cli encrypt-text -p < message.txt > message.hex", ""}},
             {kPasswordFormNote}};
@@ -54,7 +56,7 @@ int RunTextEncrypt(const CommandOptions& options) {
         if (!text) return kExitFailure;
 
         std::vector<char> output(2 * (text->size() + kKeyHeaderRoom) + 1);
-        ConsoleMessageBox box(TextRoles(false), TextManner(options));
+        ConsoleMessageBox box(TextRoles(), TextManner(options));
         CipherProcedures procedures(box);
         if (!procedures.StringEncrypt(text->c_str(), output, password.secret ? password.secret->c_str() : nullptr)) {
           return kExitFailure;

@@ -57,7 +57,7 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   if (password.status != kExitSuccess) return password.status;
   if (command.encrypting) WarnOfPasswordForm(options, password);
 
-  ConsoleMessageBox box({sourceName, destinationName, !command.encrypting}, {options.quiet, true});
+  ConsoleMessageBox box({sourceName, destinationName}, {options.quiet, true});
   CipherProcedures procedures(box);
   std::optional<ProgressLine> progress;
   std::optional<toolkit::ScopedTransferObserver> observing;

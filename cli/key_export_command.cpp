@@ -28,14 +28,14 @@ class KeyExportCommand final : public Command {
 
  private:
   std::string out_;
-  PassphraseChoice passphrase_;
+  SecretSource passphrase_;
 };
 
 }  // namespace
 
 std::unique_ptr<Command> MakeKeyExportCommand() { return std::make_unique<KeyExportCommand>(); }
 
-int RunKeyExport(const std::string& out, const PassphraseChoice& choice, Terminal& terminal) {
+int RunKeyExport(const std::string& out, const SecretSource& choice, Terminal& terminal) {
   const std::optional<cryptoapi::ContainerLocation> location = DefaultContainerOrSay();
   if (!location) return kExitFailure;
   cryptoapi::BackupProblem problem;

@@ -31,7 +31,7 @@ class KeyImportCommand final : public Command {
 
  private:
   std::string file_;
-  PassphraseChoice passphrase_;
+  SecretSource passphrase_;
 };
 
 // "signature" or "exchange" in the run's language.
@@ -50,7 +50,7 @@ std::string StoredPairText(const cryptoapi::StoredPair& pair) {
 
 std::unique_ptr<Command> MakeKeyImportCommand() { return std::make_unique<KeyImportCommand>(); }
 
-int RunKeyImport(const std::string& file, const PassphraseChoice& choice, Terminal& terminal) {
+int RunKeyImport(const std::string& file, const SecretSource& choice, Terminal& terminal) {
   const std::optional<cryptoapi::ContainerLocation> location = DefaultContainerOrSay();
   if (!location) return kExitFailure;
   const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, false);

@@ -15,7 +15,7 @@ bool SameSecret(const Secret& a, const Secret& b) {
 }
 
 // The passphrase, or nullopt with `error` set when there is none.
-std::optional<Secret> TakePassphrase(const PassphraseChoice& choice, Terminal& terminal, bool confirm,
+std::optional<Secret> TakePassphrase(const SecretSource& choice, Terminal& terminal, bool confirm,
                                      std::string& error) {
   if (choice.file) return ReadPasswordFile(*choice.file, error, SecretKind::kPassphrase);
   if (choice.fromStdin) return ReadPasswordStdin(error, SecretKind::kPassphrase);
@@ -38,7 +38,7 @@ std::optional<Secret> TakePassphrase(const PassphraseChoice& choice, Terminal& t
 
 }  // namespace
 
-void DeclarePassphraseOptions(OptionList& options, PassphraseChoice& choice) {
+void DeclarePassphraseOptions(OptionList& options, SecretSource& choice) {
   options.Value("--passphrase-file", "FILE",
                 "Use the first line of FILE as the backup's passphrase (default: ask on the terminal)", choice.file);
   options.Flag("--passphrase-stdin", "Read the backup's passphrase from the first line of standard input",
@@ -52,7 +52,7 @@ std::optional<cryptoapi::ContainerLocation> DefaultContainerOrSay() {
   return location;
 }
 
-std::optional<Secret> ReadPassphrase(const PassphraseChoice& choice, Terminal& terminal, bool confirm) {
+std::optional<Secret> ReadPassphrase(const SecretSource& choice, Terminal& terminal, bool confirm) {
   std::string error;
   std::optional<Secret> passphrase = TakePassphrase(choice, terminal, confirm, error);
   if (passphrase && passphrase->size() == 0) {

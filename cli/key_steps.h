@@ -15,14 +15,14 @@
 namespace cipherdesk::cli {
 
 // --passphrase-file and --passphrase-stdin.
-void DeclarePassphraseOptions(OptionList& options, PassphraseChoice& choice);
+void DeclarePassphraseOptions(OptionList& options, SecretSource& choice);
 
 // The user's default container, or nothing after saying why.
 [[nodiscard]] std::optional<cryptoapi::ContainerLocation> DefaultContainerOrSay();
 
 // The passphrase from where the user chose, asked twice on the terminal
 // when `confirm`; nothing after saying why. An empty one is refused.
-[[nodiscard]] std::optional<Secret> ReadPassphrase(const PassphraseChoice& choice, Terminal& terminal, bool confirm);
+[[nodiscard]] std::optional<Secret> ReadPassphrase(const SecretSource& choice, Terminal& terminal, bool confirm);
 
 // "signature" and "exchange" in one column, as in `exchange   RSA 3072  SHA256:...`.
 [[nodiscard]] std::string PairLine(const cryptoapi::PairFacts& pair);

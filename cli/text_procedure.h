@@ -14,8 +14,6 @@ namespace cipherdesk::cli {
   return {options.quiet, false, true};
 }
 
-[[nodiscard]] inline MessageRoles TextRoles(bool decrypting) {
-  return {Shown(Say::kStandardInput), Shown(Say::kStandardOutput), decrypting};
-}
+[[nodiscard]] inline MessageRoles TextRoles() { return {Shown(Say::kStandardInput), Shown(Say::kStandardOutput)}; }
 
 }  // namespace cipherdesk::cli
