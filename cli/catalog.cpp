@@ -320,6 +320,60 @@ constexpr Forms OwnForms(Say what) {
                   "「{}」不是可讀取的只供解密金鑰；檔案已損壞");
     case Say::kKeyPassphrasePrompt:
       return Both("Passphrase for the key file: ", "金鑰檔案的密語：");
+    case Say::kInspectKeyHeader:
+      return Both("{}: key header (N = {}), wrapped for an RSA key of {} bits; {} bytes of ciphertext",
+                  "{}：檔頭金鑰（N = {}），為 {} 位元的 RSA 金鑰包裝；密文 {} 個位元組");
+    case Say::kInspectHeaderCut:
+      return Both("{}: a key header (N = {}) cut short: the file has only {} bytes; damaged",
+                  "{}：不完整的檔頭金鑰（N = {}）：檔案只有 {} 個位元組；已損壞");
+    case Say::kInspectOpenedByOwn:
+      return Both("  opened by your exchange pair {} ({}-bit session key, one keystream); needs no --compat",
+                  "  由您的交換金鑰對 {} 開啟（{} 位元的工作階段金鑰，單一金鑰流）；不需要 --compat");
+    case Say::kInspectOpenedByDecryptOnly:
+      return Both("  opened by the decrypt-only key {}: the platform's data ({}-bit session key, keystream restarted "
+                  "at every 1000 bytes, handled without --compat); 'cipherdesk-cli recrypt' moves it onto your own key",
+                  "  由只供解密的金鑰 {} 開啟：原平台的資料（{} 位元的工作階段金鑰，每 1000 個位元組重新開始金鑰流，"
+                  "不需要 --compat）；'cipherdesk-cli recrypt' 可改以您自己的金鑰加密");
+    case Say::kInspectNoKey:
+      return Both("  no key of your key container opens it; if it came from the platform, 'cipherdesk-cli key "
+                  "import FILE' brings in the key it was wrapped for",
+                  "  您的金鑰容器沒有金鑰能開啟它；若它來自原平台，'cipherdesk-cli key import FILE' 可匯入為它包裝的金鑰");
+    case Say::kInspectPasswordData:
+      return Both("{}: no key header: password data, or damaged; {} bytes. Whether it needs --compat cannot be told "
+                  "from the data (it carries no check): try without, then with --compat windows or windows-base",
+                  "{}：沒有檔頭金鑰：密碼形式的資料，或已損壞；{} 個位元組。資料中沒有任何檢查值，無法看出是否需要 --compat："
+                  "請先不加，再試 --compat windows 或 windows-base");
+    case Say::kInspectEmpty:
+      return Both("{}: empty", "{}：空的");
+    case Say::kRecrypted:
+      return Both("{}: now encrypted under your own key", "{}：已改以您自己的金鑰加密");
+    case Say::kRecryptAlreadyOwn:
+      return Both("{}: already wrapped for your own exchange pair; left as it is",
+                  "{}：已經是為您自己的交換金鑰對包裝的；維持原狀");
+    case Say::kRecryptLeftAsItWas:
+      return Both("{}: left as it was", "{}：維持原狀，未做變更");
+    case Say::kRecryptNotRegular:
+      return Both("{}: not a regular file (recrypt replaces regular files only, not links or folders)",
+                  "{}：不是一般檔案（recrypt 只取代一般檔案，不處理連結或資料夾）");
+    case Say::kRecryptNeedsPassword:
+      return Both("{}: no key header: give the password it was encrypted with (-p, --password-file or "
+                  "--password-stdin), and --compat windows or windows-base if the platform wrote it",
+                  "{}：沒有檔頭金鑰：請提供加密時的密碼（-p、--password-file 或 --password-stdin），"
+                  "若是原平台寫的，再加上 --compat windows 或 windows-base");
+    case Say::kRecryptMismatch:
+      return Both("{}: the new encryption did not decrypt to the same plaintext", "{}：新的加密結果解密後與原明文不同");
+    case Say::kRecryptChanged:
+      return Both("{}: the file changed while it was being recrypted", "{}：重新加密期間檔案已被變更");
+    case Say::kRecryptCannotReplace:
+      return Both("{}: cannot put the new file in its place: {}", "{}：無法以新檔案取代它：{}");
+    case Say::kRecryptCannotWork:
+      return Both("{}: cannot make a private working folder beside it: {}", "{}：無法在旁邊建立私用的工作資料夾：{}");
+    case Say::kRecryptNotSynced:
+      return Both("warning: {}: the new file is in place, but its folder could not be synced; the change may not "
+                  "survive a crash",
+                  "警告：{}：新檔案已就位，但無法同步它所在的資料夾；這項變更可能無法在當機後保留");
+    case Say::kRecryptSummary:
+      return Both("recrypted {} of {} files; {} failed", "已重新加密 {} 個檔案（共 {} 個）；{} 個失敗");
     case Say::kCount:
       break;  // not a message
   }

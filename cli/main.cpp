@@ -11,6 +11,8 @@
 #include "cli/command_names.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/inspect_command.h"
+#include "cli/recrypt_command.h"
 #include "cli/key_subcommands.h"
 #include "cli/language.h"
 #include "cli/parse_error.h"
@@ -140,6 +142,34 @@ void AddTextCommands(CLI::App& app, CommandOptions& options, Action& action) {
   decryptText->callback([&] { action = [&] { return RunTextDecrypt(options); }; });
 }
 
+void AddPlatformDataCommands(CLI::App& app, std::vector<std::string>& files, CommandOptions& options,
+                             Action& action) {
+  CLI::App* inspect = app.add_subcommand(
+      "inspect", "Say for each FILE its form, which key of your container opens it, and whether it needs --compat");
+  inspect->add_option("FILE", files, "The files to look at")->required();
+  inspect->footer(std::string("\nExamples:\n"
+                              "  cipherdesk-cli inspect report.pdf.EnCrypt\n"
+                              "  cipherdesk-cli inspect *.EnCrypt\n") +
+                  kExitStatus);
+  inspect->callback([&] { action = [&] { return RunInspect(files); }; });
+
+  CLI::App* recrypt = app.add_subcommand(
+      "recrypt", "Encrypt each FILE again under your own key and keystream, replacing it once checked");
+  recrypt->add_option("FILE", files, "The encrypted files to move onto your own key")->required();
+  AddCompat(*recrypt, options.compat);
+  AddPasswordOptions(*recrypt, options.password, true);
+  AddQuiet(*recrypt, options);
+  recrypt->footer(std::string("\nEach file is decrypted with whatever opens it (a decrypt-only key you imported, or\n"
+                              "the password given, with --compat if the platform wrote it), encrypted again without\n"
+                              "a password under your own exchange pair, decrypted and compared, and only then put\n"
+                              "in the old file's place. A file that fails is left as it was; the run goes on.\n"
+                              "\nExamples:\n"
+                              "  cipherdesk-cli key import exchange.privblob && cipherdesk-cli recrypt *.EnCrypt\n"
+                              "  cipherdesk-cli recrypt --compat windows --password-file pw old.bin\n") +
+                  kExitStatus);
+  recrypt->callback([&] { action = [&] { return RunRecrypt(files, options); }; });
+}
+
 std::vector<std::string> CommandNames(const CLI::App& app) {
   std::vector<std::string> names;
   for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
@@ -186,12 +216,14 @@ int Run(int argc, char** argv) {
   std::string source;
   std::string destination;
   std::string helpTopic;
+  std::vector<std::string> files;
   CommandOptions options;
   Action action;
 
   AddInit(app, options, action);
   AddFileCommands(app, source, destination, options, action);
   AddTextCommands(app, options, action);
+  AddPlatformDataCommands(app, files, options, action);
   AddHelp(app, helpTopic, action);
   const KeySubcommands key(app);
   app.footer(std::string("\nRun 'cipherdesk-cli help COMMAND' for a command's options and examples.\n") +
