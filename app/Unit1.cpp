@@ -5,7 +5,7 @@
 
 #include "platform/kernel/codepage950.h"
 #include "platform/toolkit/errors.h"
-#include "platform/toolkit/widgets/transfer_progress.h"
+#include "platform/widgets/transfer_progress.h"
 #include "text/hex_codec.h"
 
 TForm1* Form1 = nullptr;

@@ -5,9 +5,11 @@
 
 #include "crypto/cipher_procedures.h"
 #include "platform/toolkit/byte_string.h"
-#include "platform/toolkit/widgets/controls.h"
-#include "platform/toolkit/widgets/form.h"
-#include "platform/toolkit/widgets/message_dialog.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/memo.h"
+#include "platform/widgets/open_dialog.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/message_dialog.h"
 
 class TApplication;
 
