@@ -244,6 +244,82 @@ constexpr Forms OwnForms(Say what) {
       return Both("{}%  {} MiB of {} MiB", "{}%  {} MiB／{} MiB");
     case Say::kProgressRate:
       return Both("  {} MiB/s  {} left", "  {} MiB/s  剩餘 {}");
+    case Say::kCompatWarning:
+      return Both("warning: --compat enciphers every 1000 bytes with the same keystream, as the platform does, so "
+                  "any two chunks taken together give away each other's plaintext; use it only for data the "
+                  "platform must read",
+                  "警告：--compat 會像原平台一樣，以同一段金鑰流加密每 1000 個位元組，任兩段放在一起就會洩漏彼此的明文；"
+                  "只在資料必須給原平台讀取時使用");
+    case Say::kCompatNeedsPassword:
+      return Both("--compat applies to password data: give -p, --password-file or --password-stdin (without a "
+                  "password the data is wrapped for your own key container, which needs no --compat)",
+                  "--compat 只適用於密碼形式的資料：請加上 -p、--password-file 或 --password-stdin"
+                  "（不用密碼時資料以您自己的金鑰容器加密，不需要 --compat）");
+    case Say::kCompatUnknown:
+      return Both("--compat takes 'windows' or 'windows-base', not '{}'",
+                  "--compat 只接受 'windows' 或 'windows-base'，而不是「{}」");
+    case Say::kWrappedForMissingKey:
+      return Both("{}: this data was wrapped for an RSA key of {} bits that your key container does not hold; if it "
+                  "came from the platform, import that key first: 'cipherdesk-cli key import FILE' (a "
+                  "PRIVATEKEYBLOB, PVK or PEM file)",
+                  "{}：這份資料是為一把 {} 位元的 RSA 金鑰包裝的，而您的金鑰容器沒有這把金鑰；若它來自原平台，請先匯入那把金鑰："
+                  "'cipherdesk-cli key import FILE'（PRIVATEKEYBLOB、PVK 或 PEM 檔案）");
+    case Say::kKeyImported:
+      return Both("imported the {} key of '{}' into the key container '{}' as a decrypt-only key: it opens what was "
+                  "wrapped for it and never wraps new data",
+                  "已把 {} 金鑰（來自「{}」）匯入金鑰容器「{}」，作為只供解密的金鑰：它能開啟為它包裝的資料，絕不用來包裝新資料");
+    case Say::kKeyAlreadyKept:
+      return Both("the key container '{}' already holds the key of '{}'; nothing changed",
+                  "金鑰容器「{}」已存放「{}」的金鑰；沒有任何變更");
+    case Say::kKeyIsOwnPair:
+      return Both("the key of '{}' is one of the key container '{}''s own pairs; nothing changed",
+                  "「{}」的金鑰就是金鑰容器「{}」自己的金鑰對之一；沒有任何變更");
+    case Say::kWeakImportedKey:
+      return Both("warning: this key has only {} bits: anyone who factors it can open everything wrapped for it; "
+                  "move such data onto your own key with 'cipherdesk-cli recrypt FILE...'",
+                  "警告：這把金鑰只有 {} 位元：任何能分解它的人都能開啟為它包裝的一切；"
+                  "請用 'cipherdesk-cli recrypt FILE...' 把這些資料改以您自己的金鑰加密");
+    case Say::kDecryptOnlyLine:
+      return Both("decrypt only", "只供解密");
+    case Say::kDecryptOnlyRestored:
+      return Both("decrypt-only keys in the backup: {}, of which {} were added", "備份中只供解密的金鑰：{} 把，其中新增 {} 把");
+    case Say::kCannotDecryptKey:
+      return Both("cannot decrypt decrypt-only key {} of '{}': wrong passphrase, or the file is damaged",
+                  "無法解密第 {} 把只供解密的金鑰（在「{}」中）：密語錯誤，或檔案已損壞");
+    case Say::kBackupKeyUnusable:
+      return Both("decrypt-only key {} of '{}' is {}", "第 {} 把只供解密的金鑰（在「{}」中）是 {}");
+    case Say::kBackupKeyTooCostly:
+      return Both("the key derivation of decrypt-only key {} of '{}' is too costly ({}); the backup is damaged or "
+                  "not ours",
+                  "第 {} 把只供解密的金鑰（在「{}」中）的金鑰衍生成本過高（{}）；這份備份已損壞，或不是本程式製作的");
+    case Say::kUnrecognisedKeyFile:
+      return Both("'{}' is neither a key backup nor a private key this program reads (a PRIVATEKEYBLOB, a PVK "
+                  "file, or PEM or DER PKCS #8 or PKCS #1)",
+                  "「{}」既不是金鑰備份，也不是本程式能讀取的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 "
+                  "PKCS #8、PKCS #1）");
+    case Say::kPublicKeyOnly:
+      return Both("'{}' holds a public key only; importing needs the private key",
+                  "「{}」只存放公開金鑰；匯入需要私密金鑰");
+    case Say::kKeyFileDamaged:
+      return Both("'{}' looks like a {} key file but cannot be read: it is damaged or cut short",
+                  "「{}」看似 {} 金鑰檔案，但無法讀取：檔案已損壞或不完整");
+    case Say::kKeyFilePassphrase:
+      return Both("cannot open the {} key file '{}': wrong passphrase, or the file is damaged",
+                  "無法開啟 {} 金鑰檔案「{}」：密語錯誤，或檔案已損壞");
+    case Say::kKeyFileUnusable:
+      return Both("'{}' holds {}", "「{}」存放的是 {}");
+    case Say::kKeyFileTooCostly:
+      return Both("the key derivation of '{}' is too costly ({}); the file is damaged, or made to keep us busy",
+                  "「{}」的金鑰衍生成本過高（{}）；檔案已損壞，或是刻意要拖住本程式");
+    case Say::kNotEnoughMemoryToRead:
+      return Both("not enough memory to read '{}'", "記憶體不足，無法讀取「{}」");
+    case Say::kCannotStoreKey:
+      return Both("cannot store the key in '{}' (error {})", "無法把金鑰存放到「{}」（錯誤 {}）");
+    case Say::kDecryptOnlyUnreadable:
+      return Both("'{}' is not a readable decrypt-only key; the file is damaged",
+                  "「{}」不是可讀取的只供解密金鑰；檔案已損壞");
+    case Say::kKeyPassphrasePrompt:
+      return Both("Passphrase for the key file: ", "金鑰檔案的密語：");
     case Say::kCount:
       break;  // not a message
   }
@@ -504,11 +580,11 @@ std::string FolderRefusalText(const kernel::FolderRefusal& refusal, Language lan
 
 std::string UnusableKeyText(const cryptoapi::UnusableKey& key, Language language) {
   if (language == Language::kEnglish) return key.Reason();
-  const std::string minimum = std::to_string(cryptoapi::RsaKeyPair::kMinBits);
+  const std::string minimum = std::to_string(key.minBits);
   const std::string maximum = std::to_string(cryptoapi::RsaKeyPair::kMaxBits);
   const std::string bits = std::to_string(key.bits);
   if (key.algorithm != "RSA") return key.algorithm + " 金鑰；只使用 " + minimum + " 到 " + maximum + " 位元的 RSA 金鑰";
-  if (key.bits < cryptoapi::RsaKeyPair::kMinBits) {
+  if (key.bits < key.minBits) {
     return bits + " 位元的 RSA 金鑰，強度不足：至少需要 " + minimum + " 位元";
   }
   return bits + " 位元的 RSA 金鑰，超過支援的 " + maximum + " 位元";
@@ -579,6 +655,37 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
     case What::kBackupPairTooCostly:
       return Text(Say::kBackupPairTooCostly, language,
                   {ordinal, kind, problem.path, DerivationCostText(problem.derivation, language)});
+    case What::kCannotDecryptKey:
+      return Text(Say::kCannotDecryptKey, language, {std::to_string(problem.count), problem.path});
+    case What::kBackupKeyUnusable:
+      return Text(Say::kBackupKeyUnusable, language,
+                  {std::to_string(problem.count), problem.path, UnusableKeyText(problem.refusal.key, language)});
+    case What::kBackupKeyTooCostly:
+      return Text(Say::kBackupKeyTooCostly, language,
+                  {std::to_string(problem.count), problem.path, DerivationCostText(problem.derivation, language)});
+    case What::kUnrecognisedKeyFile:
+      return Text(Say::kUnrecognisedKeyFile, language, {problem.path});
+    case What::kPublicKeyOnly:
+      return Text(Say::kPublicKeyOnly, language, {problem.path});
+    case What::kKeyFileDamaged:
+      return Text(Say::kKeyFileDamaged, language, {problem.path, problem.file});
+    case What::kKeyFilePassphrase:
+      return Text(Say::kKeyFilePassphrase, language, {problem.file, problem.path});
+    case What::kKeyFileUnusable:
+      return Text(Say::kKeyFileUnusable, language, {problem.path, UnusableKeyText(problem.refusal.key, language)});
+    case What::kKeyFileTooCostly:
+      return Text(Say::kKeyFileTooCostly, language, {problem.path, DerivationCostText(problem.derivation, language)});
+    case What::kNoPassphrase:
+      return {};  // its source has said why
+    case What::kOutOfMemory:
+      return Text(Say::kNotEnoughMemoryToRead, language, {problem.path});
+    case What::kCannotStoreKey: {
+      char number[16];
+      std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(problem.storeError));
+      return Text(Say::kCannotStoreKey, language, {problem.path, number});
+    }
+    case What::kDecryptOnlyUnreadable:
+      return Text(Say::kDecryptOnlyUnreadable, language, {problem.file});
     case What::kSameKeyTwice:
       return Text(Say::kSameKeyTwice, language, {problem.path});
   }

@@ -15,6 +15,8 @@
 #include "cli/output_policy.h"
 #include "cli/progress_line.h"
 #include "crypto/cipher_procedures.h"
+#include "platform/cryptoapi/blob_unwrapping.h"
+#include "platform/cryptoapi/key_backup.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -156,6 +158,18 @@ void WarnOfPasswordForm(const CommandOptions& options, const LoadedPassword& pas
   if (password.secret && !options.quiet) Tell(Say::kPasswordFormWarning);
 }
 
+// After a failed decryption of key-header data: when no key of the user's
+// container is as long as the one the data was wrapped for, the data came
+// from elsewhere (the platform, most often), and the way in is key import.
+void HintAtMissingKey(const std::optional<std::vector<std::uint8_t>>& start, const std::string& sourceName) {
+  if (!start) return;
+  const std::uint32_t blobLength = KeyBlobLength(*start);
+  if (blobLength == 0) return;
+  const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
+  if (!location || cryptoapi::HoldsKeyForBlob(*location, blobLength)) return;
+  Tell(Say::kWrappedForMissingKey, {sourceName, std::to_string(cryptoapi::WrappingKeyBits(blobLength))});
+}
+
 using FileProcedure = bool (CipherProcedures::*)(const char*, const char*, const char*);
 
 struct FileCommand {
@@ -181,14 +195,19 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
     return kExitFailure;
   }
 
+  if (const int usage = ApplyCompat(options.compat, command.encrypting, options.password.Given(), options.quiet)) {
+    return usage;
+  }
+
   const std::string sourceName = sourceIsStdin ? Shown(Say::kStandardInput) : source;
   const std::string destinationName = destinationIsStdout ? Shown(Say::kStandardOutput) : destination;
   bool hintOnFailure = false;
   // Standard input cannot be looked at without taking the bytes from the
   // procedure, so only files are judged.
+  std::optional<std::vector<std::uint8_t>> start;
+  if (!command.encrypting && !sourceIsStdin) start = FirstBytes(FileSystemName(source));
   if (!command.encrypting && !sourceIsStdin &&
-      !SuitsPasswordChoice(FirstBytes(FileSystemName(source)), options.password.Given(), sourceName,
-                           hintOnFailure)) {
+      !SuitsPasswordChoice(start, options.password.Given(), sourceName, hintOnFailure)) {
     return kExitFailure;
   }
 
@@ -209,6 +228,7 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   observing.reset();
   progress.reset();  // erased before anything more is said
   if (!done && hintOnFailure) Tell(Say::kNoKeyHeaderHint);
+  if (!done && !command.encrypting && !password.secret) HintAtMissingKey(start, sourceName);
   return done ? kExitSuccess : kExitFailure;
 }
 
@@ -246,6 +266,7 @@ int RunFileDecrypt(const std::string& source, const std::string& destination, co
 
 int RunTextEncrypt(const CommandOptions& options) {
   return Guarded([&] {
+    if (const int usage = ApplyCompat(options.compat, true, options.password.Given(), options.quiet)) return usage;
     const LoadedPassword password = LoadPassword(options.password, true, TerminalOf(options));
     if (password.status != kExitSuccess) return password.status;
     WarnOfPasswordForm(options, password);
@@ -271,14 +292,15 @@ int RunTextEncrypt(const CommandOptions& options) {
 
 int RunTextDecrypt(const CommandOptions& options) {
   return Guarded([&] {
+    if (const int usage = ApplyCompat(options.compat, false, options.password.Given(), options.quiet)) return usage;
     std::optional<std::string> input = ReadStandardInput();
     if (!input) return kExitFailure;
     if (!input->empty() && input->back() == '\n') input->pop_back();
     const std::optional<ByteString> hexText = ToSystemText(*input, Shown(Say::kTheHexText));
     if (!hexText) return kExitFailure;
     bool hintOnFailure = false;
-    if (!SuitsPasswordChoice(FirstBytesOfHex(*hexText), options.password.Given(), Shown(Say::kStandardInput),
-                             hintOnFailure)) {
+    const std::optional<std::vector<std::uint8_t>> start = FirstBytesOfHex(*hexText);
+    if (!SuitsPasswordChoice(start, options.password.Given(), Shown(Say::kStandardInput), hintOnFailure)) {
       return kExitFailure;
     }
     const LoadedPassword password = LoadPassword(options.password, false, TerminalOf(options));
@@ -290,6 +312,7 @@ int RunTextDecrypt(const CommandOptions& options) {
     if (!procedures.StringDecrypt(hexText->c_str(), output,
                                   password.secret ? password.secret->c_str() : nullptr)) {
       if (hintOnFailure) Tell(Say::kNoKeyHeaderHint);
+      if (!password.secret) HintAtMissingKey(start, Shown(Say::kStandardInput));
       return kExitFailure;
     }
     const ByteString plaintext(output.data());

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "cli/compat_option.h"
 #include "cli/password_source.h"
 #include "cli/terminal.h"
 
@@ -10,6 +11,7 @@ namespace cipherdesk::cli {
 
 struct CommandOptions {
   PasswordChoice password;
+  CompatChoice compat;
   bool force = false;  // replace an existing destination; binary plaintext to a terminal
   bool quiet = false;  // nothing on success
   Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal

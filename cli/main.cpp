@@ -59,6 +59,15 @@ void AddPasswordOptions(CLI::App& command, PasswordChoice& choice, bool allowStd
   }
 }
 
+void AddCompat(CLI::App& command, CompatChoice& compat) {
+  command
+      .add_option_function<std::string>(
+          "--compat", [&compat](const std::string& value) { compat.value = value; },
+          "Password data as the platform's own CryptoAPI writes it: 'windows' (its default provider) or "
+          "'windows-base' (its Base provider, 40-bit keys); every 1000 bytes then share one keystream")
+      ->type_name("WHICH");
+}
+
 void AddQuiet(CLI::App& command, CommandOptions& options) {
   command.add_flag("-q,--quiet", options.quiet, "Print nothing on success; errors still show");
 }
@@ -77,6 +86,7 @@ void AddFileCommands(CLI::App& app, std::string& source, std::string& destinatio
   encrypt->add_option("SRC", source, "The file to encrypt ('-': standard input)")->required();
   encrypt->add_option("DST", destination, "The encrypted file to write ('-': standard output, never a terminal)")
       ->required();
+  AddCompat(*encrypt, options.compat);
   AddPasswordOptions(*encrypt, options.password, true);
   encrypt->add_flag("-f,--force", options.force, "Replace DST if it exists");
   AddQuiet(*encrypt, options);
@@ -90,6 +100,7 @@ void AddFileCommands(CLI::App& app, std::string& source, std::string& destinatio
   CLI::App* decrypt = app.add_subcommand("decrypt", "Decrypt the file SRC into DST");
   decrypt->add_option("SRC", source, "The encrypted file ('-': standard input)")->required();
   decrypt->add_option("DST", destination, "The file to write the plaintext to ('-': standard output)")->required();
+  AddCompat(*decrypt, options.compat);
   AddPasswordOptions(*decrypt, options.password, true);
   decrypt->add_flag("-f,--force", options.force,
                     "Replace DST if it exists; write plaintext to standard output even when it is a terminal");
@@ -105,6 +116,7 @@ void AddFileCommands(CLI::App& app, std::string& source, std::string& destinatio
 void AddTextCommands(CLI::App& app, CommandOptions& options, Action& action) {
   CLI::App* encryptText = app.add_subcommand(
       "encrypt-text", "Encrypt the text on standard input; print its hex text on standard output");
+  AddCompat(*encryptText, options.compat);
   AddPasswordOptions(*encryptText, options.password, false);
   AddQuiet(*encryptText, options);
   encryptText->footer(std::string("\nStandard input holds the text (at most 16 MiB, UTF-8, in code page 950's "
@@ -116,6 +128,7 @@ void AddTextCommands(CLI::App& app, CommandOptions& options, Action& action) {
 
   CLI::App* decryptText = app.add_subcommand(
       "decrypt-text", "Decrypt the hex text on standard input; print the text on standard output");
+  AddCompat(*decryptText, options.compat);
   AddPasswordOptions(*decryptText, options.password, false);
   decryptText->add_flag("-f,--force", options.force, "Print the plaintext on a terminal even when it is binary");
   AddQuiet(*decryptText, options);

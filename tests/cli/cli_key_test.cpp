@@ -215,7 +215,9 @@ TEST_F(CliKeyTest, RefusedImportsChangeNothing) {
               "aes-256-cbc -passout file:" + Quoted(PathOf("pass")) + " -out " + Quoted(weak));
   WriteFile(PathOf("weak-backup"), blocks[0] + ReadFile(weak));
   WriteFile(PathOf("empty"), "\n");
-  WriteFile(PathOf("one-block"), blocks[0]);
+  // A backup's first line, then one block: a backup cut short. (One block
+  // alone is one key from elsewhere, which becomes a decrypt-only key.)
+  WriteFile(PathOf("one-block"), text.substr(0, text.find('\n') + 1) + blocks[0]);
   // The signature block as written, but naming 2^31-1 PBKDF2 iterations:
   // minutes of derivation if it were run.
   WriteFile(PathOf("costly"), Reencoded(blocks[0], Pbes2Pbkdf2(2147483647), home_.Root()) + blocks[1]);
