@@ -10,7 +10,7 @@
 #include "app/display_check.h"
 #include "platform/kernel/process_privacy.h"
 #include "platform/toolkit/errors.h"
-#include "platform/toolkit/widgets/application.h"
+#include "platform/widgets/application.h"
 
 int main(int argc, char** argv) {
   // Answered before anything needs a display, so that packagers and scripts

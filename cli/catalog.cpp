@@ -313,6 +313,136 @@ constexpr Forms OwnForms(Say what) {
       return Both("{0}; see '{1} --help'", "{0}；請見 '{1} --help'");
     case Say::kListSeparator:
       return Both(", ", "、");
+    case Say::kCompatWarning:
+      return Both("warning: --compat enciphers every 1000 bytes with the same keystream, as the platform does, so "
+                  "any two chunks taken together give away each other's plaintext; use it only for data the "
+                  "platform must read",
+                  "警告：--compat 會像原平台一樣，以同一段金鑰流加密每 1000 個位元組，任兩段放在一起就會洩漏彼此的明文；"
+                  "只在資料必須給原平台讀取時使用");
+    case Say::kCompatNeedsPassword:
+      return Both("--compat applies to password data: give -p, --password-file or --password-stdin (without a "
+                  "password the data is wrapped for your own key container, which needs no --compat)",
+                  "--compat 只適用於密碼形式的資料：請加上 -p、--password-file 或 --password-stdin"
+                  "（不用密碼時資料以您自己的金鑰容器加密，不需要 --compat）");
+    case Say::kCompatUnknown:
+      return Both("--compat takes 'windows' or 'windows-base', not '{0}'",
+                  "--compat 只接受 'windows' 或 'windows-base'，而不是「{0}」");
+    case Say::kWrappedForMissingKey:
+      return Both("{0}: this data was wrapped for an RSA key of {1} bits that your key container does not hold; if it "
+                  "came from the platform, import that key first: 'cipherdesk-cli key import FILE' (a "
+                  "PRIVATEKEYBLOB, PVK or PEM file)",
+                  "{0}：這份資料是為一把 {1} 位元的 RSA 金鑰包裝的，而您的金鑰容器沒有這把金鑰；若它來自原平台，請先匯入那把金鑰："
+                  "'cipherdesk-cli key import FILE'（PRIVATEKEYBLOB、PVK 或 PEM 檔案）");
+    case Say::kKeyImported:
+      return Both("imported the {0} key of '{1}' into the key container '{2}' as a decrypt-only key: it opens what was "
+                  "wrapped for it and never wraps new data",
+                  "已把 {0} 金鑰（來自「{1}」）匯入金鑰容器「{2}」，作為只供解密的金鑰：它能開啟為它包裝的資料，絕不用來包裝新資料");
+    case Say::kKeyAlreadyKept:
+      return Both("the key container '{0}' already holds the key of '{1}'; nothing changed",
+                  "金鑰容器「{0}」已存放「{1}」的金鑰；沒有任何變更");
+    case Say::kKeyIsOwnPair:
+      return Both("the key of '{0}' is one of the key container '{1}''s own pairs; nothing changed",
+                  "「{0}」的金鑰就是金鑰容器「{1}」自己的金鑰對之一；沒有任何變更");
+    case Say::kWeakImportedKey:
+      return Both("warning: this key has only {0} bits: anyone who factors it can open everything wrapped for it; "
+                  "move such data onto your own key with 'cipherdesk-cli recrypt FILE...'",
+                  "警告：這把金鑰只有 {0} 位元：任何能分解它的人都能開啟為它包裝的一切；"
+                  "請用 'cipherdesk-cli recrypt FILE...' 把這些資料改以您自己的金鑰加密");
+    case Say::kDecryptOnlyLine:
+      return Both("decrypt only", "只供解密");
+    case Say::kDecryptOnlyRestored:
+      return Both("decrypt-only keys in the backup: {0}, of which {1} were added", "備份中只供解密的金鑰：{0} 把，其中新增 {1} 把");
+    case Say::kCannotDecryptKey:
+      return Both("cannot decrypt decrypt-only key {0} of '{1}': wrong passphrase, or the file is damaged",
+                  "無法解密第 {0} 把只供解密的金鑰（在「{1}」中）：密語錯誤，或檔案已損壞");
+    case Say::kBackupKeyUnusable:
+      return Both("decrypt-only key {0} of '{1}' is {2}", "第 {0} 把只供解密的金鑰（在「{1}」中）是 {2}");
+    case Say::kBackupKeyTooCostly:
+      return Both("the key derivation of decrypt-only key {0} of '{1}' is too costly ({2}); the backup is damaged or "
+                  "not ours",
+                  "第 {0} 把只供解密的金鑰（在「{1}」中）的金鑰衍生成本過高（{2}）；這份備份已損壞，或不是本程式製作的");
+    case Say::kUnrecognisedKeyFile:
+      return Both("'{0}' is neither a key backup nor a private key this program reads (a PRIVATEKEYBLOB, a PVK "
+                  "file, or PEM or DER PKCS #8 or PKCS #1)",
+                  "「{0}」既不是金鑰備份，也不是本程式能讀取的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 "
+                  "PKCS #8、PKCS #1）");
+    case Say::kPublicKeyOnly:
+      return Both("'{0}' holds a public key only; importing needs the private key",
+                  "「{0}」只存放公開金鑰；匯入需要私密金鑰");
+    case Say::kKeyFileDamaged:
+      return Both("'{0}' looks like a {1} key file but cannot be read: it is damaged or cut short",
+                  "「{0}」看似 {1} 金鑰檔案，但無法讀取：檔案已損壞或不完整");
+    case Say::kKeyFilePassphrase:
+      return Both("cannot open the {0} key file '{1}': wrong passphrase, or the file is damaged",
+                  "無法開啟 {0} 金鑰檔案「{1}」：密語錯誤，或檔案已損壞");
+    case Say::kKeyFileUnusable:
+      return Both("'{0}' holds {1}", "「{0}」存放的是 {1}");
+    case Say::kKeyFileTooCostly:
+      return Both("the key derivation of '{0}' is too costly ({1}); the file is damaged, or made to keep us busy",
+                  "「{0}」的金鑰衍生成本過高（{1}）；檔案已損壞，或是刻意要拖住本程式");
+    case Say::kNotEnoughMemoryToRead:
+      return Both("not enough memory to read '{0}'", "記憶體不足，無法讀取「{0}」");
+    case Say::kCannotStoreKey:
+      return Both("cannot store the key in '{0}' (error {1})", "無法把金鑰存放到「{0}」（錯誤 {1}）");
+    case Say::kDecryptOnlyUnreadable:
+      return Both("'{0}' is not a readable decrypt-only key; the file is damaged",
+                  "「{0}」不是可讀取的只供解密金鑰；檔案已損壞");
+    case Say::kKeyPassphrasePrompt:
+      return Both("Passphrase for the key file: ", "金鑰檔案的密語：");
+    case Say::kInspectKeyHeader:
+      return Both("{0}: key header (N = {1}), wrapped for an RSA key of {2} bits; {3} bytes of ciphertext",
+                  "{0}：檔頭金鑰（N = {1}），為 {2} 位元的 RSA 金鑰包裝；密文 {3} 個位元組");
+    case Say::kInspectHeaderCut:
+      return Both("{0}: a key header (N = {1}) cut short: the file has only {2} bytes; damaged",
+                  "{0}：不完整的檔頭金鑰（N = {1}）：檔案只有 {2} 個位元組；已損壞");
+    case Say::kInspectOpenedByOwn:
+      return Both("  opened by your exchange pair {0} ({1}-bit session key, one keystream); needs no --compat",
+                  "  由您的交換金鑰對 {0} 開啟（{1} 位元的工作階段金鑰，單一金鑰流）；不需要 --compat");
+    case Say::kInspectOpenedByDecryptOnly:
+      return Both("  opened by the decrypt-only key {0}: the platform's data ({1}-bit session key, keystream restarted "
+                  "at every 1000 bytes, handled without --compat); 'cipherdesk-cli recrypt' moves it onto your own key",
+                  "  由只供解密的金鑰 {0} 開啟：原平台的資料（{1} 位元的工作階段金鑰，每 1000 個位元組重新開始金鑰流，"
+                  "不需要 --compat）；'cipherdesk-cli recrypt' 可改以您自己的金鑰加密");
+    case Say::kInspectNoKey:
+      return Both("  no key of your key container opens it; if it came from the platform, 'cipherdesk-cli key "
+                  "import FILE' brings in the key it was wrapped for",
+                  "  您的金鑰容器沒有金鑰能開啟它；若它來自原平台，'cipherdesk-cli key import FILE' 可匯入為它包裝的金鑰");
+    case Say::kInspectPasswordData:
+      return Both("{0}: no key header: password data, or damaged; {1} bytes. Whether it needs --compat cannot be told "
+                  "from the data (it carries no check): try without, then with --compat windows or windows-base",
+                  "{0}：沒有檔頭金鑰：密碼形式的資料，或已損壞；{1} 個位元組。資料中沒有任何檢查值，無法看出是否需要 --compat："
+                  "請先不加，再試 --compat windows 或 windows-base");
+    case Say::kInspectEmpty:
+      return Both("{0}: empty", "{0}：空的");
+    case Say::kRecrypted:
+      return Both("{0}: now encrypted under your own key", "{0}：已改以您自己的金鑰加密");
+    case Say::kRecryptAlreadyOwn:
+      return Both("{0}: already wrapped for your own exchange pair; left as it is",
+                  "{0}：已經是為您自己的交換金鑰對包裝的；維持原狀");
+    case Say::kRecryptLeftAsItWas:
+      return Both("{0}: left as it was", "{0}：維持原狀，未做變更");
+    case Say::kRecryptNotRegular:
+      return Both("{0}: not a regular file (recrypt replaces regular files only, not links or folders)",
+                  "{0}：不是一般檔案（recrypt 只取代一般檔案，不處理連結或資料夾）");
+    case Say::kRecryptNeedsPassword:
+      return Both("{0}: no key header: give the password it was encrypted with (-p, --password-file or "
+                  "--password-stdin), and --compat windows or windows-base if the platform wrote it",
+                  "{0}：沒有檔頭金鑰：請提供加密時的密碼（-p、--password-file 或 --password-stdin），"
+                  "若是原平台寫的，再加上 --compat windows 或 windows-base");
+    case Say::kRecryptMismatch:
+      return Both("{0}: the new encryption did not decrypt to the same plaintext", "{0}：新的加密結果解密後與原明文不同");
+    case Say::kRecryptChanged:
+      return Both("{0}: the file changed while it was being recrypted", "{0}：重新加密期間檔案已被變更");
+    case Say::kRecryptCannotReplace:
+      return Both("{0}: cannot put the new file in its place: {1}", "{0}：無法以新檔案取代它：{1}");
+    case Say::kRecryptCannotWork:
+      return Both("{0}: cannot make a private working folder beside it: {1}", "{0}：無法在旁邊建立私用的工作資料夾：{1}");
+    case Say::kRecryptNotSynced:
+      return Both("warning: {0}: the new file is in place, but its folder could not be synced; the change may not "
+                  "survive a crash",
+                  "警告：{0}：新檔案已就位，但無法同步它所在的資料夾；這項變更可能無法在當機後保留");
+    case Say::kRecryptSummary:
+      return Both("recrypted {0} of {1} files; {2} failed", "已重新加密 {0} 個檔案（共 {1} 個）；{2} 個失敗");
     case Say::kCount:
       break;  // not a message
   }
@@ -531,11 +661,11 @@ std::string FolderRefusalText(const kernel::FolderRefusal& refusal, Language lan
 }
 
 std::string UnusableKeyText(const cryptoapi::UnusableKey& key, Language language) {
-  const std::string minimum = std::to_string(cryptoapi::RsaKeyPair::kMinBits);
+  const std::string minimum = std::to_string(key.minBits);
   const std::string maximum = std::to_string(cryptoapi::RsaKeyPair::kMaxBits);
   const std::string bits = std::to_string(key.bits);
   if (key.algorithm != "RSA") return Text(Say::kKeyNotRsa, language, {key.algorithm, minimum, maximum});
-  if (key.bits < cryptoapi::RsaKeyPair::kMinBits) return Text(Say::kKeyTooWeak, language, {bits, minimum});
+  if (key.bits < key.minBits) return Text(Say::kKeyTooWeak, language, {bits, minimum});
   return Text(Say::kKeyTooLarge, language, {bits, maximum});
 }
 
@@ -602,6 +732,37 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
     case What::kBackupPairTooCostly:
       return Text(Say::kBackupPairTooCostly, language,
                   {ordinal, kind, problem.path, DerivationCostText(problem.derivation, language)});
+    case What::kCannotDecryptKey:
+      return Text(Say::kCannotDecryptKey, language, {std::to_string(problem.count), problem.path});
+    case What::kBackupKeyUnusable:
+      return Text(Say::kBackupKeyUnusable, language,
+                  {std::to_string(problem.count), problem.path, UnusableKeyText(problem.refusal.key, language)});
+    case What::kBackupKeyTooCostly:
+      return Text(Say::kBackupKeyTooCostly, language,
+                  {std::to_string(problem.count), problem.path, DerivationCostText(problem.derivation, language)});
+    case What::kUnrecognisedKeyFile:
+      return Text(Say::kUnrecognisedKeyFile, language, {problem.path});
+    case What::kPublicKeyOnly:
+      return Text(Say::kPublicKeyOnly, language, {problem.path});
+    case What::kKeyFileDamaged:
+      return Text(Say::kKeyFileDamaged, language, {problem.path, problem.file});
+    case What::kKeyFilePassphrase:
+      return Text(Say::kKeyFilePassphrase, language, {problem.file, problem.path});
+    case What::kKeyFileUnusable:
+      return Text(Say::kKeyFileUnusable, language, {problem.path, UnusableKeyText(problem.refusal.key, language)});
+    case What::kKeyFileTooCostly:
+      return Text(Say::kKeyFileTooCostly, language, {problem.path, DerivationCostText(problem.derivation, language)});
+    case What::kNoPassphrase:
+      return {};  // its source has said why
+    case What::kOutOfMemory:
+      return Text(Say::kNotEnoughMemoryToRead, language, {problem.path});
+    case What::kCannotStoreKey: {
+      char number[16];
+      std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(problem.storeError));
+      return Text(Say::kCannotStoreKey, language, {problem.path, number});
+    }
+    case What::kDecryptOnlyUnreadable:
+      return Text(Say::kDecryptOnlyUnreadable, language, {problem.file});
     case What::kSameKeyTwice:
       return Text(Say::kSameKeyTwice, language, {problem.path});
   }

@@ -52,6 +52,17 @@ OptionList& OptionList::Positional(std::string name, std::string help, std::stri
   return *this;
 }
 
+OptionList& OptionList::Positionals(std::string name, std::string help, std::vector<std::string>& target) {
+  OptionSpec spec;
+  spec.kind = OptionSpec::Kind::kPositionals;
+  spec.names = std::move(name);
+  spec.help = std::move(help);
+  spec.required = true;
+  spec.texts = &target;
+  specs_.push_back(std::move(spec));
+  return *this;
+}
+
 OptionList& OptionList::Excluding(std::string other) {
   if (!specs_.empty()) specs_.back().excludes.push_back(std::move(other));
   return *this;
@@ -67,6 +78,8 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
   commands.push_back(MakeKeyShowCommand());
   commands.push_back(MakeKeyExportCommand());
   commands.push_back(MakeKeyImportCommand());
+  commands.push_back(MakeInspectCommand());
+  commands.push_back(MakeRecryptCommand());
   return commands;
 }
 

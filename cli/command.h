@@ -19,7 +19,8 @@ struct OptionSpec {
   enum class Kind {
     kFlag,        // -q, --force: present or not
     kValue,       // --password-file FILE
-    kPositional,  // SRC
+    kPositional,   // SRC
+    kPositionals,  // FILE...: one or more, the command's last
   };
   Kind kind = Kind::kFlag;
   std::string names;     // "-f,--force", "--out", "SRC"
@@ -29,6 +30,7 @@ struct OptionSpec {
   bool* flag = nullptr;                          // kFlag
   std::string* text = nullptr;                   // kPositional, or a required kValue
   std::optional<std::string>* optional = nullptr;  // a kValue that may be left out
+  std::vector<std::string>* texts = nullptr;        // kPositionals
   std::vector<std::string> excludes;             // names of options it cannot go with
 };
 
@@ -39,6 +41,7 @@ class OptionList {
   OptionList& Value(std::string names, std::string typeName, std::string help, std::optional<std::string>& target);
   OptionList& RequiredValue(std::string names, std::string typeName, std::string help, std::string& target);
   OptionList& Positional(std::string name, std::string help, std::string& target);
+  OptionList& Positionals(std::string name, std::string help, std::vector<std::string>& target);
   // The option declared last cannot be given together with `other`.
   OptionList& Excluding(std::string other);
 

@@ -137,6 +137,9 @@ void CommandLine::Wire(Command& command) {
       case OptionSpec::Kind::kPositional:
         node->add_option(spec.names, *spec.text, spec.help)->required();
         break;
+      case OptionSpec::Kind::kPositionals:
+        node->add_option(spec.names, *spec.texts, spec.help)->required();
+        break;
     }
   }
   for (const OptionSpec& spec : options.Specs()) {

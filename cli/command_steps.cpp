@@ -9,6 +9,8 @@
 #include "cli/form_sniffing.h"
 #include "cli/language.h"
 #include "cli/text_limits.h"
+#include "platform/cryptoapi/blob_unwrapping.h"
+#include "platform/cryptoapi/key_backup.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -27,6 +29,13 @@ void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allo
         .Excluding("--password")
         .Excluding("--password-file");
   }
+}
+
+void DeclareCompat(OptionList& options, CompatChoice& compat) {
+  options.Value("--compat", "WHICH",
+                "Password data as the platform's own CryptoAPI writes it: 'windows' (its default provider) or "
+                "'windows-base' (its Base provider, 40-bit keys); every 1000 bytes then share one keystream",
+                compat.value);
 }
 
 void DeclareQuiet(OptionList& options, bool& quiet) {
@@ -115,6 +124,15 @@ bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, 
   }
   hintOnFailure = !passwordGiven && !keyHeader && !start->empty();
   return true;
+}
+
+void HintAtMissingKey(const std::optional<std::vector<std::uint8_t>>& start, const std::string& sourceName) {
+  if (!start) return;
+  const std::uint32_t blobLength = KeyBlobLength(*start);
+  if (blobLength == 0) return;
+  const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
+  if (!location || cryptoapi::HoldsKeyForBlob(*location, blobLength)) return;
+  Tell(Say::kWrappedForMissingKey, {sourceName, std::to_string(cryptoapi::WrappingKeyBits(blobLength))});
 }
 
 void WarnOfPasswordForm(const CommandOptions& options, const LoadedPassword& password) {

@@ -38,6 +38,8 @@ int Guarded(Steps&& steps, const CommandOptions& options, bool announceContainer
 // -p, --password-file and (where standard input is free) --password-stdin.
 void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin);
 void DeclareQuiet(OptionList& options, bool& quiet);
+// --compat WHICH (compat_option.h).
+void DeclareCompat(OptionList& options, CompatChoice& compat);
 
 [[nodiscard]] Terminal& TerminalOf(const CommandOptions& options);
 
@@ -67,6 +69,11 @@ void DeclareQuiet(OptionList& options, bool& quiet);
 // form should be followed by the hint that the data looks like password data.
 [[nodiscard]] bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
                                        const std::string& sourceName, bool& hintOnFailure);
+
+// After a failed decryption of key-header data: when no key of the user's
+// container is as long as the one the data was wrapped for, the data came
+// from elsewhere (the platform, most often), and the way in is key import.
+void HintAtMissingKey(const std::optional<std::vector<std::uint8_t>>& start, const std::string& sourceName);
 
 // The warning on the password form's shared keystream, unless quiet.
 void WarnOfPasswordForm(const CommandOptions& options, const LoadedPassword& password);

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
+#include "cli/compat_option.h"
 #include "cli/password_source.h"
 #include "cli/terminal.h"
 
@@ -15,6 +17,7 @@ namespace cipherdesk::cli {
 
 struct CommandOptions {
   SecretSource password;
+  CompatChoice compat;
   bool force = false;  // replace an existing destination; binary plaintext to a terminal
   bool quiet = false;  // nothing on success
   Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal
@@ -28,6 +31,8 @@ struct CommandOptions {
 [[nodiscard]] std::unique_ptr<Command> MakeKeyShowCommand();
 [[nodiscard]] std::unique_ptr<Command> MakeKeyExportCommand();
 [[nodiscard]] std::unique_ptr<Command> MakeKeyImportCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeInspectCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeRecryptCommand();
 
 [[nodiscard]] int RunInit(const CommandOptions& options);
 [[nodiscard]] int RunFileEncrypt(const std::string& source, const std::string& destination,
@@ -39,5 +44,9 @@ struct CommandOptions {
 [[nodiscard]] int RunKeyShow();
 [[nodiscard]] int RunKeyExport(const std::string& out, const SecretSource& passphrase, Terminal& terminal);
 [[nodiscard]] int RunKeyImport(const std::string& file, const SecretSource& passphrase, Terminal& terminal);
+// 0 when every file could be read, 1 otherwise.
+[[nodiscard]] int RunInspect(const std::vector<std::string>& files);
+// 0 when every file was recrypted or needed nothing, 1 if any failed.
+[[nodiscard]] int RunRecrypt(const std::vector<std::string>& files, const CommandOptions& options);
 
 }  // namespace cipherdesk::cli

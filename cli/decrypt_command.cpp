@@ -24,6 +24,7 @@ class DecryptCommand final : public Command {
   void DeclareOptions(OptionList& options) override {
     options.Positional("SRC", "The encrypted file ('-': standard input)", source_);
     options.Positional("DST", "The file to write the plaintext to ('-': standard output)", destination_);
+    DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, true);
     options.Flag("-f,--force", "Replace DST if it exists; write plaintext to standard output even when it is a terminal",
                  options_.force);

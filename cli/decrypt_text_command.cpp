@@ -27,6 +27,7 @@ class DecryptTextCommand final : public Command {
   }
 
   void DeclareOptions(OptionList& options) override {
+    DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, false);
     options.Flag("-f,--force", "Print the plaintext on a terminal even when it is binary", options_.force);
     DeclareQuiet(options, options_.quiet);
@@ -45,14 +46,15 @@ std::unique_ptr<Command> MakeDecryptTextCommand() { return std::make_unique<Decr
 int RunTextDecrypt(const CommandOptions& options) {
   return Guarded(
       [&] {
+        if (const int usage = ApplyCompat(options.compat, false, options.password.Given(), options.quiet)) return usage;
         std::optional<std::string> input = ReadStandardInput();
         if (!input) return kExitFailure;
         if (!input->empty() && input->back() == '\n') input->pop_back();
         const std::optional<ByteString> hexText = ToSystemText(*input, Shown(Say::kTheHexText));
         if (!hexText) return kExitFailure;
         bool hintOnFailure = false;
-        if (!SuitsPasswordChoice(FirstBytesOfHex(*hexText), options.password.Given(), Shown(Say::kStandardInput),
-                                 hintOnFailure)) {
+        const std::optional<std::vector<std::uint8_t>> start = FirstBytesOfHex(*hexText);
+        if (!SuitsPasswordChoice(start, options.password.Given(), Shown(Say::kStandardInput), hintOnFailure)) {
           return kExitFailure;
         }
         const LoadedPassword password = LoadPassword(options.password, false, TerminalOf(options));
@@ -63,6 +65,7 @@ int RunTextDecrypt(const CommandOptions& options) {
         CipherProcedures procedures(box);
         if (!procedures.StringDecrypt(hexText->c_str(), output, password.secret ? password.secret->c_str() : nullptr)) {
           if (hintOnFailure) Tell(Say::kNoKeyHeaderHint);
+          if (!password.secret) HintAtMissingKey(start, Shown(Say::kStandardInput));
           return kExitFailure;
         }
         const ByteString plaintext(output.data());

@@ -30,6 +30,7 @@ class EncryptTextCommand final : public Command {
   }
 
   void DeclareOptions(OptionList& options) override {
+    DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, false);
     DeclareQuiet(options, options_.quiet);
   }
@@ -47,6 +48,7 @@ std::unique_ptr<Command> MakeEncryptTextCommand() { return std::make_unique<Encr
 int RunTextEncrypt(const CommandOptions& options) {
   return Guarded(
       [&] {
+        if (const int usage = ApplyCompat(options.compat, true, options.password.Given(), options.quiet)) return usage;
         const LoadedPassword password = LoadPassword(options.password, true, TerminalOf(options));
         if (password.status != kExitSuccess) return password.status;
         WarnOfPasswordForm(options, password);

@@ -42,14 +42,19 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
     return kExitFailure;
   }
 
+  if (const int usage = ApplyCompat(options.compat, command.encrypting, options.password.Given(), options.quiet)) {
+    return usage;
+  }
+
   const std::string sourceName = sourceIsStdin ? Shown(Say::kStandardInput) : source;
   const std::string destinationName = destinationIsStdout ? Shown(Say::kStandardOutput) : destination;
   bool hintOnFailure = false;
   // Standard input cannot be looked at without taking the bytes from the
   // procedure, so only files are judged.
+  std::optional<std::vector<std::uint8_t>> start;
+  if (!command.encrypting && !sourceIsStdin) start = FirstBytes(FileSystemName(source));
   if (!command.encrypting && !sourceIsStdin &&
-      !SuitsPasswordChoice(FirstBytes(FileSystemName(source)), options.password.Given(), sourceName,
-                           hintOnFailure)) {
+      !SuitsPasswordChoice(start, options.password.Given(), sourceName, hintOnFailure)) {
     return kExitFailure;
   }
 
@@ -70,6 +75,7 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   observing.reset();
   progress.reset();  // erased before anything more is said
   if (!done && hintOnFailure) Tell(Say::kNoKeyHeaderHint);
+  if (!done && !command.encrypting && !password.secret) HintAtMissingKey(start, sourceName);
   return done ? kExitSuccess : kExitFailure;
 }
 

@@ -52,14 +52,15 @@ int RunKeyExport(const std::string& out, const SecretSource& choice, Terminal& t
   }
   const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, true);
   if (!passphrase) return kExitFailure;
+  std::vector<cryptoapi::KeyFacts> decryptOnly;
   const std::optional<std::vector<cryptoapi::PairFacts>> pairs =
-      cryptoapi::ExportBackup(*location, View(*passphrase), out, problem);
+      cryptoapi::ExportBackup(*location, View(*passphrase), out, problem, &decryptOnly);
   if (!pairs) {
     PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
   Tell(Say::kBackedUp, {location->name, out});
-  PrintPairs(*pairs);
+  PrintPairs(*pairs, decryptOnly);
   return kExitSuccess;
 }
 

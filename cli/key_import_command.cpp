@@ -5,6 +5,8 @@
 #include "cli/console.h"
 #include "cli/key_steps.h"
 #include "cli/language.h"
+#include "platform/cryptoapi/foreign_key_import.h"
+#include "platform/cryptoapi/rsa_key.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -50,24 +52,26 @@ std::string StoredPairText(const cryptoapi::StoredPair& pair) {
 
 std::unique_ptr<Command> MakeKeyImportCommand() { return std::make_unique<KeyImportCommand>(); }
 
-int RunKeyImport(const std::string& file, const SecretSource& choice, Terminal& terminal) {
-  const std::optional<cryptoapi::ContainerLocation> location = DefaultContainerOrSay();
-  if (!location) return kExitFailure;
-  const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, false);
-  if (!passphrase) return kExitFailure;
-  const ImportReport report = cryptoapi::ImportBackup(*location, file, View(*passphrase));
-  const std::string folder = cryptoapi::ContainerFolderPath(*location);
+namespace {
+
+int ReportBackupImport(const ImportReport& report, const std::string& file,
+                       const cryptoapi::ContainerLocation& location) {
+  const std::string folder = cryptoapi::ContainerFolderPath(location);
   switch (report.outcome) {
     case ImportReport::Outcome::Restored:
-      Tell(Say::kRestored, {file, location->name, folder});
-      PrintPairs(report.backup);
+      Tell(Say::kRestored, {file, location.name, folder});
+      PrintPairs(report.backup, report.decryptOnly);
+      if (!report.decryptOnly.empty()) {
+        Tell(Say::kDecryptOnlyRestored,
+             {std::to_string(report.decryptOnly.size()), std::to_string(report.decryptOnlyAdded)});
+      }
       return kExitSuccess;
     case ImportReport::Outcome::AlreadyHeld:
-      Tell(Say::kAlreadyHeld, {location->name});
-      PrintPairs(report.backup);
+      Tell(Say::kAlreadyHeld, {location.name});
+      PrintPairs(report.backup, report.decryptOnly);
       return kExitSuccess;
     case ImportReport::Outcome::OtherPairs: {
-      Tell(Say::kHoldsOtherPairs, {location->name, folder});
+      Tell(Say::kHoldsOtherPairs, {location.name, folder});
       for (std::size_t i = 0; i < report.backup.size() && i < report.storedPairs.size(); ++i) {
         Tell(Say::kPairsCompared,
              {PairName(report.backup[i].kind), StoredPairText(report.storedPairs[i]), report.backup[i].fingerprint});
@@ -80,6 +84,61 @@ int RunKeyImport(const std::string& file, const SecretSource& choice, Terminal& 
   }
   Tell(Say::kNothingChanged, {BackupProblemText(report.problem, RunLanguage())});
   return kExitFailure;
+}
+
+int ReportForeignKeyImport(const cryptoapi::ForeignKeyReport& report, const std::string& file,
+                           const cryptoapi::ContainerLocation& location) {
+  using Outcome = cryptoapi::ForeignKeyReport::Outcome;
+  switch (report.outcome) {
+    case Outcome::kAdded:
+      Tell(Say::kKeyImported, {report.key.algorithm + " " + std::to_string(report.key.bits), file, location.name});
+      PrintPairs({}, {report.key});
+      if (report.key.bits < cryptoapi::RsaKeyPair::kMinBits) {
+        Tell(Say::kWeakImportedKey, {std::to_string(report.key.bits)});
+      }
+      return kExitSuccess;
+    case Outcome::kAlreadyHeld:
+      if (report.heldAsPair) {
+        Tell(Say::kKeyIsOwnPair, {file, location.name});
+      } else {
+        Tell(Say::kKeyAlreadyKept, {location.name, file});
+      }
+      return kExitSuccess;
+    case Outcome::kFailed:
+      break;
+  }
+  // A passphrase that could not be had was reported where it was asked for.
+  if (report.problem.what != cryptoapi::BackupProblem::What::kNoPassphrase) {
+    Tell(Say::kNothingChanged, {BackupProblemText(report.problem, RunLanguage())});
+  }
+  return kExitFailure;
+}
+
+}  // namespace
+
+int RunKeyImport(const std::string& file, const SecretSource& choice, Terminal& terminal) {
+  const std::optional<cryptoapi::ContainerLocation> location = DefaultContainerOrSay();
+  if (!location) return kExitFailure;
+  cryptoapi::BackupProblem problem;
+  const std::optional<cryptoapi::SecretBytes> content = cryptoapi::ReadImportFile(file, problem);
+  if (!content) {
+    Tell(Say::kNothingChanged, {BackupProblemText(problem, RunLanguage())});
+    return kExitFailure;
+  }
+  const std::string_view text(reinterpret_cast<const char*>(content->data()), content->size());
+  if (cryptoapi::LooksLikeBackup(text)) {
+    const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, false);
+    if (!passphrase) return kExitFailure;
+    return ReportBackupImport(cryptoapi::ImportBackupText(*location, file, text, View(*passphrase)), file, *location);
+  }
+  // One key from elsewhere; a passphrase is asked for only if it is protected.
+  const cryptoapi::PassphraseSource passphrase = [&]() -> std::optional<cryptoapi::SecretBytes> {
+    const std::optional<Secret> secret = ReadPassphrase(choice, terminal, false, Say::kKeyPassphrasePrompt);
+    if (!secret) return std::nullopt;
+    return cryptoapi::SecretBytes(secret->c_str(), secret->c_str() + secret->size());
+  };
+  return ReportForeignKeyImport(cryptoapi::ImportForeignKey(*location, file, *content, passphrase), file,
+                                *location);
 }
 
 }  // namespace cipherdesk::cli

@@ -45,8 +45,17 @@ int RunKeyShow() {
   }
   std::string text = "container  " + location->name + "\nfolder     " + folder + "\n";
   for (const cryptoapi::PairFacts& pair : *pairs) text += PairLine(pair) + "\n";
+  const std::optional<std::vector<cryptoapi::KeyFacts>> decryptOnly =
+      cryptoapi::DescribeDecryptOnlyKeys(*location, problem);
+  if (decryptOnly) {
+    for (const cryptoapi::KeyFacts& key : *decryptOnly) text += DecryptOnlyLine(key) + "\n";
+  }
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
     Tell(Say::kCannotWriteOutput, {Text(Say::kStandardOutput, RunLanguage()), SystemReason(errno)});
+    return kExitFailure;
+  }
+  if (!decryptOnly) {
+    PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
   return kExitSuccess;

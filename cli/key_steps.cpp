@@ -16,11 +16,10 @@ bool SameSecret(const Secret& a, const Secret& b) {
 
 // The passphrase, or nullopt with `error` set when there is none.
 std::optional<Secret> TakePassphrase(const SecretSource& choice, Terminal& terminal, bool confirm,
-                                     std::string& error) {
+                                     std::string& error, Say prompt) {
   if (choice.file) return ReadPasswordFile(*choice.file, error, SecretKind::kPassphrase);
   if (choice.fromStdin) return ReadPasswordStdin(error, SecretKind::kPassphrase);
-  std::optional<Secret> passphrase =
-      terminal.AskSecret(Text(Say::kPassphrasePrompt, RunLanguage()), SecretKind::kPassphrase, error);
+  std::optional<Secret> passphrase = terminal.AskSecret(Text(prompt, RunLanguage()), SecretKind::kPassphrase, error);
   if (!passphrase) {
     error = Text(Say::kPassphraseOptionsHint, RunLanguage(), {error});
     return std::nullopt;
@@ -52,9 +51,9 @@ std::optional<cryptoapi::ContainerLocation> DefaultContainerOrSay() {
   return location;
 }
 
-std::optional<Secret> ReadPassphrase(const SecretSource& choice, Terminal& terminal, bool confirm) {
+std::optional<Secret> ReadPassphrase(const SecretSource& choice, Terminal& terminal, bool confirm, Say prompt) {
   std::string error;
-  std::optional<Secret> passphrase = TakePassphrase(choice, terminal, confirm, error);
+  std::optional<Secret> passphrase = TakePassphrase(choice, terminal, confirm, error, prompt);
   if (passphrase && passphrase->size() == 0) {
     Tell(Say::kEmptyPassphrase);
     return std::nullopt;
@@ -69,9 +68,20 @@ std::string PairLine(const cryptoapi::PairFacts& pair) {
   return line + pair.algorithm + " " + std::to_string(pair.bits) + "  " + pair.fingerprint;
 }
 
-void PrintPairs(const std::vector<cryptoapi::PairFacts>& pairs) {
+std::string DecryptOnlyLine(const cryptoapi::KeyFacts& key) {
+  std::string line = "imported";
+  line.resize(11, ' ');
+  return line + key.algorithm + " " + std::to_string(key.bits) + "  " + key.fingerprint + "  " +
+         Text(Say::kDecryptOnlyLine, RunLanguage());
+}
+
+void PrintPairs(const std::vector<cryptoapi::PairFacts>& pairs, const std::vector<cryptoapi::KeyFacts>& decryptOnly) {
   for (const cryptoapi::PairFacts& pair : pairs) {
     const std::string line = "  " + PairLine(pair) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  for (const cryptoapi::KeyFacts& key : decryptOnly) {
+    const std::string line = "  " + DecryptOnlyLine(key) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
   std::fflush(stderr);

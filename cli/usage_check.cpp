@@ -26,6 +26,10 @@ std::vector<std::string> NamesOf(const OptionSpec& spec) {
 // The name an option is told by: its long one.
 std::string ShownName(const OptionSpec& spec) { return NamesOf(spec).back(); }
 
+bool IsArgument(const OptionSpec& spec) {
+  return spec.kind == OptionSpec::Kind::kPositional || spec.kind == OptionSpec::Kind::kPositionals;
+}
+
 bool AsksForHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 bool AsksForVersion(const std::string& arg) { return arg == "-V" || arg == "--version"; }
 
@@ -61,7 +65,7 @@ class ArgumentCheck {
   ArgumentCheck(const CommandShape& shape, std::vector<std::string> args)
       : shape_(shape), args_(std::move(args)), given_(shape.options.size(), false) {
     for (const OptionSpec& spec : shape.options) {
-      if (spec.kind == OptionSpec::Kind::kPositional) continue;
+      if (IsArgument(spec)) continue;
       for (const std::string& name : NamesOf(spec)) known_.push_back(name);
     }
     known_.push_back("-h");
@@ -88,7 +92,7 @@ class ArgumentCheck {
  private:
   std::optional<std::size_t> Find(const std::string& name) const {
     for (std::size_t i = 0; i < shape_.options.size(); ++i) {
-      if (shape_.options[i].kind == OptionSpec::Kind::kPositional) continue;
+      if (IsArgument(shape_.options[i])) continue;
       const std::vector<std::string> names = NamesOf(shape_.options[i]);
       if (std::find(names.begin(), names.end(), name) != names.end()) return i;
     }
@@ -101,7 +105,8 @@ class ArgumentCheck {
 
   std::optional<UsageError> Argument(const std::string& arg) {
     for (std::size_t i = 0; i < shape_.options.size(); ++i) {
-      if (shape_.options[i].kind == OptionSpec::Kind::kPositional && !given_[i]) {
+      const OptionSpec::Kind kind = shape_.options[i].kind;
+      if ((kind == OptionSpec::Kind::kPositional && !given_[i]) || kind == OptionSpec::Kind::kPositionals) {
         given_[i] = true;
         return std::nullopt;
       }
@@ -169,7 +174,7 @@ class ArgumentCheck {
     }
     for (std::size_t i = 0; i < options.size(); ++i) {
       if (!options[i].required || given_[i]) continue;
-      const std::string shown = options[i].kind == OptionSpec::Kind::kPositional
+      const std::string shown = IsArgument(options[i])
                                     ? options[i].names
                                     : ShownName(options[i]) + " " + options[i].typeName;
       return Error(Kind::kMissingArgument, {shown});

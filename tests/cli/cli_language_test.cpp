@@ -386,6 +386,7 @@ class CliLanguageTest : public CliTest {
   void SetUp() override {
     PlantKeyContainer();
     std::ofstream(PathOf("plain")) << "text\n";
+    std::ofstream(PathOf("backup")) << "# cipherdesk key backup, cut short\n";
     std::ofstream(PathOf("zero"), std::ios::binary) << std::string("a\0b\n", 4);
     std::ofstream(PathOf("long")) << std::string(64 * 1024 + 1, 'x');
   }
@@ -421,7 +422,7 @@ TEST_F(CliLanguageTest, EveryRefusalSpeaksTheRunsLanguage) {
        "use --password-file or --password-stdin"},
       {{"key", "export", "--out", out, "--passphrase-file", zero}, 1,
        "the passphrase in '" + zero + "' holds a zero byte, which a passphrase cannot contain"},
-      {{"key", "import", plain, "--passphrase-file", missing}, 1,
+      {{"key", "import", PathOf("backup"), "--passphrase-file", missing}, 1,
        "cannot open the passphrase file '" + missing + "': No such file or directory"},
       {{"key", "export", "--out", out}, 1,
        "no terminal to ask on: No such device or address (give --passphrase-file or --passphrase-stdin instead)"},
@@ -429,10 +430,14 @@ TEST_F(CliLanguageTest, EveryRefusalSpeaksTheRunsLanguage) {
        "'" + plain + "' already exists; a key backup never replaces a file"},
       {{"key", "import", missing, "--passphrase-file", plain}, 1,
        "cannot open the key backup '" + missing + "': No such file or directory; nothing changed"},
-      {{"key", "import", plain, "--passphrase-file", plain}, 1,
-       "'" + plain +
+      {{"key", "import", PathOf("backup"), "--passphrase-file", plain}, 1,
+       "'" + PathOf("backup") +
            "' is not a key backup: it holds 0 encrypted private keys, not the two (signature and exchange) of a "
            "backup; nothing changed"},
+      {{"key", "import", plain}, 1,
+       "'" + plain +
+           "' is neither a key backup nor a private key this program reads (a PRIVATEKEYBLOB, a PVK file, or PEM "
+           "or DER PKCS #8 or PKCS #1); nothing changed"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.english);

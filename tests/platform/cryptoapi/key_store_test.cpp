@@ -21,6 +21,7 @@
 #include "platform/kernel/fd_io.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 #include "tests/support/quoted.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace cipherdesk::cryptoapi::test {
 namespace {
@@ -36,27 +37,7 @@ struct stat StatusOf(const fs::path& path) {
 
 unsigned ModeOf(const fs::path& path) { return StatusOf(path).st_mode & 07777; }
 
-// Every entry below `root` with its mode, owner and content, to show that a
-// refused call wrote nothing.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> entries;
-  std::error_code ignored;
-  for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
-       it.increment(ignored)) {
-    const struct stat status = StatusOf(it->path());
-    std::string description = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid);
-    if (it->is_symlink()) {
-      description += " -> " + fs::read_symlink(it->path()).string();
-    } else if (it->is_regular_file()) {
-      // Two appends, not `" " + ReadFile(...)`: GCC 12 at -O3 reports a false
-      // -Wrestrict overlap inside that operator+ (GCC bug 105329).
-      description += ' ';
-      description += testing::ReadFile(it->path());
-    }
-    entries[it->path().string()] = description;
-  }
-  return entries;
-}
+using testing::Snapshot;
 
 std::set<std::string> NamesIn(const fs::path& folder) {
   std::set<std::string> names;
