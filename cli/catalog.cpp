@@ -68,8 +68,12 @@ constexpr Forms OwnForms(Say what) {
     case Say::kPasswordsDiffer:
       return Both("the passwords differ; nothing was written", "兩次輸入的密碼不同，未寫入任何資料");
     case Say::kNoTerminalForPassword:
-      return Both("-p/--password asks on the terminal, and there is none ({0}); use --password-file or --password-stdin",
-       "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{0}）；請改用 --password-file 或 --password-stdin");
+      return Both("-p/--password asks on the terminal, and there is none ({0}); use --password-file or "
+                  "--password-stdin",
+                  "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{0}）；請改用 --password-file 或 --password-stdin");
+    case Say::kNoTerminalForTextPassword:
+      return Both("-p/--password asks on the terminal, and there is none ({0}); use --password-file",
+                  "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{0}）；請改用 --password-file");
     case Say::kEmptyPassword:
       return Both("the password from {0} is empty; an empty password is refused", "{0}的密碼是空的；不接受空密碼");
     case Say::kPasswordFormWarning:
@@ -86,12 +90,26 @@ constexpr Forms OwnForms(Say what) {
     case Say::kBinaryToTerminal:
       return Both("refusing to write binary plaintext to a terminal; redirect standard output or give -f/--force",
        "拒絕把二進位明文寫到終端機；請重新導向標準輸出或加上 -f/--force");
+    case Say::kTooLargeForTerminal:
+      return Both("{0}: its plaintext would be more than {1} MiB, which is not for a terminal; redirect standard "
+                  "output or give -f/--force",
+                  "{0}：它的明文會超過 {1} MiB，不適合輸出到終端機；請重新導向標準輸出或加上 -f/--force");
     case Say::kKeyHeaderWithPassword:
       return Both("{0}: this data carries a key header; decrypt it without a password",
        "{0}：這份資料帶有檔頭金鑰；請不要用密碼解密");
-    case Say::kNoKeyHeaderHint:
-      return Both("this data has no key header; if it was encrypted with a password, use -p or --password-file",
-       "這份資料沒有檔頭金鑰；若它是用密碼加密的，請用 -p 或 --password-file");
+    case Say::kPasswordDataWithoutPassword:
+      return Both("{0}: this data has no key header, so it was encrypted with a password (or is damaged); give the "
+                  "password with {1}",
+                  "{0}：這份資料沒有檔頭金鑰，所以是用密碼加密的（或已損壞）；請用 {1} 提供密碼");
+    case Say::kPasswordOptionsWithStdin:
+      return Both("-p, --password-file or --password-stdin", "-p、--password-file 或 --password-stdin");
+    case Say::kPasswordOptionsWithoutStdin:
+      return Both("-p or --password-file", "-p 或 --password-file");
+    case Say::kNoKeyContainerToDecrypt:
+      return Both("{0}: this data is wrapped for a key container, and there is none here ({1}); nothing was "
+                  "created. Restore yours from its backup with `cipherdesk-cli key import BACKUP`",
+                  "{0}：這份資料是為金鑰容器包裝的，而這裡沒有金鑰容器（{1}）；沒有建立任何東西。"
+                  "請用 `cipherdesk-cli key import BACKUP` 從備份還原您的金鑰容器");
     case Say::kInputTooLarge:
       return Both("standard input holds more than {0} MiB; the text commands take at most {0} MiB",
                   "標準輸入超過 {0} MiB；文字指令最多接受 {0} MiB");
@@ -263,8 +281,8 @@ constexpr Forms OwnForms(Say what) {
       return Both("'{0}' holds the same key twice; a backup holds two different pairs",
                   "「{0}」存放了兩次同一把金鑰；備份存放的是兩組不同的金鑰對");
     case Say::kKeyContainerBackup:
-      return Both("your key container is the folder '{0}'; back it up with `cipherdesk-cli key export`",
-       "您的金鑰容器是資料夾「{0}」；請用 `cipherdesk-cli key export` 備份");
+      return Both("your key container is the folder '{0}'; back it up with `cipherdesk-cli key export --out FILE`",
+                  "您的金鑰容器是資料夾「{0}」；請用 `cipherdesk-cli key export --out FILE` 備份");
     case Say::kProgress:
       return Both("{0}%  {1} MiB of {2} MiB", "{0}%  {1} MiB／{2} MiB");
     case Say::kProgressRate:

@@ -11,6 +11,7 @@
 #include "cli/text_limits.h"
 #include "platform/cryptoapi/blob_unwrapping.h"
 #include "platform/cryptoapi/key_backup.h"
+#include "platform/cryptoapi/key_store.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -114,16 +115,28 @@ std::optional<std::vector<std::uint8_t>> FirstBytesOfHex(const ByteString& hexTe
 }
 
 bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
-                         const std::string& sourceName, bool& hintOnFailure) {
-  hintOnFailure = false;
+                         const std::string& sourceName, bool stdinOffered) {
   if (!start) return true;
   const bool keyHeader = LooksLikeKeyHeader(*start);
   if (passwordGiven && keyHeader) {
     Tell(Say::kKeyHeaderWithPassword, {sourceName});
     return false;
   }
-  hintOnFailure = !passwordGiven && !keyHeader && !start->empty();
+  // Empty data is the procedure's to report, as it always has.
+  if (!passwordGiven && !keyHeader && !start->empty()) {
+    const Say options = stdinOffered ? Say::kPasswordOptionsWithStdin : Say::kPasswordOptionsWithoutStdin;
+    Tell(Say::kPasswordDataWithoutPassword, {sourceName, Shown(options)});
+    return false;
+  }
   return true;
+}
+
+bool KeyContainerToDecryptWith(const std::string& sourceName) {
+  const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
+  // Without a data folder or with a refused store the procedure says why.
+  if (!location || cryptoapi::CheckContainer(*location) != NTE_BAD_KEYSET) return true;
+  Tell(Say::kNoKeyContainerToDecrypt, {sourceName, cryptoapi::ContainerFolderPath(*location)});
+  return false;
 }
 
 void HintAtMissingKey(const std::optional<std::vector<std::uint8_t>>& start, const std::string& sourceName) {

@@ -52,7 +52,8 @@ void PrintRaisedError(const toolkit::RaisedError& raised) {
 
 void ConsoleMessageBox::Show(const messages::Message& message) {
   const MessageKind kind = KindOf(message.id);
-  if (kind != MessageKind::kFailure && manner_.quiet) return;
+  // Keys made are always said, -q or not: the user must know to back them up.
+  if (kind == MessageKind::kCompletion && manner_.quiet) return;
   if (kind == MessageKind::kCompletion && !manner_.announceCompletion && RunLanguage() == Language::kEnglish) return;
   if (kind == MessageKind::kCompletion && manner_.holdCompletion) {
     heldCompletion_ = ProcedureLine(message, RunLanguage(), roles_);

@@ -22,7 +22,7 @@ inline constexpr int kExitUsage = 2;
 class ConsoleMessageBox final : public ProcedureMessages {
  public:
   struct Manner {
-    bool quiet = false;               // nothing but failures
+    bool quiet = false;               // nothing but failures and keys made
     bool announceCompletion = true;   // in English, the text commands end silently
     // The completion is said only by ReleaseCompletion(), once the result
     // is out: a run that fails after the procedure never claims it completed.

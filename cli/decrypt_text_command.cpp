@@ -52,19 +52,18 @@ int RunTextDecrypt(const CommandOptions& options) {
         if (!input->empty() && input->back() == '\n') input->pop_back();
         const std::optional<ByteString> hexText = ToSystemText(*input, Shown(Say::kTheHexText));
         if (!hexText) return kExitFailure;
-        bool hintOnFailure = false;
         const std::optional<std::vector<std::uint8_t>> start = FirstBytesOfHex(*hexText);
-        if (!SuitsPasswordChoice(start, options.password.Given(), Shown(Say::kStandardInput), hintOnFailure)) {
+        if (!SuitsPasswordChoice(start, options.password.Given(), Shown(Say::kStandardInput), false)) {
           return kExitFailure;
         }
-        const LoadedPassword password = LoadPassword(options.password, false, TerminalOf(options));
+        if (!options.password.Given() && !KeyContainerToDecryptWith(Shown(Say::kStandardInput))) return kExitFailure;
+        const LoadedPassword password = LoadPassword(options.password, false, TerminalOf(options), false);
         if (password.status != kExitSuccess) return password.status;
 
         std::vector<char> output(hexText->size() / 2 + 1);
         ConsoleMessageBox box(TextRoles(), TextManner(options));
         CipherProcedures procedures(box);
         if (!procedures.StringDecrypt(hexText->c_str(), output, password.secret ? password.secret->c_str() : nullptr)) {
-          if (hintOnFailure) Tell(Say::kNoKeyHeaderHint);
           if (!password.secret) HintAtMissingKey(start, Shown(Say::kStandardInput));
           return kExitFailure;
         }

@@ -49,7 +49,7 @@ int RunTextEncrypt(const CommandOptions& options) {
   return Guarded(
       [&] {
         if (const int usage = ApplyCompat(options.compat, true, options.password.Given(), options.quiet)) return usage;
-        const LoadedPassword password = LoadPassword(options.password, true, TerminalOf(options));
+        const LoadedPassword password = LoadPassword(options.password, true, TerminalOf(options), false);
         if (password.status != kExitSuccess) return password.status;
         WarnOfPasswordForm(options, password);
         const std::optional<std::string> input = ReadStandardInput();

@@ -61,8 +61,9 @@ struct FailureClass {
 void PrintTo(const FailureClass& c, std::ostream* os) { *os << c.name; }
 
 const FailureClass kFailureClasses[] = {
-    {"DamagedHeader", "decrypt", [] { return std::string(4, '\xFF') + std::string(1200, 'c'); }, "cipherdesk-cli: SOURCE：記憶體不足！\n"
-     "cipherdesk-cli: 這份資料沒有檔頭金鑰；若它是用密碼加密的，請用 -p 或 --password-file\n"},
+    {"DamagedHeader", "decrypt", [] { return std::string(4, '\xFF') + std::string(1200, 'c'); }, 
+     "cipherdesk-cli: SOURCE：這份資料沒有檔頭金鑰，所以是用密碼加密的（或已損壞）；請用 -p、--password-file 或 "
+     "--password-stdin 提供密碼\n"},
     {"ForeignKey", "decrypt",
      [] {
        return openssl::MakeKeyHeaderData(std::string(2500, 'p'), "0123456789abcdef",

@@ -8,6 +8,7 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
+#include "tests/support/key_cache.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(CliTest, InitInChineseSaysTheSetupInChinese) {
                            "cipherdesk-cli: 正在建立簽章金鑰對\n"
                            "cipherdesk-cli: 正在建立交換金鑰對\n"
                            "cipherdesk-cli: 您的金鑰容器是資料夾「" +
-                           ContainerFolder().string() + "」；請用 `cipherdesk-cli key export` 備份\n");
+                           ContainerFolder().string() + "」；請用 `cipherdesk-cli key export --out FILE` 備份\n");
 }
 
 TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
@@ -176,6 +177,7 @@ TEST_F(CliTest, HelpOfAKeyActionAndEveryWayOfWritingOptions) {
   EXPECT_THAT(help.out, HasSubstr("Usage: cipherdesk-cli key export"));
   EXPECT_EQ(Run({"key", "export", "--help"}).out, help.out);
 
+  PlantKeyContainer();
   WriteFile(PathOf("-plain"), "text");
   WriteFile(PathOf("password"), "hunter2\n");
   const CliResult encrypted =
@@ -183,6 +185,49 @@ TEST_F(CliTest, HelpOfAKeyActionAndEveryWayOfWritingOptions) {
   EXPECT_EQ(encrypted.exitCode, 0) << encrypted.err;
   EXPECT_THAT(encrypted.err, IsEmpty());
   EXPECT_EQ(ReadFile(PathOf("enc")), openssl::Rc4(openssl::Md5Hex("hunter2"), "text"));
+}
+
+// A command that cannot use a new key container makes none: decrypting
+// key-header data in a fresh home says there is no container and how to
+// restore one, and leaves the home as it was.
+TEST_F(CliTest, DecryptingKeyHeaderDataWithoutAContainerMakesNone) {
+  WriteFile(PathOf("data.enc"), openssl::MakeKeyHeaderData("text", "0123456789abcdef",
+                                                             CachedPairPem(KeyKind::Exchange, 0)));
+  const std::string folder = ContainerFolder().string();
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string source;
+  } cases[] = {
+      {{"decrypt", PathOf("data.enc"), PathOf("out")}, "", PathOf("data.enc")},
+      {{"decrypt", "-", PathOf("out")}, ReadFile(PathOf("data.enc")), "standard input"},
+      {{"decrypt-text"}, openssl::UpperHex(ReadFile(PathOf("data.enc"))), "standard input"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = Run(c.args, c.input);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "cipherdesk-cli: " + c.source +
+                              ": this data is wrapped for a key container, and there is none here (" + folder +
+                              "); nothing was created. Restore yours from its backup with `cipherdesk-cli key "
+                              "import BACKUP`\n");
+    EXPECT_FALSE(StoreTouched());
+    EXPECT_FALSE(std::filesystem::exists(PathOf("out")));
+  }
+}
+
+// Keys made are said, with their folder, even under -q.
+TEST_F(CliTest, KeysMadeAreSaidEvenWhenQuiet) {
+  WriteFile(PathOf("plain"), "text");
+  const CliResult result = Run({"encrypt", "-q", PathOf("plain"), PathOf("enc")});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "cipherdesk-cli: created key container '" + LoginName() +
+                            "'\n"
+                            "cipherdesk-cli: creating the signature key pair\n"
+                            "cipherdesk-cli: creating the key-exchange key pair\n" +
+                            BackupHint() + "\n");
+  // Once they are there, -q says nothing.
+  EXPECT_THAT(Run({"encrypt", "-q", "-f", PathOf("plain"), PathOf("enc")}).err, IsEmpty());
+  EXPECT_THAT(Run({"init", "-q"}).err, IsEmpty());
 }
 
 struct UsageCase {

@@ -177,5 +177,39 @@ TEST_F(CliTerminalTest, CiphertextAndBinaryPlaintextStayOffTheTerminal) {
   EXPECT_THAT(printable.screen, HasSubstr("plain words"));
 }
 
+// `decrypt FILE -` decides on what it decrypted, as decrypt-text does: a text
+// is shown on the terminal, binary plaintext needs -f and shows nothing of
+// itself without it.
+TEST_F(CliTerminalTest, DecryptToATerminalShowsTextAndHoldsBinaryBack) {
+  WriteFile(PathOf("note"), "short note\n");
+  WriteFile(PathOf("binary"), "bell \a and escape \x1b[2J");
+  ASSERT_EQ(Run({"encrypt", PathOf("note"), PathOf("note.enc")}).exitCode, 0);
+  ASSERT_EQ(Run({"encrypt", PathOf("binary"), PathOf("binary.enc")}).exitCode, 0);
+
+  const TerminalRun text = RunOnTerminal(home_.Root(), {"decrypt", PathOf("note.enc"), "-"});
+  EXPECT_EQ(text.exitCode, 0) << text.screen;
+  EXPECT_THAT(text.screen, HasSubstr("short note"));
+  // The completion comes after the plaintext, which is out by then.
+  EXPECT_LT(text.screen.find("short note"), text.screen.find("decrypted "));
+
+  const TerminalRun binary = RunOnTerminal(home_.Root(), {"decrypt", PathOf("binary.enc"), "-"});
+  EXPECT_EQ(binary.exitCode, 1) << binary.screen;
+  EXPECT_THAT(binary.screen, HasSubstr("refusing to write binary plaintext to a terminal"));
+  EXPECT_THAT(binary.screen, Not(HasSubstr("bell")));
+  EXPECT_THAT(binary.screen, Not(HasSubstr("decrypted ")));
+
+  const TerminalRun forced = RunOnTerminal(home_.Root(), {"decrypt", "-f", PathOf("binary.enc"), "-"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.screen;
+  EXPECT_THAT(forced.screen, HasSubstr("bell \a and escape"));
+
+  // More than a text command takes is no text for a terminal.
+  const std::string big = PathOf("big");
+  std::filesystem::resize_file((WriteFile(big, ""), big), (std::uintmax_t{16} << 20) + 1);
+  ASSERT_EQ(Run({"encrypt", big, PathOf("big.enc")}).exitCode, 0);
+  const TerminalRun large = RunOnTerminal(home_.Root(), {"decrypt", PathOf("big.enc"), "-"});
+  EXPECT_EQ(large.exitCode, 1) << large.screen;
+  EXPECT_THAT(large.screen, HasSubstr("which is not for a terminal"));
+}
+
 }  // namespace
 }  // namespace cipherdesk::testing
