@@ -325,6 +325,14 @@ constexpr Forms OwnForms(Say what) {
     case Say::kStandardInputTwice:
       return Both("{0} and '-' as SRC both read standard input; give the password with -p or --password-file",
                   "{0} 與當作 SRC 的 '-' 都要讀取標準輸入；請改用 -p 或 --password-file 提供密碼");
+    case Say::kInvalidWrap:
+      return Both("--wrap takes a number of characters from 1 on, not '{0}'", "--wrap 需要 1 以上的字元數，而不是「{0}」");
+    case Say::kNotAHexDigit:
+      return Both("the hex text holds '{0}' (character {1}), which is not a hexadecimal digit",
+                  "十六進位文字的第 {1} 個字元「{0}」不是十六進位數字");
+    case Say::kOddHexDigits:
+      return Both("the hex text has an odd number of digits ({0}); every byte is two",
+                  "十六進位文字的位數是奇數（{0}）；每個位元組是兩位");
     case Say::kUnreadableCommandLine:
       return Both("the command line cannot be read", "無法解讀命令列");
     case Say::kSeeCommandHelp:
@@ -835,6 +843,9 @@ std::string UsageErrorText(const UsageError& error, Language language) {
       break;
     case Kind::kStandardInputTwice:
       line = Text(Say::kStandardInputTwice, language, {subject(0)});
+      break;
+    case Kind::kInvalidWrap:
+      line = Text(Say::kInvalidWrap, language, {subject(1)});
       break;
     case Kind::kUnreadable:
       line = Text(Say::kUnreadableCommandLine, language);

@@ -135,6 +135,9 @@ enum class Say {
   kExcludes,
   kStandardInputTwice,
   kUnreadableCommandLine,
+  kInvalidWrap,
+  kNotAHexDigit,
+  kOddHexDigits,
   kSeeCommandHelp,
   kListSeparator,
   // The platform's data: decrypt-only keys, --compat, inspect, recrypt
@@ -219,6 +222,7 @@ struct UsageError {
     kFlagWithValue,      // subjects: the option
     kUnexpectedArgument, // subjects: the argument
     kExcludes,           // subjects: the two options
+    kInvalidWrap,        // subjects: the option, the value given (not a width)
     kStandardInputTwice, // subjects: the option that reads standard input
     kUnreadable,         // nothing more to tell
   };

@@ -20,6 +20,7 @@ struct CommandOptions {
   CompatChoice compat;
   bool force = false;  // replace an existing destination; binary plaintext to a terminal
   bool quiet = false;  // nothing on success
+  std::size_t wrap = 0;  // encrypt-text: characters a line of hex text, 0 for one line
   Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal
 };
 

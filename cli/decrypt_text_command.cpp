@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/command_steps.h"
+#include "cli/hex_input.h"
 #include "cli/output_policy.h"
 #include "cli/password_notes.h"
 #include "cli/text_limits.h"
@@ -21,7 +22,8 @@ class DecryptTextCommand final : public Command {
   CommandHelp Help() const override {
     return {"Decrypt the hex text on standard input; print the text on standard output",
             "Standard input holds the hex text (at most " + std::to_string(kTextLimitMiB) +
-                " MiB; one trailing newline is ignored).",
+                " MiB): pairs of hexadecimal digits, either case, with white space and line breaks anywhere among "
+                "them.",
             {{"cipherdesk-cli decrypt-text < message.hex", ""}, {"cipherdesk-cli decrypt-text -p < message.hex", ""}},
             {kWrongPasswordNote}};
   }
@@ -39,6 +41,20 @@ class DecryptTextCommand final : public Command {
   CommandOptions options_;
 };
 
+// The hex text as the procedure takes it, or nothing after saying what in
+// it is not hex text.
+std::optional<ByteString> SystemHexText(const std::string& typed) {
+  NormalisedHex normalised = NormaliseHexText(typed);
+  if (normalised.hex) return std::move(*normalised.hex);
+  const HexProblem& problem = normalised.problem;
+  if (problem.kind == HexProblem::Kind::kOddDigits) {
+    Tell(Say::kOddHexDigits, {std::to_string(problem.count)});
+  } else {
+    Tell(Say::kNotAHexDigit, {problem.bad, std::to_string(problem.position)});
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::unique_ptr<Command> MakeDecryptTextCommand() { return std::make_unique<DecryptTextCommand>(); }
@@ -47,10 +63,9 @@ int RunTextDecrypt(const CommandOptions& options) {
   return Guarded(
       [&] {
         if (const int usage = ApplyCompat(options.compat, false, options.password.Given(), options.quiet)) return usage;
-        std::optional<std::string> input = ReadStandardInput();
+        const std::optional<std::string> input = ReadStandardInput();
         if (!input) return kExitFailure;
-        if (!input->empty() && input->back() == '\n') input->pop_back();
-        const std::optional<ByteString> hexText = ToSystemText(*input, Shown(Say::kTheHexText));
+        const std::optional<ByteString> hexText = SystemHexText(*input);
         if (!hexText) return kExitFailure;
         const std::optional<std::vector<std::uint8_t>> start = FirstBytesOfHex(*hexText);
         if (!SuitsPasswordChoice(start, options.password.Given(), Shown(Say::kStandardInput), false)) {

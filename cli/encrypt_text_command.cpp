@@ -1,9 +1,11 @@
 // `cipherdesk-cli encrypt-text`: the text on standard input as hex text on
 // standard output.
 
+#include <charconv>
 #include <vector>
 
 #include "cli/command_steps.h"
+#include "cli/hex_input.h"
 #include "cli/password_notes.h"
 #include "cli/text_limits.h"
 #include "cli/text_procedure.h"
@@ -25,6 +27,7 @@ class EncryptTextCommand final : public Command {
             "Standard input holds the text (at most " + std::to_string(kTextLimitMiB) +
                 " MiB, UTF-8, in code page 950's characters).",
             {{"printf 'hello' | cipherdesk-cli encrypt-text", ""},
+             {"cipherdesk-cli encrypt-text --wrap 64 < message.txt", "lines of 64 characters, as in a mail"},
              {"cipherdesk-cli encrypt-text -p < message.txt > message.hex", ""}},
             {kPasswordFormNote}};
   }
@@ -32,13 +35,30 @@ class EncryptTextCommand final : public Command {
   void DeclareOptions(OptionList& options) override {
     DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, false);
+    options.Value("--wrap", "N", "Break the hex text into lines of N characters (default: one line)", wrap_);
     DeclareQuiet(options, options_.quiet);
   }
 
-  int Run() override { return RunTextEncrypt(options_); }
+  std::optional<UsageError> Contradiction() const override {
+    if (!wrap_) return std::nullopt;
+    // A whole number of characters from 1 on, written as digits alone.
+    std::size_t width = 0;
+    const char* const end = wrap_->data() + wrap_->size();
+    const std::from_chars_result read = std::from_chars(wrap_->data(), end, width);
+    if (wrap_->empty() || read.ec != std::errc() || read.ptr != end || width == 0) {
+      return UsageError{UsageError::Kind::kInvalidWrap, {"--wrap", *wrap_}, {}, std::string(Name())};
+    }
+    return std::nullopt;
+  }
+
+  int Run() override {
+    if (wrap_) (void)std::from_chars(wrap_->data(), wrap_->data() + wrap_->size(), options_.wrap);
+    return RunTextEncrypt(options_);
+  }
 
  private:
   CommandOptions options_;
+  std::optional<std::string> wrap_;
 };
 
 }  // namespace
@@ -63,9 +83,7 @@ int RunTextEncrypt(const CommandOptions& options) {
         if (!procedures.StringEncrypt(text->c_str(), output, password.secret ? password.secret->c_str() : nullptr)) {
           return kExitFailure;
         }
-        std::string line(output.data());
-        line += '\n';
-        if (!WriteStandardOutput(line)) return kExitFailure;
+        if (!WriteStandardOutput(WrapHexText(output.data(), options.wrap))) return kExitFailure;
         box.ReleaseCompletion();
         return kExitSuccess;
       },
