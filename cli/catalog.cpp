@@ -339,6 +339,39 @@ constexpr Forms OwnForms(Say what) {
       return Both("{0}; see '{1} --help'", "{0}；請見 '{1} --help'");
     case Say::kListSeparator:
       return Both(", ", "、");
+    case Say::kHelpUsage:
+      return Both("Usage:", "用法：");
+    case Say::kHelpProgramSummary:
+      return Both("Encrypts and decrypts files and texts with RC4, under a random key wrapped for your key container "
+                  "or under a password.",
+                  "以 RC4 加密與解密檔案和文字：使用為您的金鑰容器包裝的隨機金鑰，或使用密碼。");
+    case Say::kHelpCommands:
+      return Both("Commands:", "指令：");
+    case Say::kHelpArguments:
+      return Both("Arguments:", "引數：");
+    case Say::kHelpOptions:
+      return Both("Options:", "選項：");
+    case Say::kHelpOptionsPlaceholder:
+      return Both("[OPTIONS]", "[選項]");
+    case Say::kHelpExample:
+      return Both("Example:", "範例：");
+    case Say::kHelpExamples:
+      return Both("Examples:", "範例：");
+    case Say::kHelpHelpCommand:
+      return Both("Show the help of cipherdesk-cli or of one COMMAND ('key export' for an action of 'key')",
+                  "顯示 cipherdesk-cli 或某個指令（COMMAND）的說明（'key' 的動作寫成 'key export'）");
+    case Say::kHelpHelpOption:
+      return Both("Show this help and exit", "顯示這份說明後結束");
+    case Say::kHelpVersionOption:
+      return Both("Print the version and exit", "顯示版本後結束");
+    case Say::kHelpMore:
+      return Both("Run 'cipherdesk-cli help COMMAND' or 'cipherdesk-cli COMMAND --help' for a command's options, "
+                  "examples and exit codes.",
+                  "執行 'cipherdesk-cli help COMMAND' 或 'cipherdesk-cli COMMAND --help' 可看到指令的選項、範例與結束狀態。");
+    case Say::kHelpExitStatus:
+      return Both("Exit status: 0 success; 1 failure (said on standard error); 2 usage error (unknown command or "
+                  "option, no terminal for -p, an empty password).",
+                  "結束狀態：0 成功；1 失敗（在標準錯誤上說明）；2 用法錯誤（不認得的指令或選項、-p 沒有終端機、密碼是空的）。");
     case Say::kCompatWarning:
       return Both("warning: --compat enciphers every 1000 bytes with the same keystream, as the platform does, so "
                   "any two chunks taken together give away each other's plaintext; use it only for data the "

@@ -21,8 +21,10 @@
 
 namespace cipherdesk::cli {
 
-void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin) {
-  options.Flag("-p,--password", "Ask for the password on the terminal (twice when encrypting)", choice.ask);
+void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin, bool encrypting) {
+  options.Flag("-p,--password",
+               encrypting ? "Ask for the password on the terminal, twice" : "Ask for the password on the terminal",
+               choice.ask);
   options.Value("--password-file", "FILE", "Use the first line of FILE as the password", choice.file)
       .Excluding("--password");
   if (allowStdin) {

@@ -35,8 +35,9 @@ int Guarded(Steps&& steps, const CommandOptions& options, bool announceContainer
   return status;
 }
 
-// -p, --password-file and (where standard input is free) --password-stdin.
-void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin);
+// -p, --password-file and (where standard input is free) --password-stdin;
+// `encrypting`: -p asks twice.
+void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin, bool encrypting);
 void DeclareQuiet(OptionList& options, bool& quiet);
 // --compat WHICH (compat_option.h).
 void DeclareCompat(OptionList& options, CompatChoice& compat);

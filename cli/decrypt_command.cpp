@@ -25,7 +25,7 @@ class DecryptCommand final : public Command {
     options.Positional("SRC", "The encrypted file ('-': standard input)", source_);
     options.Positional("DST", "The file to write the plaintext to ('-': standard output)", destination_);
     DeclareCompat(options, options_.compat);
-    DeclarePasswordOptions(options, options_.password, true);
+    DeclarePasswordOptions(options, options_.password, true, false);
     options.Flag("-f,--force", "Replace DST if it exists; write plaintext to standard output even when it is a terminal",
                  options_.force);
     DeclareQuiet(options, options_.quiet);

@@ -30,7 +30,7 @@ class DecryptTextCommand final : public Command {
 
   void DeclareOptions(OptionList& options) override {
     DeclareCompat(options, options_.compat);
-    DeclarePasswordOptions(options, options_.password, false);
+    DeclarePasswordOptions(options, options_.password, false, false);
     options.Flag("-f,--force", "Print the plaintext on a terminal even when it is binary", options_.force);
     DeclareQuiet(options, options_.quiet);
   }

@@ -26,7 +26,7 @@ class EncryptCommand final : public Command {
     options.Positional("SRC", "The file to encrypt ('-': standard input)", source_);
     options.Positional("DST", "The encrypted file to write ('-': standard output, never a terminal)", destination_);
     DeclareCompat(options, options_.compat);
-    DeclarePasswordOptions(options, options_.password, true);
+    DeclarePasswordOptions(options, options_.password, true, true);
     options.Flag("-f,--force", "Replace DST if it exists", options_.force);
     DeclareQuiet(options, options_.quiet);
   }

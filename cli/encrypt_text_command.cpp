@@ -34,7 +34,7 @@ class EncryptTextCommand final : public Command {
 
   void DeclareOptions(OptionList& options) override {
     DeclareCompat(options, options_.compat);
-    DeclarePasswordOptions(options, options_.password, false);
+    DeclarePasswordOptions(options, options_.password, false, true);
     options.Value("--wrap", "N", "Break the hex text into lines of N characters (default: one line)", wrap_);
     DeclareQuiet(options, options_.quiet);
   }

@@ -263,7 +263,7 @@ class RecryptCommand final : public Command {
             "the password given, with --compat if the platform wrote it), encrypted again without\n"
             "a password under your own exchange pair, decrypted and compared, and only then put\n"
             "in the old file's place. A file that fails is left as it was; the run goes on.",
-            {{"cipherdesk-cli key import exchange.privblob && cipherdesk-cli recrypt *.EnCrypt", ""},
+            {{"cipherdesk-cli key import old.privblob && cipherdesk-cli recrypt *.EnCrypt", ""},
              {"cipherdesk-cli recrypt --compat windows --password-file pw old.bin", ""}},
             {}};
   }
@@ -271,7 +271,7 @@ class RecryptCommand final : public Command {
   void DeclareOptions(OptionList& options) override {
     options.Positionals("FILE", "The encrypted files to move onto your own key", files_);
     DeclareCompat(options, options_.compat);
-    DeclarePasswordOptions(options, options_.password, true);
+    DeclarePasswordOptions(options, options_.password, true, false);
     DeclareQuiet(options, options_.quiet);
   }
 

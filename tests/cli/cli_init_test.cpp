@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/help_text.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
 #include "tests/support/key_cache.h"
@@ -83,15 +85,43 @@ TEST_F(CliTest, HelpAndVersionSucceed) {
 
 // `help COMMAND` and `COMMAND --help` tell the same, and each ends with
 // examples and the exit codes.
+// Every line of every help fits 80 columns, a Chinese character taking two.
 TEST_F(CliTest, EachCommandsHelpEndsWithExamplesAndExitStatus) {
-  for (const char* command : {"init", "encrypt", "decrypt", "encrypt-text", "decrypt-text"}) {
-    const CliResult help = Run({"help", command});
-    EXPECT_EQ(help.exitCode, 0) << command;
-    EXPECT_THAT(help.out, HasSubstr(std::string("Usage: cipherdesk-cli ") + command)) << command;
-    EXPECT_THAT(help.out, HasSubstr("cipherdesk-cli " + std::string(command))) << command;
-    EXPECT_THAT(help.out, HasSubstr("Exit status: 0 success")) << command;
-    EXPECT_EQ(Run({command, "--help"}).out, help.out) << command;
+  const auto fits = [](const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (cli::DisplayWidth(line) > 80) return ::testing::AssertionFailure() << "too wide: " << line;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"init"},         {"encrypt"}, {"decrypt"},          {"encrypt-text"},       {"decrypt-text"},
+      {"key", "show"}, {"key", "export"}, {"key", "import"}, {"inspect"}, {"recrypt"}};
+  for (const std::string& locale : {std::string(kEnglishLocale), std::string(kChineseLocale)}) {
+    locale_ = locale;
+    for (const std::vector<std::string>& command : commands) {
+      std::vector<std::string> args = {"help"};
+      args.insert(args.end(), command.begin(), command.end());
+      const CliResult help = Run(args);
+      const std::string name = args.size() == 2 ? args[1] : args[1] + " " + args[2];
+      SCOPED_TRACE(name + " in " + locale);
+      EXPECT_EQ(help.exitCode, 0);
+      EXPECT_TRUE(fits(help.out));
+      EXPECT_THAT(help.out, HasSubstr("cipherdesk-cli " + name));
+      if (locale == kEnglishLocale) {
+        EXPECT_THAT(help.out, HasSubstr("Usage: cipherdesk-cli " + name));
+        EXPECT_THAT(help.out, ::testing::ContainsRegex("\nExamples?:\n  "));
+        EXPECT_THAT(help.out, ::testing::EndsWith("an empty password).\n"));
+        EXPECT_THAT(help.out, HasSubstr("Exit status: 0 success"));
+      }
+      std::vector<std::string> asked = command;
+      asked.push_back("--help");
+      EXPECT_EQ(Run(asked).out, help.out);
+    }
+    for (const char* overview : {"--help", "help"}) EXPECT_TRUE(fits(Run({overview}).out));
+    EXPECT_TRUE(fits(Run({"key", "--help"}).out));
   }
+  locale_ = kEnglishLocale;
   EXPECT_THAT(Run({"help", "encrypt"}).out, HasSubstr("no salt"));
   EXPECT_THAT(Run({"help", "decrypt"}).out, HasSubstr("A wrong password cannot be detected"));
   const CliResult overview = Run({"help"});

@@ -5,9 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/pty_run.h"
 #include "tests/crypto/openssl_reference.h"
 
 namespace cipherdesk::testing {
@@ -30,62 +28,26 @@ struct Exchange {
   std::string type;
 };
 
-struct TerminalRun {
-  int exitCode = -1;
-  std::string screen;
-};
-
-// Runs the program with the pty's slave as its controlling terminal and as
-// its standard input, output and error; types each answer when its prompt
-// shows.
+// Runs the program on a terminal of its own; types each answer, in turn,
+// when its prompt shows.
 TerminalRun RunOnTerminal(const std::filesystem::path& home, const std::vector<std::string>& args,
                           std::vector<Exchange> script = {}) {
   std::vector<std::string> argv = {CIPHERDESK_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> envp = ChildEnvironment(home, kEnglishLocale);
-  std::vector<char*> argvPointers;
-  for (std::string& a : argv) argvPointers.push_back(a.data());
-  argvPointers.push_back(nullptr);
-  std::vector<char*> envpPointers;
-  for (std::string& e : envp) envpPointers.push_back(e.data());
-  envpPointers.push_back(nullptr);
-
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) {
-    ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
-    ::_exit(127);
-  }
-  TerminalRun run;
   std::size_t next = 0;
   std::size_t searchedUpTo = 0;
-  for (;;) {
+  return RunOnPty(argv, ChildEnvironment(home, kEnglishLocale), "", [&](const std::string& screen) {
+    std::string typed;
     // An answer whose prompt is "" is typed at once.
     while (next < script.size()) {
-      const std::size_t at = run.screen.find(script[next].waitFor, searchedUpTo);
+      const std::size_t at = screen.find(script[next].waitFor, searchedUpTo);
       if (at == std::string::npos) break;
       searchedUpTo = at + script[next].waitFor.size();
-      const std::string& typed = script[next].type;
-      if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) break;
+      typed += script[next].type;
       ++next;
     }
-    pollfd ready{master, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, 60000);
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) break;  // the program hangs: the checks below fail
-    char buffer[4096];
-    const ssize_t got = ::read(master, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // EIO: the slave side is closed
-    run.screen.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(master);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+    return typed;
+  });
 }
 
 class CliTerminalTest : public CliTest {
