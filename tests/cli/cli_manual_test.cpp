@@ -10,6 +10,7 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/pty_run.h"
+#include "tests/support/vectors.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -51,6 +52,13 @@ TEST_F(CliTest, EveryManualExampleRunsAsWritten) {
   WriteFile(PathOf("notes.txt"), "notes\n");
   fs::create_directories(PathOf("photos"));
   WriteFile(PathOf("photos/one.jpg"), std::string(3000, 'p'));
+  // And what came from the platform: its exchange key, key-header data
+  // wrapped for it, and password data with its password.
+  const fs::path platform = VectorsDir() / "legacy-platform";
+  fs::copy_file(platform / "exchange.privblob", PathOf("exchange.privblob"));
+  fs::copy_file(platform / "kh_default.bin", PathOf("report.EnCrypt"));
+  fs::copy_file(platform / "pw_default.bin", PathOf("old.bin"));
+  WriteFile(PathOf(".old-pass"), "secret\n");
 
   std::vector<std::string> environment = ChildEnvironment(home_.Root(), kEnglishLocale);
   for (std::string& variable : environment) {
@@ -81,6 +89,13 @@ TEST_F(CliTest, EveryManualExampleRunsAsWritten) {
   EXPECT_EQ(ReadFile(PathOf("report-restored.odt")), std::string(5000, 'r'));
   EXPECT_EQ(ReadFile(PathOf("notes-restored.txt")), "notes\n");
   EXPECT_EQ(ReadFile(PathOf("photos/one.jpg")), std::string(3000, 'p'));
+  // The platform's files are now ours: they decrypt without its key.
+  const std::string plain = ReadFile(platform / "plain.bin");
+  for (const char* moved : {"report.EnCrypt", "old.bin"}) {
+    const CliResult decrypted = Run({"decrypt", "-f", PathOf(moved), PathOf("check")});
+    EXPECT_EQ(decrypted.exitCode, 0) << moved << ": " << decrypted.err;
+    EXPECT_EQ(ReadFile(PathOf("check")), plain) << moved;
+  }
 }
 
 }  // namespace
