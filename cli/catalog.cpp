@@ -289,6 +289,15 @@ constexpr Forms OwnForms(Say what) {
       return Both("  {0} MiB/s  {1} left", "  {0} MiB/s  剩餘 {1}");
     case Say::kWithReason:
       return Both("{0}: {1}", "{0}：{1}");
+    case Say::kCannotOpenFile:
+      return Both("Cannot open file {0}", "無法開啟檔案「{0}」");
+    case Say::kCannotCreateFile:
+      return Both("Cannot create file {0}", "無法建立檔案「{0}」");
+    case Say::kStreamWriteError:
+      return Both("{0}: stream write error", "{0}：寫入失敗");
+    case Say::kSourceTooLarge:
+      return Both("Cannot open file {0}: files of more than 2 GiB - 64 KiB are not supported",
+                  "無法開啟檔案「{0}」：不支援超過 2 GiB - 64 KiB 的檔案");
     case Say::kKeyNotRsa:
       return Both("an {0} key; only RSA keys of {1} to {2} bits are used", "{0} 金鑰；只使用 {1} 到 {2} 位元的 RSA 金鑰");
     case Say::kKeyTooWeak:
@@ -502,6 +511,144 @@ constexpr Forms OwnForms(Say what) {
                   "警告：{0}：新檔案已就位，但無法同步它所在的資料夾；這項變更可能無法在當機後保留");
     case Say::kRecryptSummary:
       return Both("recrypted {0} of {1} files; {2} failed", "已重新加密 {0} 個檔案（共 {1} 個）；{2} 個失敗");
+    case Say::kHelpInitSummary:
+      return Both("Create your key container and its two key pairs where missing",
+                  "建立您的金鑰容器及其兩組金鑰對（缺少的部分）");
+    case Say::kHelpEncryptSummary:
+      return Both("Encrypt the file SRC into DST",
+                  "把檔案 SRC 加密成 DST");
+    case Say::kHelpDecryptSummary:
+      return Both("Decrypt the file SRC into DST",
+                  "把檔案 SRC 解密成 DST");
+    case Say::kHelpEncryptTextSummary:
+      return Both("Encrypt the text on standard input; print its hex text on standard output",
+                  "加密標準輸入上的文字，並在標準輸出印出它的十六進位文字");
+    case Say::kHelpDecryptTextSummary:
+      return Both("Decrypt the hex text on standard input; print the text on standard output",
+                  "解密標準輸入上的十六進位文字，並在標準輸出印出文字");
+    case Say::kHelpKeySummary:
+      return Both("Show, back up or restore your key pairs",
+                  "顯示、備份或還原您的金鑰對");
+    case Say::kHelpKeyShowSummary:
+      return Both("Print your key container's name, folder and both pairs' fingerprints",
+                  "印出您的金鑰容器的名稱、資料夾與兩組金鑰對的指紋");
+    case Say::kHelpKeyExportSummary:
+      return Both("Write both key pairs, encrypted under a passphrase, to a new file (never replaced)",
+                  "把兩組金鑰對以密語加密後寫入一個新檔案（絕不取代既有檔案）");
+    case Say::kHelpKeyImportSummary:
+      return Both("Restore both key pairs from a backup into your key container (a stored pair is never replaced)",
+                  "從備份把兩組金鑰對還原到您的金鑰容器（已存放的金鑰對絕不會被取代）");
+    case Say::kHelpInspectSummary:
+      return Both("Say for each FILE its form, which key of your container opens it, and whether it needs --compat",
+                  "說明每個 FILE 的形式、您的容器中哪把金鑰能開啟它，以及是否需要 --compat");
+    case Say::kHelpRecryptSummary:
+      return Both("Encrypt each FILE again under your own key and keystream, replacing it once checked",
+                  "以您自己的金鑰與金鑰流重新加密每個 FILE，檢查無誤後取代它");
+    case Say::kHelpEncryptSource:
+      return Both("The file to encrypt ('-': standard input)",
+                  "要加密的檔案（'-'：標準輸入）");
+    case Say::kHelpEncryptDestination:
+      return Both("The encrypted file to write ('-': standard output, never a terminal)",
+                  "要寫入的加密檔案（'-'：標準輸出，不能是終端機）");
+    case Say::kHelpDecryptSource:
+      return Both("The encrypted file ('-': standard input)",
+                  "加密的檔案（'-'：標準輸入）");
+    case Say::kHelpDecryptDestination:
+      return Both("The file to write the plaintext to ('-': standard output)",
+                  "要寫入明文的檔案（'-'：標準輸出）");
+    case Say::kHelpEncryptForce:
+      return Both("Replace DST if it exists",
+                  "DST 已存在時取代它");
+    case Say::kHelpDecryptForce:
+      return Both("Replace DST if it exists; write binary plaintext to standard output even when it is a terminal",
+                  "DST 已存在時取代它；即使標準輸出是終端機也寫出二進位明文");
+    case Say::kHelpDecryptTextForce:
+      return Both("Print the plaintext on a terminal even when it is binary",
+                  "即使明文是二進位資料也印到終端機");
+    case Say::kHelpPasswordTwice:
+      return Both("Ask for the password on the terminal, twice",
+                  "在終端機上詢問密碼，問兩次");
+    case Say::kHelpPasswordOnce:
+      return Both("Ask for the password on the terminal",
+                  "在終端機上詢問密碼");
+    case Say::kHelpPasswordFile:
+      return Both("Use the first line of FILE as the password",
+                  "以 FILE 的第一行作為密碼");
+    case Say::kHelpPasswordStdin:
+      return Both("Read the password from the first line of standard input",
+                  "從標準輸入的第一行讀取密碼");
+    case Say::kHelpCompat:
+      return Both("Password data as the platform's own CryptoAPI writes it: 'windows' (its default provider) or 'windows-base' (its Base provider, 40-bit keys); every 1000 bytes then share one keystream",
+                  "像原平台的 CryptoAPI 那樣處理密碼形式的資料：'windows'（它的預設提供者）或 'windows-base'（它的 Base 提供者，40 位元金鑰）；此時每 1000 個位元組共用同一段金鑰流");
+    case Say::kHelpQuiet:
+      return Both("Print nothing on success; errors, and keys made, still show",
+                  "成功時不印任何訊息；錯誤與新建立的金鑰仍會顯示");
+    case Say::kHelpWrap:
+      return Both("Break the hex text into lines of N characters (default: one line)",
+                  "把十六進位文字分成每行 N 個字元（預設：一行）");
+    case Say::kHelpPassphraseFile:
+      return Both("Use the first line of FILE as the backup's passphrase (default: ask on the terminal)",
+                  "以 FILE 的第一行作為備份的密語（預設：在終端機上詢問）");
+    case Say::kHelpPassphraseStdin:
+      return Both("Read the backup's passphrase from the first line of standard input",
+                  "從標準輸入的第一行讀取備份的密語");
+    case Say::kHelpOut:
+      return Both("The backup file to create",
+                  "要建立的備份檔案");
+    case Say::kHelpImportFile:
+      return Both("The backup made by 'key export', or a private key file of the platform",
+                  "由 'key export' 製作的備份，或原平台的私密金鑰檔案");
+    case Say::kHelpInspectFiles:
+      return Both("The files to look at",
+                  "要查看的檔案");
+    case Say::kHelpRecryptFiles:
+      return Both("The encrypted files to move onto your own key",
+                  "要改以您自己的金鑰加密的檔案");
+    case Say::kHelpEncryptTextInput:
+      return Both("Standard input holds the text (at most {0} MiB, UTF-8, in code page 950's characters).",
+                  "標準輸入放的是文字（最多 {0} MiB，UTF-8，只含字碼頁 950 的字元）。");
+    case Say::kHelpDecryptTextInput:
+      return Both("Standard input holds the hex text (at most {0} MiB): pairs of hexadecimal digits, either case, with white space and line breaks anywhere among them.",
+                  "標準輸入放的是十六進位文字（最多 {0} MiB）：成對的十六進位數字，大小寫皆可，其間任何位置都可以有空白與換行。");
+    case Say::kHelpRecryptSteps:
+      return Both("Each file is decrypted with whatever opens it (a decrypt-only key you imported, or the password given, with --compat if the platform wrote it), encrypted again without a password under your own exchange pair, decrypted and compared, and only then put in the old file's place. A file that fails is left as it was; the run goes on.",
+                  "每個檔案都以能開啟它的金鑰解密（您匯入的只供解密金鑰，或所給的密碼；若是原平台寫的再加上 --compat），再不用密碼以您自己的交換金鑰對重新加密，解密比對無誤後才取代原檔案。失敗的檔案維持原狀，其餘照常進行。");
+    case Say::kHelpCommentOnlyYours:
+      return Both("only your key container decrypts it",
+                  "只有您的金鑰容器能解密");
+    case Say::kHelpCommentAsksPassword:
+      return Both("asks for a password",
+                  "會詢問密碼");
+    case Say::kHelpCommentWrapMail:
+      return Both("lines of 64 characters, as in a mail",
+                  "每行 64 個字元，適合郵件");
+    case Say::kHelpCommentAsksTwice:
+      return Both("asks for the passphrase twice",
+                  "會詢問兩次密語");
+    case Say::kHelpCommentNewMachine:
+      return Both("on the new machine",
+                  "在新電腦上");
+    case Say::kHelpCommentPlatformKey:
+      return Both("a key of the platform, decrypt-only",
+                  "原平台的金鑰，只供解密");
+    case Say::kHelpPasswordFormNote:
+      return Both("A password selects the password form. The format stores no salt, so every file encrypted under one password shares one keystream: two such files taken together give away each other's plaintext. Without a password, a new random key, wrapped for your key container, travels with the data and there is no such weakness.",
+                  "給了密碼就是密碼形式。這個格式不存鹽值，所以同一個密碼加密的每個檔案都共用同一段金鑰流：任兩個這樣的檔案放在一起就會洩漏彼此的明文。不用密碼時，一把為您的金鑰容器包裝的新隨機金鑰會隨資料一起存放，沒有這個弱點。");
+    case Say::kHelpWrongPasswordNote:
+      return Both("A wrong password cannot be detected: the password form carries no check, so the output is simply wrong (and the exit status 0). The data carries no integrity check either.",
+                  "錯誤的密碼無法被察覺：密碼形式不帶任何檢查值，所以輸出只是錯的（結束狀態仍是 0）。資料也沒有完整性檢查。");
+    case Say::kHelpPipeNote:
+      return Both("With '-' for DST the output goes to standard output; a run that fails still exits non-zero, but a pipe may already have received part of the data.",
+                  "DST 是 '-' 時輸出到標準輸出；失敗的執行仍以非零狀態結束，但管線可能已收到部分資料。");
+    case Say::kHelpFingerprintNote:
+      return Both("A fingerprint is SHA256: and the unpadded base64 of the SHA-256 of the public key's DER SubjectPublicKeyInfo, as ssh shows them. Without a key container the command fails and creates nothing.",
+                  "指紋是 SHA256: 加上公開金鑰 DER SubjectPublicKeyInfo 的 SHA-256 值的 base64（不補 =），與 ssh 顯示的相同。沒有金鑰容器時這個指令會失敗，且不建立任何東西。");
+    case Say::kHelpBackupNote:
+      return Both("Each key is an encrypted PKCS #8 PEM block (PBES2: PBKDF2-HMAC-SHA256 with 600,000 iterations, AES-256-CBC), so 'openssl pkey' reads it without this program. Keep the backup, and its passphrase, somewhere else than the keys themselves.",
+                  "每把金鑰都是加密的 PKCS #8 PEM 區塊（PBES2：PBKDF2-HMAC-SHA256 迭代 600,000 次，AES-256-CBC），不用本程式，'openssl pkey' 也能讀取。請把備份與它的密語存放在金鑰以外的地方。");
+    case Say::kHelpImportNote:
+      return Both("A container that already holds other pairs is left as it is: move its folder aside first, then import again. A private key of the platform (a PRIVATEKEYBLOB, a PVK file, or PEM or DER PKCS #8 or PKCS #1) is kept as a decrypt-only key: it opens what was wrapped for it and never wraps new data.",
+                  "已存放其他金鑰對的容器會維持原狀：請先把它的資料夾移開，再匯入一次。原平台的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 PKCS #8、PKCS #1）會作為只供解密的金鑰保存：它能開啟為它包裝的資料，絕不用來包裝新資料。");
     case Say::kCount:
       break;  // not a message
   }
@@ -690,6 +837,22 @@ std::string_view Format(Say what, Language language) noexcept { return In(OwnFor
 
 std::string Text(Say what, Language language, std::initializer_list<std::string_view> args) {
   return Filled(Format(what, language), args);
+}
+
+std::string Text(const Words& words, Language language) {
+  const std::string_view format = Format(words.what, language);
+  std::string text;
+  text.reserve(format.size());
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '{' && i + 2 < format.size() && format[i + 2] == '}') {
+      const auto n = static_cast<std::size_t>(format[i + 1] - '0');
+      if (n < words.args.size()) text += words.args[n];
+      i += 2;
+    } else {
+      text += format[i];
+    }
+  }
+  return text;
 }
 
 std::string SystemReason(int error, Language language) {

@@ -22,10 +22,10 @@ namespace {
 // The groups whose actions are commands of their own ("key show").
 struct Group {
   const char* name;
-  const char* summary;
+  Say summary;
 };
 constexpr Group kGroups[] = {
-    {"key", "Show, back up or restore your key pairs"},
+    {"key", Say::kHelpKeySummary},
 };
 
 bool AsksForHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
@@ -86,9 +86,7 @@ CLI::App& CommandLine::ParentOf(const std::string& name, std::string& word) {
   word = name.substr(space + 1);
   CLI::App*& node = groups_[group];
   if (node == nullptr) {
-    const auto known = std::find_if(std::begin(kGroups), std::end(kGroups),
-                                    [&group](const Group& g) { return group == g.name; });
-    node = app_.add_subcommand(group, known != std::end(kGroups) ? known->summary : "");
+    node = app_.add_subcommand(group);
     node->set_help_flag();
     node->require_subcommand(1);
   }
@@ -99,7 +97,7 @@ void CommandLine::Wire(Command& command) {
   std::string word;
   CLI::App& parent = ParentOf(std::string(command.Name()), word);
   const CommandHelp help = command.Help();
-  CLI::App* node = parent.add_subcommand(word, help.summary);
+  CLI::App* node = parent.add_subcommand(word);
   node->set_help_flag();
   OptionList& options = options_.emplace_back();
   command.DeclareOptions(options);
@@ -108,23 +106,22 @@ void CommandLine::Wire(Command& command) {
   for (const OptionSpec& spec : options.Specs()) {
     switch (spec.kind) {
       case OptionSpec::Kind::kFlag:
-        node->add_flag(spec.names, *spec.flag, spec.help);
+        node->add_flag(spec.names, *spec.flag);
         break;
       case OptionSpec::Kind::kValue:
         if (spec.required) {
-          node->add_option(spec.names, *spec.text, spec.help)->required()->type_name(spec.typeName);
+          node->add_option(spec.names, *spec.text)->required();
         } else {
           std::optional<std::string>* target = spec.optional;
           node->add_option_function<std::string>(
-                  spec.names, [target](const std::string& value) { *target = value; }, spec.help)
-              ->type_name(spec.typeName);
+              spec.names, [target](const std::string& value) { *target = value; });
         }
         break;
       case OptionSpec::Kind::kPositional:
-        node->add_option(spec.names, *spec.text, spec.help)->required();
+        node->add_option(spec.names, *spec.text)->required();
         break;
       case OptionSpec::Kind::kPositionals:
-        node->add_option(spec.names, *spec.texts, spec.help)->required();
+        node->add_option(spec.names, *spec.texts)->required();
         break;
     }
   }

@@ -22,27 +22,22 @@
 namespace cipherdesk::cli {
 
 void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin, bool encrypting) {
-  options.Flag("-p,--password",
-               encrypting ? "Ask for the password on the terminal, twice" : "Ask for the password on the terminal",
-               choice.ask);
-  options.Value("--password-file", "FILE", "Use the first line of FILE as the password", choice.file)
+  options.Flag("-p,--password", encrypting ? Say::kHelpPasswordTwice : Say::kHelpPasswordOnce, choice.ask);
+  options.Value("--password-file", "FILE", Say::kHelpPasswordFile, choice.file)
       .Excluding("--password");
   if (allowStdin) {
-    options.Flag("--password-stdin", "Read the password from the first line of standard input", choice.fromStdin)
+    options.Flag("--password-stdin", Say::kHelpPasswordStdin, choice.fromStdin)
         .Excluding("--password")
         .Excluding("--password-file");
   }
 }
 
 void DeclareCompat(OptionList& options, CompatChoice& compat) {
-  options.Value("--compat", "WHICH",
-                "Password data as the platform's own CryptoAPI writes it: 'windows' (its default provider) or "
-                "'windows-base' (its Base provider, 40-bit keys); every 1000 bytes then share one keystream",
-                compat.value);
+  options.Value("--compat", "WHICH", Say::kHelpCompat, compat.value);
 }
 
 void DeclareQuiet(OptionList& options, bool& quiet) {
-  options.Flag("-q,--quiet", "Print nothing on success; errors still show", quiet);
+  options.Flag("-q,--quiet", Say::kHelpQuiet, quiet);
 }
 
 Terminal& TerminalOf(const CommandOptions& options) {

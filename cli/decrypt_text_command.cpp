@@ -6,7 +6,6 @@
 #include "cli/command_steps.h"
 #include "cli/hex_input.h"
 #include "cli/output_policy.h"
-#include "cli/password_notes.h"
 #include "cli/text_limits.h"
 #include "cli/text_procedure.h"
 #include "crypto/cipher_procedures.h"
@@ -20,18 +19,16 @@ class DecryptTextCommand final : public Command {
   std::string_view Name() const override { return "decrypt-text"; }
 
   CommandHelp Help() const override {
-    return {"Decrypt the hex text on standard input; print the text on standard output",
-            "Standard input holds the hex text (at most " + std::to_string(kTextLimitMiB) +
-                " MiB): pairs of hexadecimal digits, either case, with white space and line breaks anywhere among "
-                "them.",
-            {{"cipherdesk-cli decrypt-text < message.hex", ""}, {"cipherdesk-cli decrypt-text -p < message.hex", ""}},
-            {kWrongPasswordNote}};
+    return {Say::kHelpDecryptTextSummary,
+            {Say::kHelpDecryptTextInput, {std::to_string(kTextLimitMiB)}},
+            {{"cipherdesk-cli decrypt-text < message.hex", {}}, {"cipherdesk-cli decrypt-text -p < message.hex", {}}},
+            {Say::kHelpWrongPasswordNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
     DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, false, false);
-    options.Flag("-f,--force", "Print the plaintext on a terminal even when it is binary", options_.force);
+    options.Flag("-f,--force", Say::kHelpDecryptTextForce, options_.force);
     DeclareQuiet(options, options_.quiet);
   }
 

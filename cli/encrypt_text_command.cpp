@@ -6,7 +6,6 @@
 
 #include "cli/command_steps.h"
 #include "cli/hex_input.h"
-#include "cli/password_notes.h"
 #include "cli/text_limits.h"
 #include "cli/text_procedure.h"
 #include "crypto/cipher_procedures.h"
@@ -23,19 +22,18 @@ class EncryptTextCommand final : public Command {
   std::string_view Name() const override { return "encrypt-text"; }
 
   CommandHelp Help() const override {
-    return {"Encrypt the text on standard input; print its hex text on standard output",
-            "Standard input holds the text (at most " + std::to_string(kTextLimitMiB) +
-                " MiB, UTF-8, in code page 950's characters).",
-            {{"printf 'hello' | cipherdesk-cli encrypt-text", ""},
-             {"cipherdesk-cli encrypt-text --wrap 64 < message.txt", "lines of 64 characters, as in a mail"},
-             {"cipherdesk-cli encrypt-text -p < message.txt > message.hex", ""}},
-            {kPasswordFormNote}};
+    return {Say::kHelpEncryptTextSummary,
+            {Say::kHelpEncryptTextInput, {std::to_string(kTextLimitMiB)}},
+            {{"printf 'hello' | cipherdesk-cli encrypt-text", {}},
+             {"cipherdesk-cli encrypt-text --wrap 64 < message.txt", Say::kHelpCommentWrapMail},
+             {"cipherdesk-cli encrypt-text -p < message.txt > message.hex", {}}},
+            {Say::kHelpPasswordFormNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
     DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, false, true);
-    options.Value("--wrap", "N", "Break the hex text into lines of N characters (default: one line)", wrap_);
+    options.Value("--wrap", "N", Say::kHelpWrap, wrap_);
     DeclareQuiet(options, options_.quiet);
   }
 

@@ -115,8 +115,18 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
     progress.emplace(STDERR_FILENO);
     observing.emplace(*progress);
   }
-  const bool done = (procedures.*command.procedure)(source.c_str(), destination.c_str(),
-                                                    password.secret ? password.secret->c_str() : nullptr);
+  const MessageRoles roles{sourceName, destinationName};
+  bool done = false;
+  try {
+    done = (procedures.*command.procedure)(source.c_str(), destination.c_str(),
+                                           password.secret ? password.secret->c_str() : nullptr);
+  } catch (...) {
+    // What the file streams raise is said about the file it concerns.
+    observing.reset();
+    progress.reset();
+    PrintCurrentException(&roles);
+    return kExitFailure;
+  }
   observing.reset();
   progress.reset();  // erased before anything more is said
   if (!done && !command.encrypting && !password.secret) HintAtMissingKey(start, sourceName);

@@ -37,8 +37,6 @@ bool IsWide(char32_t c) {
 
 std::string Spaces(std::size_t count) { return std::string(count, ' '); }
 
-std::string Words(Say what, Language language) { return Text(what, language); }
-
 // "-p, --password", "--password-file FILE", "SRC".
 std::string Label(const OptionSpec& spec) {
   std::string label;
@@ -76,23 +74,24 @@ std::string Paragraph(const std::string& text) { return Wrapped(text, 0, 0) + "\
 
 std::string ExamplesText(const std::vector<Example>& examples, Language language) {
   if (examples.empty()) return {};
-  std::string text = "\n" + Words(examples.size() == 1 ? Say::kHelpExample : Say::kHelpExamples, language) + "\n";
+  std::vector<std::string> comments;
+  for (const Example& example : examples) comments.push_back(example.comment.Empty() ? "" : Text(example.comment, language));
+  std::string text = "\n" + Text(examples.size() == 1 ? Say::kHelpExample : Say::kHelpExamples, language) + "\n";
   // Comments share one column where they fit beside their commands.
   std::size_t column = 0;
-  for (const Example& example : examples) {
-    const std::size_t width = 2 + DisplayWidth(example.commandLine) + 2;
-    if (!example.comment.empty() && width + 2 + DisplayWidth(example.comment) <= kHelpWidth) {
-      column = std::max(column, width);
-    }
+  for (std::size_t i = 0; i < examples.size(); ++i) {
+    const std::size_t width = 2 + DisplayWidth(examples[i].commandLine) + 2;
+    if (!comments[i].empty() && width + 2 + DisplayWidth(comments[i]) <= kHelpWidth) column = std::max(column, width);
   }
-  for (const Example& example : examples) {
-    std::string line = "  " + example.commandLine;
-    if (!example.comment.empty()) {
+  for (std::size_t i = 0; i < examples.size(); ++i) {
+    std::string line = "  " + examples[i].commandLine;
+    const std::string& comment = comments[i];
+    if (!comment.empty()) {
       const std::size_t width = DisplayWidth(line);
-      if (column > width && column + 2 + DisplayWidth(example.comment) <= kHelpWidth) {
-        line += Spaces(column - width) + "# " + example.comment;
+      if (column > width && column + 2 + DisplayWidth(comment) <= kHelpWidth) {
+        line += Spaces(column - width) + "# " + comment;
       } else {
-        line += "\n    # " + Wrapped(example.comment, 6, 6);
+        line += "\n    # " + Wrapped(comment, 6, 6);
       }
     }
     text += line + "\n";
@@ -100,7 +99,7 @@ std::string ExamplesText(const std::vector<Example>& examples, Language language
   return text;
 }
 
-std::string ExitStatusText(Language language) { return "\n" + Paragraph(Words(Say::kHelpExitStatus, language)); }
+std::string ExitStatusText(Language language) { return "\n" + Paragraph(Text(Say::kHelpExitStatus, language)); }
 
 }  // namespace
 
@@ -155,50 +154,52 @@ std::string Wrapped(std::string_view text, std::size_t first, std::size_t indent
 
 std::string ProgramHelpText(const std::vector<HelpEntry>& commands, const std::vector<HelpGroup>& /*groups*/,
                             Language language) {
-  std::string text = Words(Say::kHelpUsage, language) + " cipherdesk-cli [-h | -V] COMMAND [ARGUMENTS]\n\n";
-  text += Paragraph(Words(Say::kHelpProgramSummary, language));
-  text += "\n" + Words(Say::kHelpCommands, language) + "\n";
-  for (const HelpEntry& entry : commands) text += ListEntry(entry.name, entry.help.summary);
-  text += ListEntry("help [COMMAND]", Words(Say::kHelpHelpCommand, language));
-  text += "\n" + Words(Say::kHelpOptions, language) + "\n";
-  text += ListEntry("-h, --help", Words(Say::kHelpHelpOption, language));
-  text += ListEntry("-V, --version", Words(Say::kHelpVersionOption, language));
-  text += "\n" + Paragraph(Words(Say::kHelpMore, language));
+  std::string text = Text(Say::kHelpUsage, language) + " cipherdesk-cli [-h | -V] COMMAND [ARGUMENTS]\n\n";
+  text += Paragraph(Text(Say::kHelpProgramSummary, language));
+  text += "\n" + Text(Say::kHelpCommands, language) + "\n";
+  for (const HelpEntry& entry : commands) text += ListEntry(entry.name, Text(entry.help.summary, language));
+  text += ListEntry("help [COMMAND]", Text(Say::kHelpHelpCommand, language));
+  text += "\n" + Text(Say::kHelpOptions, language) + "\n";
+  text += ListEntry("-h, --help", Text(Say::kHelpHelpOption, language));
+  text += ListEntry("-V, --version", Text(Say::kHelpVersionOption, language));
+  text += "\n" + Paragraph(Text(Say::kHelpMore, language));
   return text + ExitStatusText(language);
 }
 
 std::string GroupHelpText(const HelpGroup& group, const std::vector<HelpEntry>& commands, Language language) {
-  std::string text = Words(Say::kHelpUsage, language) + " cipherdesk-cli " + group.name + " ACTION ...\n\n";
-  text += Paragraph(group.summary);
-  text += "\n" + Words(Say::kHelpCommands, language) + "\n";
+  std::string text = Text(Say::kHelpUsage, language) + " cipherdesk-cli " + group.name + " ACTION ...\n\n";
+  text += Paragraph(Text(group.summary, language));
+  text += "\n" + Text(Say::kHelpCommands, language) + "\n";
   for (const HelpEntry& entry : commands) {
-    if (entry.name.starts_with(group.name + " ")) text += ListEntry(entry.name, entry.help.summary);
+    if (entry.name.starts_with(group.name + " ")) text += ListEntry(entry.name, Text(entry.help.summary, language));
   }
-  text += "\n" + Paragraph(Words(Say::kHelpMore, language));
+  text += "\n" + Paragraph(Text(Say::kHelpMore, language));
   return text + ExitStatusText(language);
 }
 
 std::string CommandHelpText(const HelpEntry& entry, Language language) {
-  std::string usage = Words(Say::kHelpUsage, language) + " cipherdesk-cli " + entry.name;
+  std::string usage = Text(Say::kHelpUsage, language) + " cipherdesk-cli " + entry.name;
   bool hasOptions = false;
   for (const OptionSpec& spec : entry.options) {
     if (spec.kind == OptionSpec::Kind::kValue && spec.required) usage += " " + Label(spec);
     if (!IsArgument(spec) && !spec.required) hasOptions = true;
   }
-  if (hasOptions) usage += " " + Words(Say::kHelpOptionsPlaceholder, language);
+  if (hasOptions) usage += " " + Text(Say::kHelpOptionsPlaceholder, language);
   for (const OptionSpec& spec : entry.options) {
     if (IsArgument(spec)) usage += " " + Label(spec);
   }
-  std::string text = Wrapped(usage, 0, 4) + "\n\n" + Paragraph(entry.help.summary);
+  std::string text = Wrapped(usage, 0, 4) + "\n\n" + Paragraph(Text(entry.help.summary, language));
   std::string arguments;
   std::string options;
-  for (const OptionSpec& spec : entry.options) (IsArgument(spec) ? arguments : options) += ListEntry(Label(spec), spec.help);
-  options += ListEntry("-h, --help", Words(Say::kHelpHelpOption, language));
-  if (!arguments.empty()) text += "\n" + Words(Say::kHelpArguments, language) + "\n" + arguments;
-  text += "\n" + Words(Say::kHelpOptions, language) + "\n" + options;
-  if (!entry.help.before.empty()) text += "\n" + Paragraph(entry.help.before);
+  for (const OptionSpec& spec : entry.options) {
+    (IsArgument(spec) ? arguments : options) += ListEntry(Label(spec), Text(spec.help, language));
+  }
+  options += ListEntry("-h, --help", Text(Say::kHelpHelpOption, language));
+  if (!arguments.empty()) text += "\n" + Text(Say::kHelpArguments, language) + "\n" + arguments;
+  text += "\n" + Text(Say::kHelpOptions, language) + "\n" + options;
+  if (!entry.help.before.Empty()) text += "\n" + Paragraph(Text(entry.help.before, language));
   text += ExamplesText(entry.help.examples, language);
-  for (const std::string& note : entry.help.notes) text += "\n" + Paragraph(note);
+  for (const Words& note : entry.help.notes) text += "\n" + Paragraph(Text(note, language));
   return text + ExitStatusText(language);
 }
 

@@ -25,7 +25,7 @@ struct HelpEntry {
 // A group of commands under one first word ("key").
 struct HelpGroup {
   std::string name;
-  std::string summary;
+  Words summary;
 };
 
 // The columns `utf8` takes on a terminal: two for a wide (CJK) character,

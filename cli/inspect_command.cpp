@@ -120,14 +120,14 @@ class InspectCommand final : public Command {
   std::string_view Name() const override { return "inspect"; }
 
   CommandHelp Help() const override {
-    return {"Say for each FILE its form, which key of your container opens it, and whether it needs --compat",
-            "",
-            {{"cipherdesk-cli inspect report.pdf.EnCrypt", ""}, {"cipherdesk-cli inspect *.EnCrypt", ""}},
+    return {Say::kHelpInspectSummary,
+            {},
+            {{"cipherdesk-cli inspect report.pdf.EnCrypt", {}}, {"cipherdesk-cli inspect *.EnCrypt", {}}},
             {}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positionals("FILE", "The files to look at", files_);
+    options.Positionals("FILE", Say::kHelpInspectFiles, files_);
   }
 
   int Run() override { return RunInspect(files_); }

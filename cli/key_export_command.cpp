@@ -16,17 +16,15 @@ class KeyExportCommand final : public Command {
   std::string_view Name() const override { return "key export"; }
 
   CommandHelp Help() const override {
-    return {"Write both key pairs, encrypted under a passphrase, to a new file (never replaced)",
-            "",
-            {{"cipherdesk-cli key export --out keys.backup", "asks for the passphrase twice"},
-             {"cipherdesk-cli key export --out keys.backup --passphrase-file pass", ""}},
-            {"Each key is an encrypted PKCS #8 PEM block (PBES2: PBKDF2-HMAC-SHA256 with 600,000 iterations, "
-             "AES-256-CBC), so 'openssl pkey' reads it without this program. Keep the backup, and its passphrase, "
-             "somewhere else than the keys themselves."}};
+    return {Say::kHelpKeyExportSummary,
+            {},
+            {{"cipherdesk-cli key export --out keys.backup", Say::kHelpCommentAsksTwice},
+             {"cipherdesk-cli key export --out keys.backup --passphrase-file pass", {}}},
+            {Say::kHelpBackupNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.RequiredValue("--out", "FILE", "The backup file to create", out_);
+    options.RequiredValue("--out", "FILE", Say::kHelpOut, out_);
     DeclarePassphraseOptions(options, passphrase_);
   }
 

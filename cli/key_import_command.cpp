@@ -18,17 +18,15 @@ class KeyImportCommand final : public Command {
   std::string_view Name() const override { return "key import"; }
 
   CommandHelp Help() const override {
-    return {"Restore both key pairs from a backup into your key container (a stored pair is never replaced)",
-            "",
-            {{"cipherdesk-cli key import keys.backup", "on the new machine"},
-             {"cipherdesk-cli key import exchange.privblob", "a key of the platform, decrypt-only"}},
-            {"A container that already holds other pairs is left as it is: move its folder aside first, then import "
-             "again. A private key of the platform (a PRIVATEKEYBLOB, a PVK file, or PEM or DER PKCS #8 or PKCS #1) "
-             "is kept as a decrypt-only key: it opens what was wrapped for it and never wraps new data."}};
+    return {Say::kHelpKeyImportSummary,
+            {},
+            {{"cipherdesk-cli key import keys.backup", Say::kHelpCommentNewMachine},
+             {"cipherdesk-cli key import exchange.privblob", Say::kHelpCommentPlatformKey}},
+            {Say::kHelpImportNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positional("FILE", "The backup made by 'key export', or a private key file of the platform", file_);
+    options.Positional("FILE", Say::kHelpImportFile, file_);
     DeclarePassphraseOptions(options, passphrase_);
   }
 

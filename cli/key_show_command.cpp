@@ -17,12 +17,7 @@ class KeyShowCommand final : public Command {
   std::string_view Name() const override { return "key show"; }
 
   CommandHelp Help() const override {
-    return {"Print your key container's name, folder and both pairs' fingerprints",
-            "",
-            {{"cipherdesk-cli key show", ""}},
-            {"A fingerprint is SHA256: and the unpadded base64 of the SHA-256 of the public key's DER "
-             "SubjectPublicKeyInfo, as ssh shows them. Without a key container the command fails and creates "
-             "nothing."}};
+    return {Say::kHelpKeyShowSummary, {}, {{"cipherdesk-cli key show", {}}}, {Say::kHelpFingerprintNote}};
   }
 
   void DeclareOptions(OptionList& /*options*/) override {}

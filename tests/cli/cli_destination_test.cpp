@@ -279,7 +279,8 @@ TEST_F(CliDestinationTest, FailuresNameUtf8PathsAsGiven) {
   const std::string missing = PathOf("r\xC3\xA9sum\xC3\xA9.txt");
   const CliResult result = Run({"encrypt", missing, PathOf("out")});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "cipherdesk-cli: Cannot open file " + missing + "：沒有此一檔案或目錄\n");
+  // The toolkit's failure in the run's language, the path as given.
+  EXPECT_EQ(result.err, "cipherdesk-cli: 無法開啟檔案「" + missing + "」：沒有此一檔案或目錄\n");
   locale_ = kEnglishLocale;
   EXPECT_EQ(Run({"encrypt", missing, PathOf("out")}).err,
             "cipherdesk-cli: Cannot open file " + missing + ": No such file or directory\n");
