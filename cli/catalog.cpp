@@ -342,6 +342,18 @@ constexpr Forms OwnForms(Say what) {
     case Say::kOddHexDigits:
       return Both("the hex text has an odd number of digits ({0}); every byte is two",
                   "十六進位文字的位數是奇數（{0}）；每個位元組是兩位");
+    case Say::kHexTextTooLong:
+      return Both("the hex text is longer than encrypt-text writes for its longest text ({0} MiB)",
+                  "十六進位文字比 encrypt-text 為最長的文字（{0} MiB）所寫的還長");
+    case Say::kZeroByteInPlaintext:
+      return Both("the plaintext holds a zero byte (byte {0}), which a terminal does not show; nothing was printed: "
+                  "redirect standard output for the whole plaintext, or give -f/--force",
+                  "明文含有零位元組（第 {0} 個位元組），終端機無法顯示；未印出任何內容：請重新導向標準輸出以取得完整明文，"
+                  "或加上 -f/--force");
+    case Say::kHelpZeroByteNote:
+      return Both("A plaintext that holds a zero byte is written whole to a file or pipe; on a terminal it is refused "
+                  "(exit status 1) unless -f is given.",
+                  "含有零位元組的明文會完整寫入檔案或管線；輸出到終端機時會被拒絕（結束狀態 1），除非加上 -f。");
     case Say::kUnreadableCommandLine:
       return Both("the command line cannot be read", "無法解讀命令列");
     case Say::kSeeCommandHelp:

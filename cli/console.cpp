@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/escaped.h"
 #include "cli/language.h"
 #include "cli/progress_line.h"
 #include "platform/kernel/codepage950.h"
@@ -114,7 +115,9 @@ void PrintCurrentException(const MessageRoles* roles) noexcept {
 
 void PrintError(std::string_view utf8) {
   std::string line(kPrefix);
-  line += utf8;
+  // The catalog's own texts hold no control character: whatever is escaped
+  // here came with a name or a fragment from outside.
+  line += Escaped(utf8);
   line += '\n';
   WriteToStandardError(line);
 }

@@ -13,10 +13,6 @@
 namespace cipherdesk::cli {
 namespace {
 
-// Room for the key header in front of the ciphertext: far more than the blob
-// of any key-exchange key (a 16384-bit key gives 2060 bytes).
-constexpr std::size_t kKeyHeaderRoom = 4 + 16384;
-
 class EncryptTextCommand final : public Command {
  public:
   std::string_view Name() const override { return "encrypt-text"; }

@@ -5,43 +5,68 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
 // The length of the UTF-8 character that starts with `lead` (1 for a stray
 // byte), so that a bad character is shown whole.
 std::size_t CharacterLength(unsigned char lead) {
   if (lead >= 0xF0 && lead < 0xF8) return 4;
-  if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
-  if (lead >= 0xC0) return 2;
+  if (lead >= 0xE0 && lead < 0xF0) return 3;
+  if (lead >= 0xC0 && lead < 0xE0) return 2;
   return 1;
 }
 
 }  // namespace
 
-NormalisedHex NormaliseHexText(std::string_view typed) {
-  std::string hex;
-  hex.reserve(typed.size());
-  std::size_t position = 0;
-  for (std::size_t at = 0; at < typed.size(); at += CharacterLength(static_cast<unsigned char>(typed[at]))) {
-    ++position;
-    const char c = typed[at];
-    if (IsSpace(c)) continue;
-    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) {
-      hex += c;
-    } else if (c >= 'a' && c <= 'f') {
-      hex += static_cast<char>(c - 'a' + 'A');
-    } else {
-      HexProblem problem;
-      problem.bad = std::string(typed.substr(at, CharacterLength(static_cast<unsigned char>(c))));
-      problem.position = position;
-      return {std::nullopt, problem};
+bool HexTextReader::Feed(std::string_view piece) {
+  for (const char c : piece) {
+    if (pendingBytes_ > 0) {
+      // The rest of the bad character, as far as it is one.
+      if (!IsContinuation(static_cast<unsigned char>(c))) {
+        pendingBytes_ = 0;
+        return false;
+      }
+      problem_.bad += c;
+      --pendingBytes_;
+      if (pendingBytes_ == 0) return false;
+      continue;
     }
+    if (problem_.kind != HexProblem::Kind::kNone) return false;
+    if (!IsContinuation(static_cast<unsigned char>(c))) ++position_;
+    if (IsSpace(c)) continue;
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f')) {
+      if (digits_.size() == longest_) {
+        problem_.kind = HexProblem::Kind::kTooLong;
+        problem_.count = longest_;
+        return false;
+      }
+      digits_ += c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c;
+      continue;
+    }
+    problem_.kind = HexProblem::Kind::kNotADigit;
+    problem_.bad = std::string(1, c);
+    problem_.position = position_;
+    pendingBytes_ = CharacterLength(static_cast<unsigned char>(c)) - 1;
+    if (pendingBytes_ == 0) return false;
   }
-  if (hex.size() % 2 != 0) {
-    HexProblem problem;
-    problem.kind = HexProblem::Kind::kOddDigits;
-    problem.count = hex.size();
-    return {std::nullopt, problem};
+  return problem_.kind == HexProblem::Kind::kNone || pendingBytes_ > 0;
+}
+
+const HexProblem& HexTextReader::Finish() {
+  pendingBytes_ = 0;
+  if (problem_.kind == HexProblem::Kind::kNone && digits_.size() % 2 != 0) {
+    problem_.kind = HexProblem::Kind::kOddDigits;
+    problem_.count = digits_.size();
   }
-  return {std::move(hex), {}};
+  return problem_;
+}
+
+std::optional<std::string> NormaliseHexText(std::string_view typed, HexProblem& problem, std::size_t longest) {
+  HexTextReader reader(longest);
+  (void)reader.Feed(typed);
+  problem = reader.Finish();
+  if (problem.kind != HexProblem::Kind::kNone) return std::nullopt;
+  return std::move(reader.Digits());
 }
 
 std::string WrapHexText(std::string_view hex, std::size_t width) {

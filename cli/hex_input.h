@@ -14,22 +14,43 @@ namespace cipherdesk::cli {
 
 struct HexProblem {
   enum class Kind {
-    kNotADigit,   // `bad` is the first character that is none, at `position`
-    kOddDigits,   // `count` digits: the last byte is cut
+    kNone,
+    kNotADigit,  // `bad` is the first character that is none, at `position`
+    kOddDigits,  // `count` digits: the last byte is cut
+    kTooLong,    // more than `count` digits
   };
-  Kind kind = Kind::kNotADigit;
+  Kind kind = Kind::kNone;
   std::string bad;           // the character as it was typed (UTF-8)
   std::size_t position = 0;  // counted in characters from 1
   std::size_t count = 0;
 };
 
-// The system's form of `typed`, or the first problem found in it.
-struct NormalisedHex {
-  std::optional<std::string> hex;
-  HexProblem problem;
+// Takes hex text in pieces as it is read, keeping only the digits (in
+// capitals), so that white space costs no memory; stops at the first
+// problem.
+class HexTextReader {
+ public:
+  // At most `longest` digits are taken.
+  explicit HexTextReader(std::size_t longest) : longest_(longest) {}
+
+  // False once there is a problem: nothing more need be read.
+  bool Feed(std::string_view piece);
+  // The problem, if any, once everything is read (an odd count included).
+  [[nodiscard]] const HexProblem& Finish();
+
+  [[nodiscard]] std::string& Digits() { return digits_; }
+
+ private:
+  std::size_t longest_;
+  std::string digits_;
+  HexProblem problem_;
+  std::size_t position_ = 0;
+  std::size_t pendingBytes_ = 0;  // of a bad character cut between pieces
 };
 
-[[nodiscard]] NormalisedHex NormaliseHexText(std::string_view typed);
+// The system's form of `typed` in one piece, or nullopt with `problem` set.
+[[nodiscard]] std::optional<std::string> NormaliseHexText(std::string_view typed, HexProblem& problem,
+                                                          std::size_t longest = std::string::npos);
 
 // `hex` broken into lines of `width` characters (0: one line), each line
 // ending with a line feed.

@@ -12,6 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/escaped.h"
 #include "cli/form_sniffing.h"
 #include "cli/language.h"
 #include "platform/cryptoapi/blob_unwrapping.h"
@@ -57,7 +58,7 @@ std::optional<Start> ReadStart(const std::string& path, int& error) {
 }
 
 bool Print(const std::string& line) {
-  const std::string text = line + "\n";
+  const std::string text = Escaped(line) + "\n";
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 

@@ -6,6 +6,7 @@
 
 #include "cli/catalog.h"
 #include "cli/console.h"
+#include "cli/escaped.h"
 #include "cli/key_steps.h"
 #include "cli/language.h"
 
@@ -43,7 +44,7 @@ int RunKeyShow() {
     PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
-  std::string text = "container  " + location->name + "\nfolder     " + folder + "\n";
+  std::string text = "container  " + Escaped(location->name) + "\nfolder     " + Escaped(folder) + "\n";
   for (const cryptoapi::PairFacts& pair : *pairs) text += PairLine(pair) + "\n";
   const std::optional<std::vector<cryptoapi::KeyFacts>> decryptOnly =
       cryptoapi::DescribeDecryptOnlyKeys(*location, problem);

@@ -139,6 +139,18 @@ TEST_F(CliTerminalTest, CiphertextAndBinaryPlaintextStayOffTheTerminal) {
   EXPECT_THAT(printable.screen, HasSubstr("plain words"));
 }
 
+// A zero byte in decrypt-text's plaintext is said on a terminal, with
+// status 1, and nothing of the plaintext shows.
+TEST_F(CliTerminalTest, AZeroByteInATextIsSaidOnATerminal) {
+  const std::string hex =
+      openssl::UpperHex(openssl::MakeKeyHeaderData(std::string("secret\0tail", 11), "0123456789abcdef",
+                                                   ContainerFolder() / "exchange.pem"));
+  const TerminalRun run = RunOnTerminal(home_.Root(), {"decrypt-text"}, {{"", hex + "\n\x04"}});
+  EXPECT_EQ(run.exitCode, 1) << run.screen;
+  EXPECT_THAT(run.screen, HasSubstr("the plaintext holds a zero byte (byte 7)"));
+  EXPECT_THAT(run.screen, Not(HasSubstr("tail")));
+}
+
 // `decrypt FILE -` decides on what it decrypted, as decrypt-text does: a text
 // is shown on the terminal, binary plaintext needs -f and shows nothing of
 // itself without it.

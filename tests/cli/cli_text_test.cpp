@@ -72,13 +72,29 @@ TEST_F(CliTextTest, InChineseTheCompletionTextsStay) {
 }
 
 TEST_F(CliTextTest, StandardInputBeyond16MiBIsRefused) {
-  for (const char* command : {"encrypt-text", "decrypt-text"}) {
-    const CliResult result = Run({command}, std::string((std::size_t{16} << 20) + 1, 'A'));
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err,
-              "cipherdesk-cli: standard input holds more than 16 MiB; the text commands take at most 16 MiB\n");
-    EXPECT_THAT(result.out, IsEmpty());
-  }
+  const CliResult result = Run({"encrypt-text"}, std::string((std::size_t{16} << 20) + 1, 'A'));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "cipherdesk-cli: standard input holds more than 16 MiB; the text commands take at most 16 MiB\n");
+  EXPECT_THAT(result.out, IsEmpty());
+}
+
+// decrypt-text takes every hex text encrypt-text writes: the longest text's
+// is more than twice 16 MiB, and its line breaks are not counted; more hex
+// digits than that are refused.
+TEST_F(CliTextTest, DecryptTextTakesTheHexTextOfTheLongestText) {
+  const std::string longest(std::size_t{16} << 20, 'L');
+  const CliResult encrypted = Run({"encrypt-text", "--wrap", "64"}, longest);
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  ASSERT_GT(encrypted.out.size(), 2 * longest.size());
+  const CliResult decrypted = Run({"decrypt-text"}, encrypted.out);
+  EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_TRUE(decrypted.out == longest) << decrypted.out.size();
+
+  const CliResult tooLong = Run({"decrypt-text"}, std::string(2 * (longest.size() + 4 + 16384) + 2, 'A'));
+  EXPECT_EQ(tooLong.exitCode, 1);
+  EXPECT_EQ(tooLong.err,
+            "cipherdesk-cli: the hex text is longer than encrypt-text writes for its longest text (16 MiB)\n");
 }
 
 // A shortage of memory in any step of a text command (reading the input, the
@@ -215,6 +231,23 @@ TEST_F(CliTextTest, WrappedSpacedAndLowerCaseHexTextDecrypts) {
     EXPECT_EQ(refused.err, std::string("cipherdesk-cli: --wrap takes a number of characters from 1 on, not '") +
                                width + "'; see 'cipherdesk-cli encrypt-text --help'\n");
   }
+}
+
+// A plaintext with a zero byte, which the text variant stops at as the
+// window does, goes whole to a pipe, in both forms.
+TEST_F(CliTextTest, APlaintextWithAZeroByteGoesWholeToAPipe) {
+  const std::string plain("ab\0cd\0", 6);
+  WriteFile(PathOf("password"), "hunter2\n");
+  const std::string passwordHex = openssl::UpperHex(openssl::Rc4(openssl::Md5Hex("hunter2"), plain));
+  const CliResult password = Run({"decrypt-text", "--password-file", PathOf("password")}, passwordHex);
+  EXPECT_EQ(password.exitCode, 0) << password.err;
+  EXPECT_EQ(password.out, plain);
+
+  const std::string keyHeaderHex = openssl::UpperHex(
+      openssl::MakeKeyHeaderData(plain, "0123456789abcdef", ContainerFolder() / "exchange.pem"));
+  const CliResult keyHeader = Run({"decrypt-text"}, keyHeaderHex);
+  EXPECT_EQ(keyHeader.exitCode, 0) << keyHeader.err;
+  EXPECT_EQ(keyHeader.out, plain);
 }
 
 // The window and the command line share one hex text: each decrypts what
