@@ -354,6 +354,54 @@ constexpr Forms OwnForms(Say what) {
       return Both("A plaintext that holds a zero byte is written whole to a file or pipe; on a terminal it is refused "
                   "(exit status 1) unless -f is given.",
                   "含有零位元組的明文會完整寫入檔案或管線；輸出到終端機時會被拒絕（結束狀態 1），除非加上 -f。");
+    case Say::kCannotOpenPublicKey:
+      return Both("cannot open the public key file '{0}': {1}", "無法開啟公開金鑰檔案「{0}」：{1}");
+    case Say::kCannotReadPublicKey:
+      return Both("cannot read the public key file '{0}': {1}", "無法讀取公開金鑰檔案「{0}」：{1}");
+    case Say::kNotAPublicKey:
+      return Both("'{0}' is not an RSA public key (a PEM public key, as 'key export --public' writes, or a "
+                  "PUBLICKEYBLOB)",
+                  "「{0}」不是 RSA 公開金鑰（'key export --public' 所寫的 PEM 公開金鑰，或 PUBLICKEYBLOB）");
+    case Say::kPublicKeyExists:
+      return Both("'{0}' already exists; a key export never replaces a file", "「{0}」已存在；金鑰匯出絕不取代檔案");
+    case Say::kCannotWritePublicKey:
+      return Both("cannot write the public key file '{0}': {1}", "無法寫入公開金鑰檔案「{0}」：{1}");
+    case Say::kPublicKeyExported:
+      return Both("wrote the exchange public key of the key container '{0}' to '{1}' ({2}); whoever has it can "
+                  "encrypt for you with 'cipherdesk-cli encrypt -r'",
+                  "已把金鑰容器「{0}」的交換公開金鑰寫入「{1}」（{2}）；擁有它的人可以用 'cipherdesk-cli encrypt -r' "
+                  "為您加密");
+    case Say::kRecipientTooWeak:
+      return Both("'{0}' holds an RSA key of {1} bits, too weak to encrypt for: at least {2} bits are required",
+                  "「{0}」存放的是 {1} 位元的 RSA 金鑰，強度不足，不能為它加密：至少需要 {2} 位元");
+    case Say::kSentToRecipient:
+      return Both("only the key container of {0} decrypts it; you cannot", "只有 {0} 的金鑰容器能解密它；您自己無法解密");
+    case Say::kHelpPublic:
+      return Both("Write the exchange pair's public key instead (PEM, its fingerprint in a comment line), for others "
+                  "to encrypt for you; no passphrase",
+                  "改為寫出交換金鑰對的公開金鑰（PEM，指紋寫在註解行），讓別人可以為您加密；不需要密語");
+    case Say::kHelpPublicNote:
+      return Both("With --public the file holds no secret: hand it to whoever is to encrypt for you, and let them "
+                  "check its fingerprint with you ('cipherdesk-cli key show FILE').",
+                  "加上 --public 時檔案不含任何秘密：把它交給要為您加密的人，並請對方與您核對指紋"
+                  "（'cipherdesk-cli key show FILE'）。");
+    case Say::kHelpCommentForOthers:
+      return Both("for others to encrypt for you", "讓別人為您加密");
+    case Say::kHelpShowFile:
+      return Both("A public key file to show instead of your key container", "要顯示的公開金鑰檔案，而不是您的金鑰容器");
+    case Say::kHelpCommentCheckKey:
+      return Both("check a key you were given", "核對別人給您的金鑰");
+    case Say::kHelpRecipient:
+      return Both("Encrypt for the owner of the public key in FILE (from 'key export --public') instead of yourself",
+                  "為 FILE 中公開金鑰（來自 'key export --public'）的擁有者加密，而不是為您自己");
+    case Say::kHelpRecipientNote:
+      return Both("With -r the session key is wrapped under the recipient's public key alone, in the same key-header "
+                  "form: only their key container decrypts the file, and you cannot decrypt what you sent. A key "
+                  "under 2048 bits is refused.",
+                  "加上 -r 時工作階段金鑰只以收件人的公開金鑰包裝，格式同樣是檔頭金鑰：只有對方的金鑰容器能解密，"
+                  "您自己也無法解密寄出的資料。不接受 2048 位元以下的金鑰。");
+    case Say::kHelpCommentForBob:
+      return Both("only Bob decrypts it", "只有 Bob 能解密");
     case Say::kUnreadableCommandLine:
       return Both("the command line cannot be read", "無法解讀命令列");
     case Say::kSeeCommandHelp:

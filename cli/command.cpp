@@ -63,6 +63,16 @@ OptionList& OptionList::Positionals(std::string name, Words help, std::vector<st
   return *this;
 }
 
+OptionList& OptionList::OptionalPositional(std::string name, Words help, std::optional<std::string>& target) {
+  OptionSpec spec;
+  spec.kind = OptionSpec::Kind::kPositional;
+  spec.names = std::move(name);
+  spec.help = std::move(help);
+  spec.optional = &target;
+  specs_.push_back(std::move(spec));
+  return *this;
+}
+
 OptionList& OptionList::Excluding(std::string other) {
   if (!specs_.empty()) specs_.back().excludes.push_back(std::move(other));
   return *this;

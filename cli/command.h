@@ -29,7 +29,7 @@ struct OptionSpec {
   bool required = false;
   bool* flag = nullptr;                          // kFlag
   std::string* text = nullptr;                   // kPositional, or a required kValue
-  std::optional<std::string>* optional = nullptr;  // a kValue that may be left out
+  std::optional<std::string>* optional = nullptr;  // a kValue or kPositional that may be left out
   std::vector<std::string>* texts = nullptr;        // kPositionals
   std::vector<std::string> excludes;             // names of options it cannot go with
 };
@@ -42,6 +42,7 @@ class OptionList {
   OptionList& RequiredValue(std::string names, std::string typeName, Words help, std::string& target);
   OptionList& Positional(std::string name, Words help, std::string& target);
   OptionList& Positionals(std::string name, Words help, std::vector<std::string>& target);
+  OptionList& OptionalPositional(std::string name, Words help, std::optional<std::string>& target);
   // The option declared last cannot be given together with `other`.
   OptionList& Excluding(std::string other);
 

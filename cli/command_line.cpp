@@ -118,7 +118,12 @@ void CommandLine::Wire(Command& command) {
         }
         break;
       case OptionSpec::Kind::kPositional:
-        node->add_option(spec.names, *spec.text)->required();
+        if (spec.required) {
+          node->add_option(spec.names, *spec.text)->required();
+        } else {
+          std::optional<std::string>* target = spec.optional;
+          node->add_option_function<std::string>(spec.names, [target](const std::string& value) { *target = value; });
+        }
         break;
       case OptionSpec::Kind::kPositionals:
         node->add_option(spec.names, *spec.texts)->required();

@@ -17,8 +17,9 @@ class EncryptCommand final : public Command {
             {},
             {{"cipherdesk-cli encrypt report.pdf report.pdf.enc", Say::kHelpCommentOnlyYours},
              {"cipherdesk-cli encrypt -p notes.txt notes.enc", Say::kHelpCommentAsksPassword},
-             {"tar c photos | cipherdesk-cli encrypt - photos.tar.enc", {}}},
-            {Say::kHelpPasswordFormNote, Say::kHelpPipeNote}};
+             {"tar c photos | cipherdesk-cli encrypt - photos.tar.enc", {}},
+             {"cipherdesk-cli encrypt -r bob.pub report.pdf report.pdf.enc", Say::kHelpCommentForBob}},
+            {Say::kHelpPasswordFormNote, Say::kHelpRecipientNote, Say::kHelpPipeNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
@@ -26,6 +27,10 @@ class EncryptCommand final : public Command {
     options.Positional("DST", Say::kHelpEncryptDestination, destination_);
     DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, true, true);
+    options.Value("-r,--recipient", "FILE", Say::kHelpRecipient, options_.recipient)
+        .Excluding("--password")
+        .Excluding("--password-file")
+        .Excluding("--password-stdin");
     options.Flag("-f,--force", Say::kHelpEncryptForce, options_.force);
     DeclareQuiet(options, options_.quiet);
   }

@@ -9,6 +9,8 @@
 #include "cli/held_output.h"
 #include "cli/output_policy.h"
 #include "cli/progress_line.h"
+#include "cli/public_key_file.h"
+#include "platform/cryptoapi/recipient_key.h"
 #include "cli/text_limits.h"
 #include "platform/kernel/wipe.h"
 #include "platform/toolkit/system_path.h"
@@ -24,6 +26,22 @@ bool Exists(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
 }
+
+// The run's recipient, set while the object lives.
+class ScopedRecipient {
+ public:
+  explicit ScopedRecipient(const std::optional<cryptoapi::RsaPublicKey>& recipient) : set_(recipient.has_value()) {
+    if (set_) cryptoapi::SetRecipient(recipient);
+  }
+  ~ScopedRecipient() {
+    if (set_) cryptoapi::SetRecipient(std::nullopt);
+  }
+  ScopedRecipient(const ScopedRecipient&) = delete;
+  ScopedRecipient& operator=(const ScopedRecipient&) = delete;
+
+ private:
+  bool set_;
+};
 
 // The size of a regular file; 0 for anything else or what cannot be looked at.
 std::int64_t FileSize(const std::string& path) {
@@ -96,6 +114,20 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   }
   if (!command.encrypting && !options.password.Given() && !KeyContainerToDecryptWith(sourceName)) return kExitFailure;
 
+  // For a recipient, the procedure's session key is wrapped under their
+  // public key instead of the user's own, for this run only.
+  std::optional<cryptoapi::RsaPublicKey> recipient;
+  if (command.encrypting && options.recipient) {
+    recipient = ReadPublicKeyFile(*options.recipient);
+    if (!recipient) return kExitFailure;
+    if (recipient->Bits() < cryptoapi::RsaPublicKey::kMinWrappingBits) {
+      Tell(Say::kRecipientTooWeak, {*options.recipient, std::to_string(recipient->Bits()),
+                                    std::to_string(cryptoapi::RsaPublicKey::kMinWrappingBits)});
+      return kExitFailure;
+    }
+  }
+  const ScopedRecipient wrappingFor(recipient);
+
   const LoadedPassword password = LoadPassword(options.password, command.encrypting, TerminalOf(options));
   if (password.status != kExitSuccess) return password.status;
   if (command.encrypting) WarnOfPasswordForm(options, password);
@@ -131,6 +163,7 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   progress.reset();  // erased before anything more is said
   if (!done && !command.encrypting && !password.secret) HintAtMissingKey(start, sourceName);
   if (held) return done ? ShowHeldPlaintext(*held, box) : kExitFailure;
+  if (done && recipient && !options.quiet) Tell(Say::kSentToRecipient, {recipient->Fingerprint()});
   return done ? kExitSuccess : kExitFailure;
 }
 

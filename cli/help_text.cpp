@@ -50,6 +50,7 @@ std::string Label(const OptionSpec& spec) {
   }
   if (spec.kind == OptionSpec::Kind::kValue) label += " " + spec.typeName;
   if (spec.kind == OptionSpec::Kind::kPositionals) label += "...";
+  if (spec.kind == OptionSpec::Kind::kPositional && !spec.required) label = "[" + label + "]";
   return label;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/cryptoapi/handle_table.h"
 #include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/operation.h"
+#include "platform/cryptoapi/recipient_key.h"
 #include "platform/cryptoapi/store_location.h"
 #include "platform/cryptoapi/unnamed_provider.h"
 
@@ -32,8 +33,9 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     const DWORD error = dwFlags == CRYPT_NEWKEYSET ? CreateContainer(container) : CheckContainer(container);
     if (error != 0) return error;
     const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;
-    const HCRYPTPROV handle =
-        Handles().Add(std::make_shared<ProviderContext>(ProviderContext{std::move(container), rules}));
+    std::shared_ptr<const RsaPublicKey> recipient = szProvider == nullptr ? CurrentRecipient() : nullptr;
+    const HCRYPTPROV handle = Handles().Add(
+        std::make_shared<ProviderContext>(ProviderContext{std::move(container), rules, std::move(recipient)}));
     if (handle == 0) return NTE_NO_MEMORY;
     *phProv = handle;
     return 0;

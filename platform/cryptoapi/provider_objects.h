@@ -16,12 +16,16 @@
 #include "platform/cryptoapi/outcome.h"
 #include "platform/cryptoapi/rc4_stream.h"
 #include "platform/cryptoapi/rsa_key.h"
+#include "platform/cryptoapi/rsa_public_key.h"
 
 namespace cipherdesk::cryptoapi {
 
 struct ProviderContext {
   ContainerLocation container;
   Rc4KeyRules rc4Rules;  // for the session keys it generates and derives
+  // The run's recipient (recipient_key.h), for a context that names no
+  // provider; null: the user's own exchange pair.
+  std::shared_ptr<const RsaPublicKey> recipient;
 };
 
 // An RC4 session key and its keystream.

@@ -59,6 +59,10 @@ TEST_F(CliTest, EveryManualExampleRunsAsWritten) {
   fs::copy_file(platform / "kh_default.bin", PathOf("report.EnCrypt"));
   fs::copy_file(platform / "pw_default.bin", PathOf("old.bin"));
   WriteFile(PathOf(".old-pass"), "secret\n");
+  // And someone else's public key, as they would have exported it.
+  const TempHome bob;
+  cipherdesk::testing::PlantKeyContainer(bob.KeyStore(), LoginName(), 1);
+  ASSERT_EQ(RunCli(bob.Root(), {"key", "export", "--public", "--out", PathOf("bob.pub")}).exitCode, 0);
 
   std::vector<std::string> environment = ChildEnvironment(home_.Root(), kEnglishLocale);
   for (std::string& variable : environment) {
