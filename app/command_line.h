@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/output_names.h"
+#include "crypto/output_names.h"
 
 namespace cipherdesk {
 

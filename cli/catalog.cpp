@@ -320,6 +320,20 @@ constexpr Forms OwnForms(Say what) {
                   "「{}」不是可讀取的只供解密金鑰；檔案已損壞");
     case Say::kKeyPassphrasePrompt:
       return Both("Passphrase for the key file: ", "金鑰檔案的密語：");
+    case Say::kBatchCannotOpen:
+      return Both("{}: cannot open it: {}", "{}：無法開啟：{}");
+    case Say::kBatchIsFolder:
+      return Both("{}: is a folder; give -r to go through it", "{}：是資料夾；要走訪它請加上 -r");
+    case Say::kBatchCannotWalk:
+      return Both("{}: cannot read the folder: {}", "{}：無法讀取資料夾：{}");
+    case Say::kBatchSkipped:
+      return Both("{}: skipped, {} exists; give -f/--force to replace it", "{}：略過，{} 已存在；要取代它請加上 -f/--force");
+    case Say::kBatchWouldWrite:
+      return Both("{} -> {}", "{} 會寫成 {}");
+    case Say::kBatchWouldSkip:
+      return Both("{}: would be skipped, {} exists", "{}：會略過，{} 已存在");
+    case Say::kBatchSummary:
+      return Both("summary: {} done, {} failed, {} skipped", "總計：{} 個完成，{} 個失敗，{} 個略過");
     case Say::kCount:
       break;  // not a message
   }

@@ -135,6 +135,14 @@ enum class Say {
   kCannotStoreKey,
   kDecryptOnlyUnreadable,
   kKeyPassphrasePrompt,
+  // Many files at once: encrypt-files, decrypt-files
+  kBatchCannotOpen,
+  kBatchIsFolder,
+  kBatchCannotWalk,
+  kBatchSkipped,
+  kBatchWouldWrite,
+  kBatchWouldSkip,
+  kBatchSummary,
   kCount
 };
 

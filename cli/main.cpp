@@ -11,6 +11,7 @@
 #include "cli/command_names.h"
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/file_batch_command.h"
 #include "cli/key_subcommands.h"
 #include "cli/language.h"
 #include "cli/parse_error.h"
@@ -191,6 +192,12 @@ int Run(int argc, char** argv) {
 
   AddInit(app, options, action);
   AddFileCommands(app, source, destination, options, action);
+  BatchArguments batch;
+  AddFileBatchCommands(app, batch, options, action, [&options](CLI::App& command) {
+    AddCompat(command, options.compat);
+    AddPasswordOptions(command, options.password, true);
+    AddQuiet(command, options);
+  });
   AddTextCommands(app, options, action);
   AddHelp(app, helpTopic, action);
   const KeySubcommands key(app);

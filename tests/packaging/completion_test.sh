@@ -30,15 +30,17 @@ expect() {
   fi
 }
 
-expect "|" "init encrypt decrypt encrypt-text decrypt-text key help --help --version"
-expect "|en" "encrypt encrypt-text"
+expect "|" "init encrypt decrypt encrypt-text decrypt-text encrypt-files decrypt-files key help --help --version"
+expect "|en" "encrypt encrypt-text encrypt-files"
+expect "decrypt-files|--" "--recursive --force --dry-run --password --password-file --password-stdin --quiet --help"
+expect "encrypt-files -r|" "<files>"
 expect "|--v" "--version"
 expect "encrypt|--" "--password --password-file --password-stdin --force --quiet --help"
 expect "decrypt-text|--" "--password --password-file --force --quiet --help"
 expect "key|" "show export import"
 expect "key export --out|" "<files>"
 expect "key import|" "<files>"
-expect "help|de" "decrypt decrypt-text"
+expect "help|de" "decrypt decrypt-text decrypt-files"
 expect "encrypt --password-file|" "<files>"
 expect "--password-file secret.txt decrypt|" "<files>"
 expect "decrypt in.enc|" "<files>"

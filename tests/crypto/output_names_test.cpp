@@ -1,5 +1,5 @@
-// Where a file opened from the desktop goes, the free name offered beside an
-// existing output, and what the window program's arguments ask for.
+// Where a file of a run over files goes, and the free name offered beside an
+// existing output.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/output_names.h"
+#include "crypto/output_names.h"
 
 namespace cipherdesk {
 namespace {
@@ -43,6 +42,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Naming{FileAction::kDecrypt, "/d/.EnCrypt", "/d/.EnCrypt.DeCrypt"},
                       Naming{FileAction::kDecrypt, "/d.EnCrypt/x", "/d.EnCrypt/x.DeCrypt"}));
 
+TEST(HasEncryptedSuffix, TakesTheNameOnlyInAnyCase) {
+  EXPECT_TRUE(HasEncryptedSuffix("/d/a.encrypt"));
+  EXPECT_TRUE(HasEncryptedSuffix("a.EnCrypt"));
+  EXPECT_FALSE(HasEncryptedSuffix("/d/.EnCrypt"));
+  EXPECT_FALSE(HasEncryptedSuffix("/d.EnCrypt/a"));
+  EXPECT_FALSE(HasEncryptedSuffix("/d/a.EnCrypted"));
+}
+
 TEST(FreeName, NumbersBeforeTheLastExtensionAndSkipsTakenNames) {
   const std::set<std::string> taken = {"/d/a (2).txt", "/d/a (3).txt"};
   const auto isTaken = [&](const std::string& name) { return taken.count(name) > 0; };
@@ -53,43 +60,6 @@ TEST(FreeName, NumbersBeforeTheLastExtensionAndSkipsTakenNames) {
   EXPECT_EQ(FreeName("/d.x/name", isTaken), "/d.x/name (2)");
   EXPECT_EQ(FreeName("/d/a.txt", [](const std::string&) { return true; }), std::nullopt);
 }
-
-struct Arguments {
-  const char* name;
-  std::vector<const char*> argv;
-  bool version;
-  std::optional<FileAction> action;
-  std::vector<std::string> files;
-  bool usageError;
-};
-
-void PrintTo(const Arguments& c, std::ostream* out) { *out << c.name; }
-
-class ArgumentsTest : public ::testing::TestWithParam<Arguments> {};
-
-TEST_P(ArgumentsTest, AreUnderstood) {
-  std::vector<const char*> argv = {"cipherdesk"};
-  argv.insert(argv.end(), GetParam().argv.begin(), GetParam().argv.end());
-  const ProgramRequest request = ParseArguments(static_cast<int>(argv.size()), argv.data());
-  EXPECT_EQ(request.version, GetParam().version);
-  EXPECT_EQ(request.action, GetParam().action);
-  EXPECT_EQ(request.files, GetParam().files);
-  EXPECT_EQ(request.usageError.has_value(), GetParam().usageError) << request.usageError.value_or("");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Lines, ArgumentsTest,
-    ::testing::Values(Arguments{"NothingOpensTheWindow", {}, false, std::nullopt, {}, false},
-                      Arguments{"Version", {"--version"}, true, std::nullopt, {}, false},
-                      Arguments{"Encrypt", {"--encrypt", "a", "b c"}, false, FileAction::kEncrypt, {"a", "b c"}, false},
-                      Arguments{"DecryptAfterDashes", {"--decrypt", "--", "-x"}, false, FileAction::kDecrypt, {"-x"}, false},
-                      // Everything after the action is a file, however it looks.
-                      Arguments{"FilesLikeOptions", {"--decrypt", "--encrypt"}, false, FileAction::kDecrypt, {"--encrypt"}, false},
-                      Arguments{"ActionWithoutFiles", {"--encrypt"}, false, FileAction::kEncrypt, {}, true},
-                      Arguments{"UnknownOption", {"--frobnicate"}, false, std::nullopt, {}, true},
-                      Arguments{"BareFile", {"a.txt"}, false, std::nullopt, {}, true},
-                      Arguments{"VersionWithMore", {"--version", "x"}, false, std::nullopt, {}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace cipherdesk

@@ -1,4 +1,4 @@
-#include "app/output_names.h"
+#include "crypto/output_names.h"
 
 #include <cstddef>
 #include <string_view>
@@ -29,6 +29,10 @@ constexpr int kMostTries = 1000;
 }
 
 }  // namespace
+
+bool HasEncryptedSuffix(const std::string& path) {
+  return EndsWithEncryptedSuffix(std::string_view(path).substr(NameStart(path)));
+}
 
 std::string OutputName(FileAction action, const std::string& path) {
   if (action == FileAction::kEncrypt) return path + std::string(kEncryptedSuffix);
