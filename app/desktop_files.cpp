@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "crypto/cipher_procedures.h"
+#include "crypto/procedure_messages.h"
 #include "platform/toolkit/errors.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/message_dialog.h"
@@ -109,7 +110,8 @@ class DesktopFiles {
  private:
   FileAction action_;
   MessageDialog messageDialog_;
-  CipherProcedures procedures_{messageDialog_};
+  SystemTextMessages procedureMessages_{messageDialog_};
+  CipherProcedures procedures_{procedureMessages_};
 };
 
 [[nodiscard]] QString SummaryText(FileAction action, const std::vector<FileResult>& results) {

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "cli/catalog.h"
+#include "cli/command_steps.h"
 #include "cli/compat_option.h"
 #include "cli/console.h"
 #include "cli/progress_line.h"
@@ -89,7 +90,7 @@ class Collector {
       if (error) break;
       std::error_code statusError;
       const fs::file_status status = entries->symlink_status(statusError);
-      if (statusError || fs::is_symlink(status)) continue;
+      if (statusError || fs::is_symlink(status) || IsTemporary(entries->path().filename().string())) continue;
       if (fs::is_directory(status)) {
         folders.push_back(entries->path());
       } else if (fs::is_regular_file(status) && Wanted(action_, entries->path())) {
@@ -190,8 +191,7 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
       return usage;
     }
     // Asked once for the whole run, and warned of once.
-    Terminal& terminal = options.terminal != nullptr ? *options.terminal : ControllingTerminal();
-    password.emplace(LoadPassword(options.password, encrypting, terminal));
+    password.emplace(LoadPassword(options.password, encrypting, TerminalOf(options)));
     if (password->status != kExitSuccess) return password->status;
     if (encrypting && password->secret && !options.quiet) Tell(Say::kPasswordFormWarning);
   }
@@ -243,6 +243,16 @@ int GuardedBatch(FileAction action, const std::vector<std::string>& paths, const
 }
 
 }  // namespace
+
+void DeclareFileBatchOptions(OptionList& options, BatchArguments& arguments, CommandOptions& shared) {
+  options.Positionals("PATH", "Files, and with -r folders, to work on", arguments.paths);
+  options.Flag("-r,--recursive", "Go through the folders given, and theirs", arguments.choice.recursive);
+  options.Flag("-f,--force", "Replace outputs that exist", shared.force);
+  options.Flag("--dry-run", "List what would be written, and write nothing", arguments.choice.dryRun);
+  DeclareCompat(options, shared.compat);
+  DeclarePasswordOptions(options, shared.password, true);
+  DeclareQuiet(options, shared.quiet);
+}
 
 int RunEncryptFiles(const std::vector<std::string>& paths, const BatchChoice& choice, const CommandOptions& options) {
   return GuardedBatch(FileAction::kEncrypt, paths, choice, options);

@@ -30,13 +30,17 @@ expect() {
   fi
 }
 
-expect "|" "init encrypt decrypt encrypt-text decrypt-text encrypt-files decrypt-files key help --help --version"
+expect "|" "init encrypt decrypt encrypt-text decrypt-text encrypt-files decrypt-files inspect recrypt key help --help --version"
 expect "|en" "encrypt encrypt-text encrypt-files"
-expect "decrypt-files|--" "--recursive --force --dry-run --password --password-file --password-stdin --quiet --help"
+expect "decrypt-files|--" "--recursive --force --dry-run --compat --password --password-file --password-stdin --quiet --help"
 expect "encrypt-files -r|" "<files>"
 expect "|--v" "--version"
-expect "encrypt|--" "--password --password-file --password-stdin --force --quiet --help"
-expect "decrypt-text|--" "--password --password-file --force --quiet --help"
+expect "encrypt|--" "--compat --password --password-file --password-stdin --force --quiet --help"
+expect "decrypt-text|--" "--compat --password --password-file --force --quiet --help"
+expect "decrypt --compat|" "windows windows-base"
+expect "decrypt --compat windows|" "<files>"
+expect "recrypt|" "<files>"
+expect "inspect a.EnCrypt|" "<files>"
 expect "key|" "show export import"
 expect "key export --out|" "<files>"
 expect "key import|" "<files>"
