@@ -400,6 +400,33 @@ constexpr Forms OwnForms(Say what) {
                   "under 2048 bits is refused.",
                   "加上 -r 時工作階段金鑰只以收件人的公開金鑰包裝，格式同樣是檔頭金鑰：只有對方的金鑰容器能解密，"
                   "您自己也無法解密寄出的資料。不接受 2048 位元以下的金鑰。");
+    case Say::kHelpEncryptFilesSummary:
+      return Both("Encrypt each file into FILE.EnCrypt next to it",
+                  "把每個檔案加密成旁邊的 FILE.EnCrypt");
+    case Say::kHelpDecryptFilesSummary:
+      return Both("Decrypt each X.EnCrypt into X next to it",
+                  "把每個 X.EnCrypt 解密成旁邊的 X");
+    case Say::kHelpCommentDryRunFolder:
+      return Both("what a run over the folder would write",
+                  "列出走訪資料夾時會寫出的檔案");
+    case Say::kHelpCommentEveryEnCrypt:
+      return Both("every .EnCrypt file under the folder",
+                  "資料夾下的每個 .EnCrypt 檔案");
+    case Say::kHelpBatchPaths:
+      return Both("Files, and with -r folders, to work on",
+                  "要處理的檔案，加上 -r 時也可以是資料夾");
+    case Say::kHelpRecursive:
+      return Both("Go through the folders given, and theirs",
+                  "走訪所給的資料夾及其下的資料夾");
+    case Say::kHelpBatchForce:
+      return Both("Replace outputs that exist",
+                  "取代已存在的輸出檔");
+    case Say::kHelpDryRun:
+      return Both("List what would be written, and write nothing",
+                  "列出會寫出的檔案，但不寫入任何東西");
+    case Say::kHelpFileBatchNote:
+      return Both("Each file F is written to F.EnCrypt next to it, each X.EnCrypt back to X (another file named on the command line to F.DeCrypt). With -r folders are walked: links are not followed, temporary files are left alone, and only the files the command is for are taken. An existing output is skipped unless -f. Every file's outcome is said on its own line, the run goes on past a failed file and a summary ends it; the exit status is 1 when a file failed. A password is asked once for the whole run.",
+                  "每個檔案 F 都寫成旁邊的 F.EnCrypt，每個 X.EnCrypt 寫回 X（命令列上指定的其他檔案寫成 F.DeCrypt）。加上 -r 時會走訪資料夾：不跟隨連結、不處理暫存檔，只取這個指令要處理的檔案。已存在的輸出檔會略過，除非加上 -f。每個檔案的結果各占一行，遇到失敗的檔案仍會繼續，最後印出總計；有檔案失敗時結束狀態是 1。整個執行只詢問一次密碼。");
     case Say::kHelpCommentForBob:
       return Both("only Bob decrypts it", "只有 Bob 能解密");
     case Say::kUnreadableCommandLine:
@@ -709,6 +736,21 @@ constexpr Forms OwnForms(Say what) {
     case Say::kHelpImportNote:
       return Both("A container that already holds other pairs is left as it is: move its folder aside first, then import again. A private key of the platform (a PRIVATEKEYBLOB, a PVK file, or PEM or DER PKCS #8 or PKCS #1) is kept as a decrypt-only key: it opens what was wrapped for it and never wraps new data.",
                   "已存放其他金鑰對的容器會維持原狀：請先把它的資料夾移開，再匯入一次。原平台的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 PKCS #8、PKCS #1）會作為只供解密的金鑰保存：它能開啟為它包裝的資料，絕不用來包裝新資料。");
+    case Say::kBatchCannotOpen:
+      return Both("{0}: cannot open it: {1}", "{0}：無法開啟：{1}");
+    case Say::kBatchIsFolder:
+      return Both("{0}: is a folder; give -r to go through it", "{0}：是資料夾；要走訪它請加上 -r");
+    case Say::kBatchCannotWalk:
+      return Both("{0}: cannot read the folder: {1}", "{0}：無法讀取資料夾：{1}");
+    case Say::kBatchSkipped:
+      return Both("{0}: skipped, {1} exists; give -f/--force to replace it",
+                  "{0}：略過，{1} 已存在；要取代它請加上 -f/--force");
+    case Say::kBatchWouldWrite:
+      return Both("{0} -> {1}", "{0} 會寫成 {1}");
+    case Say::kBatchWouldSkip:
+      return Both("{0}: would be skipped, {1} exists", "{0}：會略過，{1} 已存在");
+    case Say::kBatchSummary:
+      return Both("summary: {0} done, {1} failed, {2} skipped", "總計：{0} 個完成，{1} 個失敗，{2} 個略過");
     case Say::kCount:
       break;  // not a message
   }

@@ -161,6 +161,15 @@ enum class Say {
   kHelpRecipient,
   kHelpRecipientNote,
   kHelpCommentForBob,
+  kHelpEncryptFilesSummary,
+  kHelpDecryptFilesSummary,
+  kHelpCommentDryRunFolder,
+  kHelpCommentEveryEnCrypt,
+  kHelpBatchPaths,
+  kHelpRecursive,
+  kHelpBatchForce,
+  kHelpDryRun,
+  kHelpFileBatchNote,
   kSeeCommandHelp,
   kListSeparator,
   kHelpUsage,
@@ -264,6 +273,14 @@ enum class Say {
   kRecryptCannotWork,
   kRecryptNotSynced,
   kRecryptSummary,
+  // Many files at once: encrypt-files, decrypt-files
+  kBatchCannotOpen,
+  kBatchIsFolder,
+  kBatchCannotWalk,
+  kBatchSkipped,
+  kBatchWouldWrite,
+  kBatchWouldSkip,
+  kBatchSummary,
   kCount
 };
 

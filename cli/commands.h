@@ -23,6 +23,10 @@ struct CommandOptions {
   bool quiet = false;  // nothing on success
   std::size_t wrap = 0;  // encrypt-text: characters a line of hex text, 0 for one line
   Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal
+  // Set by a run over many files (file_batch.h), which reads the password
+  // once, applies --compat, warns and draws one progress line for all of
+  // them: each file's command then does none of that itself.
+  const LoadedPassword* batchPassword = nullptr;
 };
 
 [[nodiscard]] std::unique_ptr<Command> MakeInitCommand();
@@ -35,6 +39,8 @@ struct CommandOptions {
 [[nodiscard]] std::unique_ptr<Command> MakeKeyImportCommand();
 [[nodiscard]] std::unique_ptr<Command> MakeInspectCommand();
 [[nodiscard]] std::unique_ptr<Command> MakeRecryptCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeEncryptFilesCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeDecryptFilesCommand();
 
 [[nodiscard]] int RunInit(const CommandOptions& options);
 [[nodiscard]] int RunFileEncrypt(const std::string& source, const std::string& destination,

@@ -96,7 +96,8 @@ TEST_F(CliTest, EachCommandsHelpEndsWithExamplesAndExitStatus) {
   };
   const std::vector<std::vector<std::string>> commands = {
       {"init"},         {"encrypt"}, {"decrypt"},          {"encrypt-text"},       {"decrypt-text"},
-      {"key", "show"}, {"key", "export"}, {"key", "import"}, {"inspect"}, {"recrypt"}};
+      {"key", "show"}, {"key", "export"}, {"key", "import"}, {"inspect"}, {"recrypt"},
+      {"encrypt-files"}, {"decrypt-files"}};
   for (const std::string& locale : {std::string(kEnglishLocale), std::string(kChineseLocale)}) {
     locale_ = locale;
     for (const std::vector<std::string>& command : commands) {

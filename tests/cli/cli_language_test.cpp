@@ -385,7 +385,8 @@ TEST(CatalogTest, UsageErrorsEndWithTheCommandsHelpInBothLanguages) {
 TEST_F(CliTest, EveryHelpIsInTheRunsLanguage) {
   const std::vector<std::vector<std::string>> topics = {
       {}, {"init"}, {"encrypt"}, {"decrypt"}, {"encrypt-text"}, {"decrypt-text"}, {"key"},
-      {"key", "show"}, {"key", "export"}, {"key", "import"}, {"inspect"}, {"recrypt"}};
+      {"key", "show"}, {"key", "export"}, {"key", "import"}, {"inspect"}, {"recrypt"}, {"encrypt-files"},
+      {"decrypt-files"}};
   for (const std::vector<std::string>& topic : topics) {
     std::vector<std::string> args = {"help"};
     args.insert(args.end(), topic.begin(), topic.end());

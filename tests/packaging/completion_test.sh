@@ -33,8 +33,10 @@ expect() {
   fi
 }
 
-expect "|" "init encrypt decrypt encrypt-text decrypt-text key inspect recrypt help --help --version"
-expect "|en" "encrypt encrypt-text"
+expect "|" "init encrypt decrypt encrypt-text decrypt-text encrypt-files decrypt-files key inspect recrypt help --help --version"
+expect "|en" "encrypt encrypt-text encrypt-files"
+expect "decrypt-files|--" "--recursive --force --dry-run --compat --password --password-file --password-stdin --quiet --help"
+expect "encrypt-files -r|notes.t" "notes.txt"
 expect "|--v" "--version"
 expect "key|" "show export import"
 expect "key show|--" "--help"
@@ -45,7 +47,7 @@ expect "key import|notes.t" "notes.txt"
 expect "key show|notes.e" "notes.enc"
 expect "encrypt -r|" "notes.enc notes.txt"
 expect "encrypt|--r" "--recipient"
-expect "help|de" "decrypt decrypt-text"
+expect "help|de" "decrypt decrypt-text decrypt-files"
 expect "help key|" "show export import"
 expect "encrypt --password-file|" "notes.enc notes.txt"
 expect "encrypt --compat|" "windows windows-base"
