@@ -8,6 +8,7 @@
 #include "app/Unit1.h"
 #include "app/app_icon.h"
 #include "app/display_check.h"
+#include "platform/kernel/interrupt_cleanup.h"
 #include "platform/kernel/process_privacy.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/widgets/application.h"
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   (void)cipherdesk::kernel::KeepMemoryPrivate();  // no core dump holds a text or a key
+  // SIGINT, SIGTERM and SIGHUP end the program as before, leaving no
+  // temporary file of an output in progress.
+  cipherdesk::kernel::InstallInterruptCleanup();
   // Qt would abort with a message about platform plugins; say plainly what is
   // missing instead.
   if (!cipherdesk::DisplayAvailable()) {

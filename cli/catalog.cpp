@@ -53,6 +53,16 @@ constexpr Forms OwnForms(Say what) {
        "不用密碼（以您的金鑰容器）加密則沒有這個弱點");
     case Say::kDestinationExists:
       return Both("{}: the destination exists; give -f/--force to replace it", "{}：目的檔已存在；要取代它請加上 -f/--force");
+    case Say::kDestinationAppeared:
+      return Both("{}: a file appeared there while this run was writing; it was left as it is, and nothing was written",
+       "{}：寫入期間該處出現了別的檔案；它保持原樣，未寫入任何資料");
+    case Say::kDestinationChanged:
+      return Both("{}: another file took the place of the one checked while this run was writing; nothing was replaced",
+       "{}：寫入期間原先檢查的檔案已被別的檔案取代；未取代任何檔案");
+    case Say::kFolderNotSynced:
+      return Both("warning: {} is written whole, but its folder could not be synced ({}): after a crash the new file "
+       "may be missing",
+       "警告：{} 已完整寫入，但無法同步其所在的資料夾（{}）：當機後新檔案可能不見");
     case Say::kCiphertextToTerminal:
       return Both("refusing to write ciphertext to a terminal; redirect standard output or name a file",
        "拒絕把密文寫到終端機；請重新導向標準輸出或指定檔案");

@@ -19,6 +19,7 @@
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
+#include "platform/toolkit/destination_check.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/system_path.h"
 #include "platform/toolkit/transfer_observer.h"
@@ -109,11 +110,6 @@ bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
 // The name the file layer will give the file system for `path`.
 std::string FileSystemName(const std::string& path) { return toolkit::SystemPath(path).value_or(path); }
 
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
-
 // The first bytes of a file, for telling the forms apart; nullopt when the
 // file cannot be read (the procedure then says why, as it always has).
 std::optional<std::vector<std::uint8_t>> FirstBytes(const std::string& path) {
@@ -170,10 +166,14 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   // Paths are the file system's own bytes (main() sets the file-name code
   // page), passed on unchanged; only texts are code page 950.
 
+  // Looked at once, before the password is asked for: what the run may
+  // replace is what is there now (toolkit/destination_check.h).
+  std::optional<toolkit::DestinationCheck> check;
+  if (!destinationIsStdout) check.emplace(destination);
   OutputFacts facts;
   facts.toStandardOutput = destinationIsStdout;
   facts.standardOutputIsTerminal = destinationIsStdout && StandardOutputIsTerminal();
-  facts.destinationExists = !destinationIsStdout && Exists(FileSystemName(destination));
+  facts.destinationExists = check && check->Exists();
   facts.force = options.force;
   facts.content = command.encrypting ? OutputContent::kCiphertext : OutputContent::kBinaryPlaintext;
   if (const std::optional<Say> refusal = OutputRefusal(facts)) {
@@ -196,7 +196,8 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   if (password.status != kExitSuccess) return password.status;
   if (command.encrypting) WarnOfPasswordForm(options, password);
 
-  ConsoleMessageBox box({sourceName, destinationName, !command.encrypting}, {options.quiet, true});
+  ConsoleMessageBox box({sourceName, destinationName, !command.encrypting},
+                        {options.quiet, true, false, check ? &*check : nullptr});
   CipherProcedures procedures(box);
   std::optional<ProgressLine> progress;
   std::optional<toolkit::ScopedTransferObserver> observing;
@@ -208,6 +209,21 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
                                                     password.secret ? password.secret->c_str() : nullptr);
   observing.reset();
   progress.reset();  // erased before anything more is said
+  if (!done && check) {
+    switch (check->CommitOutcome()) {
+      case toolkit::DestinationCheck::Outcome::kPlacedNotSynced:
+        Tell(Say::kFolderNotSynced, {destination, SystemReason(check->CommitError())});
+        return kExitSuccess;
+      case toolkit::DestinationCheck::Outcome::kNameTaken:
+        Tell(Say::kDestinationAppeared, {destination});
+        return kExitFailure;
+      case toolkit::DestinationCheck::Outcome::kChanged:
+        Tell(Say::kDestinationChanged, {destination});
+        return kExitFailure;
+      default:
+        break;
+    }
+  }
   if (!done && hintOnFailure) Tell(Say::kNoKeyHeaderHint);
   return done ? kExitSuccess : kExitFailure;
 }

@@ -53,6 +53,10 @@ void PrintRaisedError(const toolkit::RaisedError& raised) {
 
 void ConsoleMessageBox::Show(const ByteString& message) {
   const MessageKind kind = KindOf(message);
+  if (kind == MessageKind::kFailure && manner_.destination != nullptr &&
+      manner_.destination->CommitOutcome() == toolkit::DestinationCheck::Outcome::kPlacedNotSynced) {
+    return;
+  }
   if (kind != MessageKind::kFailure && manner_.quiet) return;
   if (kind == MessageKind::kCompletion && !manner_.announceCompletion && RunLanguage() == Language::kEnglish) return;
   if (kind == MessageKind::kCompletion && manner_.holdCompletion) {

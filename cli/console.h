@@ -10,6 +10,7 @@
 
 #include "cli/catalog.h"
 #include "platform/toolkit/byte_string.h"
+#include "platform/toolkit/destination_check.h"
 #include "platform/toolkit/message_box.h"
 
 namespace cipherdesk::cli {
@@ -27,6 +28,10 @@ class ConsoleMessageBox final : public MessageBox {
     // The completion is said only by ReleaseCompletion(), once the result
     // is out: a run that fails after the procedure never claims it completed.
     bool holdCompletion = false;
+    // The file command's destination: once its new file is in place, the
+    // procedure's failure (only its folder's sync failed) is left to the
+    // command, which warns instead.
+    const toolkit::DestinationCheck* destination = nullptr;
   };
 
   ConsoleMessageBox(MessageRoles roles, Manner manner) : roles_(std::move(roles)), manner_(manner) {}

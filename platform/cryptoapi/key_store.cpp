@@ -11,6 +11,7 @@
 
 #include "platform/cryptoapi/key_store_hooks.h"
 #include "platform/cryptoapi/new_file_writer.h"
+#include "platform/kernel/atomic_file.h"
 #include "platform/kernel/data_home_check.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -124,7 +125,8 @@ void RemoveStaleTemporaries(int folder) {
   if (dir == nullptr) return;
   (void)listing.Release();  // closedir closes it now
   while (const dirent* entry = ::readdir(dir)) {
-    if (std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) {
+    const std::string name = entry->d_name;
+    if (kernel::IsTemporaryName(name) || name.starts_with(kOldTemporaryPrefix)) {
       (void)::unlinkat(folder, entry->d_name, 0);
     }
   }

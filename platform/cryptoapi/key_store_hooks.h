@@ -5,10 +5,10 @@
 namespace cipherdesk::cryptoapi {
 
 enum class PairWriteStage {
-  TemporaryCreated,      // empty temporary file exists
+  TemporaryCreated,      // the empty content file exists (unnamed, or a temporary)
   TemporaryHalfWritten,  // half the PEM is in it
-  TemporarySynced,       // all of it, synced, not yet linked
-  Linked,                // the pair file exists; the temporary is not yet removed
+  TemporarySynced,       // all of it, synced, not yet named
+  Linked,                // the pair file exists
 };
 
 using PairWriteHook = void (*)(PairWriteStage stage);

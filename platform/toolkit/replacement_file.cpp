@@ -1,92 +1,71 @@
 #include "platform/toolkit/replacement_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <optional>
 
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/toolkit/destination_state.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_open.h"
 
 namespace cipherdesk::toolkit::detail {
 namespace {
 
-// Symbolic links followed before the chain counts as a loop, as the kernel
-// does.
-constexpr int kMostLinks = 40;
-// Room left in a 255-byte name for the temporary file's prefix and suffix.
-constexpr std::size_t kLongestNamePart = 200;
-constexpr char kTemporaryMarker[] = ".cipherdesk-";
+constexpr char kRefusedLink[] =
+    ": another user's symbolic link or file in a folder that everyone may write is not followed or replaced";
+constexpr char kChangedSinceChecked[] = ": another file took its place after it was checked";
 
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The path of the file that `path` leads to through symbolic links (the path
-// itself when it is none, or names nothing yet), or nothing with errno set.
-std::optional<std::string> FollowLinks(std::string path) {
-  for (int hops = 0; hops <= kMostLinks; ++hops) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) return std::nullopt;
-    target.resize(static_cast<std::size_t>(length));
-    path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+CommitOutcome OutcomeOf(kernel::CommitResult result) {
+  switch (result) {
+    case kernel::CommitResult::kDone:
+      return CommitOutcome::kDone;
+    case kernel::CommitResult::kPlacedNotSynced:
+      return CommitOutcome::kPlacedNotSynced;
+    case kernel::CommitResult::kNameTaken:
+      return CommitOutcome::kNameTaken;
+    case kernel::CommitResult::kChanged:
+      return CommitOutcome::kChanged;
+    case kernel::CommitResult::kFailed:
+      break;
   }
-  errno = ELOOP;
-  return std::nullopt;
-}
-
-std::string RandomSuffix() {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  static std::atomic<unsigned> sequence{0};
-  unsigned char bytes[6] = {};
-  if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    // The name needs only to be unlikely to be taken; O_EXCL guards it.
-    const unsigned fallback = static_cast<unsigned>(::getpid()) * 7919u + sequence.fetch_add(1);
-    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(fallback >> (4 * i));
-  }
-  std::string suffix;
-  for (const unsigned char byte : bytes) suffix += kAlphabet[byte % (sizeof kAlphabet - 1)];
-  return suffix;
+  return CommitOutcome::kFailed;
 }
 
 }  // namespace
 
-ReplacementFile::ReplacementFile(const std::string& systemPath, const ByteString& failure) {
+ReplacementFile::ReplacementFile(const std::string& systemPath, const ByteString& failure) : systemPath_(systemPath) {
   const auto raise = [&failure](int error) { throw EFCreateError(failure, error); };
-  const std::optional<std::string> target = FollowLinks(systemPath);
-  if (!target) raise(errno);
-  name_ = NameOf(*target);
-  if (name_.empty() || name_ == "." || name_ == "..") raise(EISDIR);
-  folder_ = UniqueFd(::open(FolderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!folder_.Valid()) raise(errno);
+  const std::optional<DestinationState> checked = CheckedState(systemPath);
+  UniqueFd folder;
+  const DestinationState now = LookAtDestination(systemPath, &folder);
+  // Free when checked: still free, or the run is refused, whatever took the
+  // name.
+  if (checked && !checked->nameTaken && now.nameTaken) raise(EEXIST);
+  if (now.followed.refused) throw EFCreateError(failure + kRefusedLink, EACCES);
+  if (now.followed.error != 0) raise(now.followed.error);
+  if (now.error != 0) raise(now.error);
+  if (checked && checked->nameTaken && !checked->SameTarget(now)) {
+    throw EFCreateError(failure + kChangedSinceChecked, 0);
+  }
+  const std::string name = kernel::NameOf(now.followed.path);
+  if (name.empty() || name == "." || name == "..") raise(EISDIR);
 
   // An existing destination: a regular file that we may write and that
   // nobody holds. It is only opened, never changed.
   struct stat existing {};
-  const bool exists = ::fstatat(folder_.Get(), name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-  if (!exists && errno != ENOENT) raise(errno);
-  if (exists) {
-    if (S_ISDIR(existing.st_mode)) raise(EISDIR);
-    heldDestination_ = kernel::OpenAtWithoutFollowing(folder_.Get(), name_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  if (now.file) {
+    heldDestination_ = kernel::OpenAtWithoutFollowing(folder.Get(), name.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
     if (!heldDestination_.Valid()) raise(errno);
     if (::fstat(heldDestination_.Get(), &existing) != 0) raise(errno);
+    if (kernel::FileIdentity{existing.st_dev, existing.st_ino} != *now.file) {
+      throw EFCreateError(failure + kChangedSinceChecked, 0);
+    }
+    if (S_ISDIR(existing.st_mode)) raise(EISDIR);
     if (!S_ISREG(existing.st_mode)) raise(EINVAL);
     if (!kernel::Lock(heldDestination_.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock)) {
       raise(errno == EWOULDBLOCK ? EBUSY : errno);
@@ -94,49 +73,30 @@ ReplacementFile::ReplacementFile(const std::string& systemPath, const ByteString
     if (IsOpenSource(existing.st_dev, existing.st_ino)) raise(EBUSY);
   }
 
-  std::string prefix(1, '.');
-  prefix.append(name_, 0, kLongestNamePart);
-  prefix.append(kTemporaryMarker);
-  for (int attempt = 0; attempt < 100 && !temporary_.Valid(); ++attempt) {
-    temporaryName_ = prefix + RandomSuffix();
-    temporary_ = kernel::OpenAtWithoutFollowing(folder_.Get(), temporaryName_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (!temporary_.Valid() && errno != EEXIST) raise(errno);
-  }
-  if (!temporary_.Valid()) raise(EEXIST);
-
+  if (const int error = file_.Open(folder.Get(), name, now.file); error != 0) raise(error);
   // The replacement takes the place of what was there: same owner, same
   // rights (set after the owner, which would clear set-id bits). A new file
-  // is the user's alone, whatever the umask.
-  bool kept = true;
-  if (exists) {
+  // stays the user's alone, as the writer made it.
+  if (now.file) {
+    const int fd = file_.Descriptor();
     struct stat made {};
-    kept = ::fstat(temporary_.Get(), &made) == 0 &&
-           ((made.st_uid == existing.st_uid && made.st_gid == existing.st_gid) ||
-            ::fchown(temporary_.Get(), existing.st_uid, existing.st_gid) == 0) &&
-           ::fchmod(temporary_.Get(), existing.st_mode & 07777) == 0;
-  } else {
-    kept = ::fchmod(temporary_.Get(), 0600) == 0;
+    const bool kept = ::fstat(fd, &made) == 0 &&
+                      ((made.st_uid == existing.st_uid && made.st_gid == existing.st_gid) ||
+                       ::fchown(fd, existing.st_uid, existing.st_gid) == 0) &&
+                      ::fchmod(fd, existing.st_mode & 07777) == 0;
+    if (!kept) raise(errno);
   }
-  if (!kept) {
-    const int error = errno;
-    (void)::unlinkat(folder_.Get(), temporaryName_.c_str(), 0);
-    raise(error);
-  }
+  writerDescriptor_ = UniqueFd(::fcntl(file_.Descriptor(), F_DUPFD_CLOEXEC, 0));
+  if (!writerDescriptor_.Valid()) raise(errno);
 }
 
-ReplacementFile::~ReplacementFile() {
-  if (!committed_ && folder_.Valid() && !temporaryName_.empty()) {
-    (void)::unlinkat(folder_.Get(), temporaryName_.c_str(), 0);
-  }
-}
-
-UniqueFd ReplacementFile::TakeDescriptor() noexcept { return std::move(temporary_); }
+UniqueFd ReplacementFile::TakeDescriptor() noexcept { return std::move(writerDescriptor_); }
 
 bool ReplacementFile::Commit() noexcept {
-  if (committed_) return false;
-  if (::renameat(folder_.Get(), temporaryName_.c_str(), folder_.Get(), name_.c_str()) != 0) return false;
-  committed_ = true;
-  return SyncToDisk(folder_.Get());
+  const kernel::CommitResult result = file_.Commit();
+  ReportCommit(systemPath_, OutcomeOf(result), file_.Error());
+  if (result == kernel::CommitResult::kNameTaken) errno = EEXIST;
+  return result == kernel::CommitResult::kDone;
 }
 
 }  // namespace cipherdesk::toolkit::detail

@@ -62,6 +62,8 @@ class CliProcess {
   // Feeds the input, collects the output and waits for the exit.
   CliResult Wait();
 
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+
  private:
   pid_t pid_ = -1;
   int in_ = -1;
@@ -69,6 +71,15 @@ class CliProcess {
   int err_ = -1;
   std::string input_;
 };
+
+// Waits until the process `pid` sits in a read(2) of its standard input
+// (where it waits for a password given on it); false if it ends first or
+// does not get there within a minute.
+[[nodiscard]] bool AwaitReadOfStandardInput(pid_t pid);
+
+// Waits until the process `pid` holds an output in progress in `folder`: an
+// unnamed file there, or a ".NAME.cipherdesk-XXXXXX"; false as above.
+[[nodiscard]] bool AwaitOutputInProgress(pid_t pid, const std::filesystem::path& folder);
 
 // Runs to the end.
 [[nodiscard]] CliResult RunCli(const std::filesystem::path& home, const std::vector<std::string>& args,
