@@ -63,6 +63,12 @@ constexpr Forms OwnForms(Say what) {
       return Both("warning: {} is written whole, but its folder could not be synced ({}): after a crash the new file "
        "may be missing",
        "警告：{} 已完整寫入，但無法同步其所在的資料夾（{}）：當機後新檔案可能不見");
+    case Say::kWarning:
+      return Both("warning: {}", "警告：{}");
+    case Say::kContainerNotConfirmed:
+      return Both("your key container could not be opened again to confirm that it holds both key pairs; "
+       "`cipherdesk-cli key show` tells what it holds",
+       "無法再次開啟您的金鑰容器以確認兩組金鑰對都在；`cipherdesk-cli key show` 可顯示其內容");
     case Say::kCiphertextToTerminal:
       return Both("refusing to write ciphertext to a terminal; redirect standard output or name a file",
        "拒絕把密文寫到終端機；請重新導向標準輸出或指定檔案");

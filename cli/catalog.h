@@ -32,6 +32,8 @@ enum class Say {
   kDestinationAppeared,
   kDestinationChanged,
   kFolderNotSynced,
+  kWarning,
+  kContainerNotConfirmed,
   kCiphertextToTerminal,
   kBinaryToTerminal,
   kKeyHeaderWithPassword,

@@ -209,20 +209,24 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
                                                     password.secret ? password.secret->c_str() : nullptr);
   observing.reset();
   progress.reset();  // erased before anything more is said
-  if (!done && check) {
-    switch (check->CommitOutcome()) {
-      case toolkit::DestinationCheck::Outcome::kPlacedNotSynced:
-        Tell(Say::kFolderNotSynced, {destination, SystemReason(check->CommitError())});
-        return kExitSuccess;
-      case toolkit::DestinationCheck::Outcome::kNameTaken:
-        Tell(Say::kDestinationAppeared, {destination});
-        return kExitFailure;
-      case toolkit::DestinationCheck::Outcome::kChanged:
-        Tell(Say::kDestinationChanged, {destination});
-        return kExitFailure;
-      default:
-        break;
-    }
+  const toolkit::DestinationCheck::Outcome committed =
+      check ? check->CommitOutcome() : toolkit::DestinationCheck::Outcome::kNotCommitted;
+  // In place, though its folder could not be synced: a success, with a
+  // warning.
+  const bool placed = done || committed == toolkit::DestinationCheck::Outcome::kPlacedNotSynced;
+  box.Settle(placed);
+  switch (committed) {
+    case toolkit::DestinationCheck::Outcome::kPlacedNotSynced:
+      Tell(Say::kFolderNotSynced, {destination, SystemReason(check->CommitError())});
+      return kExitSuccess;
+    case toolkit::DestinationCheck::Outcome::kNameTaken:
+      Tell(Say::kDestinationAppeared, {destination});
+      return kExitFailure;
+    case toolkit::DestinationCheck::Outcome::kChanged:
+      Tell(Say::kDestinationChanged, {destination});
+      return kExitFailure;
+    default:
+      break;
   }
   if (!done && hintOnFailure) Tell(Say::kNoKeyHeaderHint);
   return done ? kExitSuccess : kExitFailure;
@@ -245,7 +249,14 @@ int RunInit(const CommandOptions& options) {
     ConsoleMessageBox box({}, {options.quiet, true});
     CipherProcedures procedures(box);
     procedures.InitUser();
-    return KeyContainerReady() ? kExitSuccess : kExitFailure;
+    const bool ready = KeyContainerReady();
+    // The setup may have failed on the way and yet left a whole container
+    // (another process finished it, or a lookup failed once): then its
+    // failures were only warnings.
+    const bool said = box.HoldsFailure();
+    box.Settle(ready);
+    if (!ready && !said) Tell(Say::kContainerNotConfirmed);
+    return ready ? kExitSuccess : kExitFailure;
   }, options, true);
 }
 
@@ -305,6 +316,7 @@ int RunTextDecrypt(const CommandOptions& options) {
     CipherProcedures procedures(box);
     if (!procedures.StringDecrypt(hexText->c_str(), output,
                                   password.secret ? password.secret->c_str() : nullptr)) {
+      box.Settle(false);
       if (hintOnFailure) Tell(Say::kNoKeyHeaderHint);
       return kExitFailure;
     }

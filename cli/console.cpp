@@ -51,13 +51,33 @@ void PrintRaisedError(const toolkit::RaisedError& raised) {
 
 }  // namespace
 
+ConsoleMessageBox::~ConsoleMessageBox() {
+  try {
+    Settle(false);
+  } catch (...) {
+    // Nothing more can be said.
+  }
+}
+
+void ConsoleMessageBox::Settle(bool succeeded) {
+  for (const std::string& line : heldFailures_) {
+    PrintError(succeeded ? Text(Say::kWarning, RunLanguage(), {line}) : line);
+  }
+  heldFailures_.clear();
+}
+
 void ConsoleMessageBox::Show(const ByteString& message) {
   const MessageKind kind = KindOf(message);
   if (kind == MessageKind::kFailure && manner_.destination != nullptr &&
       manner_.destination->CommitOutcome() == toolkit::DestinationCheck::Outcome::kPlacedNotSynced) {
     return;
   }
-  if (kind != MessageKind::kFailure && manner_.quiet) return;
+  Settle(kind == MessageKind::kCompletion);
+  if (kind == MessageKind::kFailure) {
+    heldFailures_.push_back(ProcedureLine(message, RunLanguage(), roles_));
+    return;
+  }
+  if (manner_.quiet) return;
   if (kind == MessageKind::kCompletion && !manner_.announceCompletion && RunLanguage() == Language::kEnglish) return;
   if (kind == MessageKind::kCompletion && manner_.holdCompletion) {
     heldCompletion_ = ProcedureLine(message, RunLanguage(), roles_);

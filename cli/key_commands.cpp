@@ -13,6 +13,7 @@
 #include "cli/secret.h"
 #include "crypto/cipher_procedures.h"
 #include "platform/cryptoapi/key_backup.h"
+#include "platform/cryptoapi/new_file_writer.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -41,6 +42,15 @@ std::optional<ContainerLocation> DefaultContainerOrSay() {
   std::optional<ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   if (!location) Tell(Say::kNoDataFolder);
   return location;
+}
+
+// A file the run wrote whose folder could not be synced: written, with a
+// warning. A bare name is a pair file of the container in `folder`.
+void WarnOfUnsyncedFolder(const std::string& folder) {
+  const std::optional<cryptoapi::UnsyncedFolder> unsynced = cryptoapi::TakeUnsyncedFolder();
+  if (!unsynced) return;
+  const std::string file = unsynced->file.find('/') == std::string::npos ? folder + "/" + unsynced->file : unsynced->file;
+  Tell(Say::kFolderNotSynced, {file, SystemReason(unsynced->error)});
 }
 
 bool SameSecret(const Secret& a, const Secret& b) {
@@ -144,6 +154,7 @@ int RunKeyExport(const std::string& out, const PassphraseChoice& choice, Termina
     return kExitFailure;
   }
   Tell(Say::kBackedUp, {location->name, out});
+  WarnOfUnsyncedFolder(cryptoapi::ContainerFolderPath(*location));
   PrintPairs(*pairs);
   return kExitSuccess;
 }
@@ -158,6 +169,7 @@ int RunKeyImport(const std::string& file, const PassphraseChoice& choice, Termin
   switch (report.outcome) {
     case ImportReport::Outcome::Restored:
       Tell(Say::kRestored, {file, location->name, folder});
+      WarnOfUnsyncedFolder(folder);
       PrintPairs(report.backup);
       return kExitSuccess;
     case ImportReport::Outcome::AlreadyHeld:
@@ -183,6 +195,7 @@ int RunKeyImport(const std::string& file, const PassphraseChoice& choice, Termin
 KeyNotes::KeyNotes(bool alwaysHint, bool quiet)
     : alwaysHint_(alwaysHint), quiet_(quiet), readyBefore_(KeyContainerReady()) {
   cryptoapi::ClearKeyRefusal();
+  (void)cryptoapi::TakeUnsyncedFolder();
 }
 
 KeyNotes::~KeyNotes() {
@@ -196,6 +209,9 @@ KeyNotes::~KeyNotes() {
 void KeyNotes::Print() const {
   if (const std::optional<cryptoapi::KeyRefusal> refusal = cryptoapi::LastKeyRefusal()) {
     PrintError(KeyRefusalText(*refusal, RunLanguage()));
+  }
+  if (const std::optional<ContainerLocation> location = cryptoapi::DefaultContainerLocation()) {
+    WarnOfUnsyncedFolder(cryptoapi::ContainerFolderPath(*location));
   }
   if (quiet_ || (!alwaysHint_ && readyBefore_)) return;
   if (!KeyContainerReady()) return;

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/destination_links.h"
@@ -22,6 +24,18 @@ int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 void Reach(PairWriteHook reach, PairWriteStage stage) {
   if (reach != nullptr) reach(stage);
+}
+
+std::mutex unsyncedLock;
+std::optional<UnsyncedFolder> lastUnsynced;
+
+void NoteUnsynced(const std::string& file, int error) {
+  try {
+    const std::lock_guard<std::mutex> guard(unsyncedLock);
+    lastUnsynced = UnsyncedFolder{file, error};
+  } catch (...) {
+    // Only a note: the file is written all the same.
+  }
 }
 
 }  // namespace
@@ -47,7 +61,8 @@ int WriteNewFile(int folder, const std::string& name, std::span<const std::uint8
       return EEXIST;
     case kernel::CommitResult::kPlacedNotSynced:
       Reach(reach, PairWriteStage::Linked);
-      return file.Error();
+      NoteUnsynced(name, file.Error());
+      return 0;
     case kernel::CommitResult::kChanged:
     case kernel::CommitResult::kFailed:
       break;
@@ -60,7 +75,18 @@ int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content)
   if (name.empty() || name == "." || name == "..") return EISDIR;
   const kernel::UniqueFd folder = kernel::OpenFile(kernel::FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
   if (!folder.Valid()) return errno;
-  return WriteNewFile(folder.Get(), name, content);
+  const int error = WriteNewFile(folder.Get(), name, content);
+  if (error == 0) {
+    // Told by its path, which names it better than its name alone.
+    const std::lock_guard<std::mutex> guard(unsyncedLock);
+    if (lastUnsynced && lastUnsynced->file == name) lastUnsynced->file = path;
+  }
+  return error;
+}
+
+std::optional<UnsyncedFolder> TakeUnsyncedFolder() {
+  const std::lock_guard<std::mutex> guard(unsyncedLock);
+  return std::exchange(lastUnsynced, std::nullopt);
 }
 
 }  // namespace cipherdesk::cryptoapi

@@ -163,5 +163,85 @@ TEST_F(CliOutputsTest, OfTwoWritersOfOneNewFileOneWinsAndTheOtherSaysSo) {
   EXPECT_EQ(NamesIn(home_.Root()).size(), 6u + 20u) << "the outputs and nothing else";
 }
 
+// --- Outcomes that say what is true, under failures strace injects ---------
+
+class CliOutcomeTest : public CliOutputsTest {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!StraceWorks(why)) GTEST_SKIP() << why;
+    CliOutputsTest::SetUp();
+  }
+
+  // Runs the program under strace with `faults` (its options).
+  CliResult RunWithFaults(const std::vector<std::string>& faults, const std::vector<std::string>& args,
+                          const std::string& input = "") const {
+    ChildLimits limits;
+    limits.wrapper = {"/usr/bin/env", "strace", "-f", "-qq", "-o", "/dev/null"};
+    limits.wrapper.insert(limits.wrapper.end(), faults.begin(), faults.end());
+    return CliProcess(home_.Root(), args, input, nullptr, locale_, limits).Wait();
+  }
+
+  // Only the sync of the folder that holds the outputs fails.
+  [[nodiscard]] std::vector<std::string> FolderSyncFails() const {
+    return {"-P", home_.Root().string(), "-e", "trace=fsync", "-e", "inject=fsync:error=EIO"};
+  }
+};
+
+// The new file is in place; only its entry may not survive a crash: a
+// success with a warning, the output whole.
+TEST_F(CliOutcomeTest, AFolderSyncThatFailsAfterTheOutputIsInPlaceIsAWarning) {
+  for (const bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing" : "new");
+    if (replacing) WriteFile(PathOf("plain.txt"), "old");
+    const CliResult result = RunWithFaults(
+        FolderSyncFails(), {"decrypt", "--force", "--password-stdin", PathOf("secret.penc"), PathOf("plain.txt")},
+        "pw\n");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "cipherdesk-cli: warning: " + PathOf("plain.txt") +
+                              " is written whole, but its folder could not be synced (Input/output error): after a "
+                              "crash the new file may be missing\n");
+    EXPECT_EQ(ReadFile(PathOf("plain.txt")), "the plaintext");
+    fs::remove(PathOf("plain.txt"));
+  }
+}
+
+// A backup in place whose folder could not be synced is a backup made: the
+// run says so, with the warning, and exits 0, so nobody is led to retry
+// into "exists".
+TEST_F(CliOutcomeTest, ABackupWhoseFolderCouldNotBeSyncedIsMadeWithAWarning) {
+  const CliResult result =
+      RunWithFaults(FolderSyncFails(), {"key", "export", "--passphrase-stdin", "--out", PathOf("keys.backup")},
+                    "a long passphrase\n");
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: warning: " + PathOf("keys.backup") +
+                                    " is written whole, but its folder could not be synced"));
+  EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: backed up both key pairs"));
+  const CliResult imported = Run({"key", "import", "--passphrase-stdin", PathOf("keys.backup")}, "a long passphrase\n");
+  EXPECT_EQ(imported.exitCode, 0) << imported.err;
+}
+
+// A lookup of a key pair that fails once during the key setup, before an
+// encryption that then finds the pair and completes: the setup's line is a
+// warning, not an error with exit 0.
+TEST_F(CliOutcomeTest, ASetupFailureBeforeARunThatCompletesIsAWarning) {
+  // The signature pair file is opened first by the check of the container
+  // before the run, then by the setup.
+  const CliResult result = RunWithFaults(
+      {"-P", "signature.pem", "-e", "trace=openat", "-e", "inject=openat:error=EMFILE:when=2"},
+      {"encrypt", PathOf("secret"), PathOf("secret.enc")});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: warning: error "));
+  for (std::size_t start = 0; start < result.err.size();) {
+    const std::size_t end = result.err.find('\n', start);
+    const std::string line = result.err.substr(start, end - start);
+    EXPECT_TRUE(line.starts_with("cipherdesk-cli: warning: ") || line.starts_with("cipherdesk-cli: encrypted "))
+        << line;
+    start = end + 1;
+  }
+  EXPECT_EQ(openssl::DecryptKeyHeaderData(ReadFile(PathOf("secret.enc")), ContainerFolder() / "exchange.pem"),
+            "the plaintext");
+}
+
 }  // namespace
 }  // namespace cipherdesk::testing

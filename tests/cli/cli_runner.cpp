@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
@@ -86,7 +87,8 @@ CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std:
   Pipe out;
   Pipe err;
   // Prepared before the fork: the child only calls async-signal-safe functions.
-  std::vector<std::string> argv = {CIPHERDESK_CLI_PATH};
+  std::vector<std::string> argv = limits.wrapper;
+  argv.push_back(CIPHERDESK_CLI_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envp = ChildEnvironment(home, locale);
   std::vector<char*> argvPointers = Pointers(argv);
@@ -206,6 +208,18 @@ bool AwaitInProcess(pid_t pid, Found found) {
 }
 
 }  // namespace
+
+bool StraceWorks(std::string& why) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    why = "strace is not installed (scripts/install-deps.sh installs it)";
+    return false;
+  }
+  if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    why = "strace cannot trace here (ptrace is not allowed)";
+    return false;
+  }
+  return true;
+}
 
 bool AwaitReadOfStandardInput(pid_t pid) {
   // /proc/PID/syscall: the number of the call it waits in, then its

@@ -30,6 +30,9 @@ struct CliResult {
 // Limits the child runs under, set before the program starts.
 struct ChildLimits {
   rlim_t addressSpace = RLIM_INFINITY;  // RLIMIT_AS, in bytes
+  // A program that runs the program (its path first, then its arguments;
+  // the program's path and arguments follow), such as strace.
+  std::vector<std::string> wrapper;
 };
 
 // Holds children back until Open(), so that they start at the same moment.
@@ -80,6 +83,10 @@ class CliProcess {
 // Waits until the process `pid` holds an output in progress in `folder`: an
 // unnamed file there, or a ".NAME.cipherdesk-XXXXXX"; false as above.
 [[nodiscard]] bool AwaitOutputInProgress(pid_t pid, const std::filesystem::path& folder);
+
+// Whether strace can trace a program here (it is installed, and ptrace is
+// allowed); `why` says what is missing.
+[[nodiscard]] bool StraceWorks(std::string& why);
 
 // Runs to the end.
 [[nodiscard]] CliResult RunCli(const std::filesystem::path& home, const std::vector<std::string>& args,
