@@ -65,6 +65,15 @@ constexpr Forms OwnForms(Say what) {
        "警告：{} 已完整寫入，但無法同步其所在的資料夾（{}）：當機後新檔案可能不見");
     case Say::kWarning:
       return Both("warning: {}", "警告：{}");
+    case Say::kNoLoginName:
+      return Both("the user database has no entry for your user id {}, or cannot be read: your key container is "
+       "named after your login name, so nothing was done",
+       "使用者資料庫中沒有您的使用者編號 {} 的項目，或無法讀取：您的金鑰容器以登入名稱命名，因此未做任何事");
+    case Say::kNoCryptography:
+      return Both("OpenSSL's providers (legacy, for RC4 and MD5, and default) cannot be loaded, so no key or cipher "
+       "can be used and nothing was done; memory may be short, or OpenSSL's files damaged",
+       "無法載入 OpenSSL 的提供者（legacy，供 RC4 與 MD5 使用，以及 default），因此無法使用任何金鑰或加密，未做任何事；"
+       "可能是記憶體不足，或 OpenSSL 的檔案已損壞");
     case Say::kContainerNotConfirmed:
       return Both("your key container could not be opened again to confirm that it holds both key pairs; "
        "`cipherdesk-cli key show` tells what it holds",
@@ -221,6 +230,8 @@ constexpr Forms OwnForms(Say what) {
       return Both("'{}' holds a key that is not used", "「{}」存放的金鑰不被使用");
     case Say::kContainerUnreadable:
       return Both("cannot read the key container at '{}' (error {})", "無法讀取「{}」的金鑰容器（錯誤 {}）");
+    case Say::kContainerUnreadableBecause:
+      return Both("cannot read the key container at '{}': {}", "無法讀取「{}」的金鑰容器：{}");
     case Say::kEmptyPassphraseForBackup:
       return Both("an empty passphrase would leave the backup unprotected", "空的密語會讓備份毫無保護");
     case Say::kCannotEncryptPair:
@@ -567,6 +578,10 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
     case What::kPairUnused:
       return Text(Say::kPairUnused, language, {problem.file});
     case What::kStoreUnreadable: {
+      if (problem.systemError != 0) {
+        return Text(Say::kContainerUnreadableBecause, language,
+                    {problem.path, SystemReason(problem.systemError, language)});
+      }
       char number[16];
       std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(problem.storeError));
       return Text(Say::kContainerUnreadable, language, {problem.path, number});

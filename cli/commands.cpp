@@ -96,6 +96,8 @@ bool WriteStandardOutput(std::string_view data) {
 // stored pair was refused, and where a container made by this run lies.
 template <typename Steps>
 int Guarded(Steps&& steps, const CommandOptions& options, bool announceContainer = false) {
+  // Every procedure opens the key container, the password form's too.
+  if (!KeyWorkPossible()) return kExitFailure;
   const KeyNotes notes(announceContainer, options.quiet);
   try {
     return steps();

@@ -1,6 +1,7 @@
 #include "cli/key_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "crypto/cipher_procedures.h"
 #include "platform/cryptoapi/key_backup.h"
 #include "platform/cryptoapi/new_file_writer.h"
+#include "platform/cryptoapi/store_location.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -39,6 +41,7 @@ void PrintPairs(const std::vector<PairFacts>& pairs) {
 }
 
 std::optional<ContainerLocation> DefaultContainerOrSay() {
+  if (!KeyWorkPossible()) return std::nullopt;
   std::optional<ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   if (!location) Tell(Say::kNoDataFolder);
   return location;
@@ -106,6 +109,18 @@ std::string StoredPairText(const cryptoapi::StoredPair& pair) {
 std::string_view View(const Secret& secret) { return {secret.c_str(), secret.size()}; }
 
 }  // namespace
+
+bool KeyWorkPossible() {
+  if (!cryptoapi::CryptographyAvailable()) {
+    Tell(Say::kNoCryptography);
+    return false;
+  }
+  if (!cryptoapi::DefaultContainerName()) {
+    Tell(Say::kNoLoginName, {std::to_string(::geteuid())});
+    return false;
+  }
+  return true;
+}
 
 int RunKeyShow() {
   const std::optional<ContainerLocation> location = DefaultContainerOrSay();

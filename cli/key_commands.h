@@ -17,6 +17,11 @@ struct PassphraseChoice {
   bool fromStdin = false;
 };
 
+// Whether keys and ciphers can be used at all: OpenSSL's providers load, and
+// the user has a login name, which names the key container. Otherwise says
+// why, and the command does nothing.
+[[nodiscard]] bool KeyWorkPossible();
+
 [[nodiscard]] int RunKeyShow();
 [[nodiscard]] int RunKeyExport(const std::string& out, const PassphraseChoice& passphrase, Terminal& terminal);
 [[nodiscard]] int RunKeyImport(const std::string& file, const PassphraseChoice& passphrase, Terminal& terminal);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/cryptoapi/new_file_writer.h"
+#include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/store_location.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -88,10 +89,12 @@ std::vector<std::string_view> EncryptedBlocks(std::string_view text) {
 
 std::optional<ContainerLocation> DefaultContainerLocation() {
   std::optional<std::string> dataHome = ResolveDataHome();
-  std::string name = DefaultContainerName();
-  if (!dataHome || !IsSafeContainerName(name)) return std::nullopt;
-  return ContainerLocation{std::move(*dataHome), std::move(name)};
+  std::optional<std::string> name = DefaultContainerName();
+  if (!dataHome || !name || !IsSafeContainerName(*name)) return std::nullopt;
+  return ContainerLocation{std::move(*dataHome), std::move(*name)};
 }
+
+bool CryptographyAvailable() { return Backend() != nullptr; }
 
 const char* PairKindName(PairKind kind) { return kind == PairKind::Signature ? "signature" : "exchange"; }
 
@@ -99,6 +102,7 @@ BackupProblem StoreProblem(DWORD error, const ContainerLocation& location, PairK
   BackupProblem problem = PairProblem(What::kStoreUnreadable, ContainerFolderPath(location), kind);
   problem.file = problem.path + "/" + PairFileName(kind);
   problem.storeError = error;
+  if (error == NTE_FAIL || error == NTE_NO_MEMORY) problem.systemError = LastStoreSystemError();
   switch (error) {
     case NTE_BAD_KEYSET:
       problem.what = What::kNoContainer;
@@ -201,6 +205,11 @@ ImportReport ImportBackup(const ContainerLocation& location, const std::string& 
     KeyDerivationCost tooCostly;
     pairs[i] = RsaKeyPair::FromEncryptedPem(blocks[i], passphrase, &unusable, &tooCostly);
     if (!pairs[i]) {
+      if (unusable.outOfMemory) {
+        // Neither a wrong passphrase nor damage: the backup may be sound.
+        report.problem = SystemProblem(What::kCannotReadBackup, path, ENOMEM);
+        return report;
+      }
       What what = What::kCannotDecryptPair;
       if (!unusable.algorithm.empty()) what = What::kBackupPairUnusable;
       if (tooCostly.kind != KeyDerivationCost::Kind::kNone) what = What::kBackupPairTooCostly;

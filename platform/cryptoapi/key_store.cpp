@@ -27,8 +27,10 @@ using kernel::UniqueFd;
 constexpr std::size_t kMaxPairFileBytes = 64 * 1024;
 
 thread_local std::optional<KeyRefusal> lastKeyRefusal;
+thread_local int lastSystemError = 0;
 
 DWORD StoreErrorFromErrno(int error, DWORD whenMissing) {
+  lastSystemError = error;
   switch (error) {
     case ENOENT:
       return whenMissing;
@@ -98,13 +100,14 @@ Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, 
   // limit tells an over-long file.
   SecretBytes pem(kMaxPairFileBytes + 1);
   const ssize_t got = kernel::ReadFull(file.Get(), pem.data(), pem.size());
-  if (got < 0) return Failure{NTE_FAIL};
+  if (got < 0) return Failure{StoreErrorFromErrno(errno, NTE_FAIL)};
   const auto filled = static_cast<std::size_t>(got);
   if (filled > kMaxPairFileBytes) return Failure{NTE_KEYSET_ENTRY_BAD};
   UnusableKey unusable;
   std::optional<RsaKeyPair> pair =
       RsaKeyPair::FromPem(std::string_view(reinterpret_cast<const char*>(pem.data()), filled), &unusable);
   if (pair) return *pair;
+  if (unusable.outOfMemory) return Failure{StoreErrorFromErrno(ENOMEM, NTE_FAIL)};
   if (unusable.algorithm.empty()) return Failure{NTE_KEYSET_ENTRY_BAD};
   // Read, but weak or of another kind: the procedures see a bad key, and the
   // reason waits for whoever can show it.
@@ -153,6 +156,8 @@ std::string Describe(const KeyRefusal& refusal) {
 std::optional<KeyRefusal> LastKeyRefusal() { return lastKeyRefusal; }
 
 void ClearKeyRefusal() { lastKeyRefusal.reset(); }
+
+int LastStoreSystemError() { return lastSystemError; }
 
 const char* PairFileName(PairKind kind) {
   return kind == PairKind::Signature ? "signature.pem" : "exchange.pem";

@@ -22,6 +22,9 @@ namespace cipherdesk::cryptoapi {
 struct UnusableKey {
   std::string algorithm;  // "RSA", "EC", ...
   unsigned bits = 0;
+  // Not read at all because memory ran out on the way (algorithm is then
+  // empty): the data may well be sound.
+  bool outOfMemory = false;
 
   // What it is and why it is refused, e.g. "an RSA key of 1024 bits, too
   // weak: at least 2048 bits are required".

@@ -29,7 +29,9 @@ std::int32_t BufferedFileReader::Position() const noexcept {
 
 std::int32_t BufferedFileReader::Size() const noexcept {
   const std::int32_t position = Position();
-  if (size_ > position) return size_;
+  // A file that ended before its reported length (sysfs reports 4096 and
+  // holds a line) ends where its data does.
+  if (size_ > position && !atEnd_) return size_;
   if (next_ == end_ && !failed_) static_cast<void>(Refill());
   if (failed_ && next_ == end_) return position + 1;  // positions stop below INT32_MAX
   return static_cast<std::int32_t>(
@@ -50,6 +52,7 @@ std::int32_t BufferedFileReader::Read(void* buffer, std::int32_t count) noexcept
         // Large requests go straight into the caller's buffer.
         const ssize_t got = readAhead_.ReadSome(out + copied, rest);
         if (got < 0) failed_ = true;
+        atEnd_ = got == 0;
         if (got <= 0) break;
         fileOffset_ += got;
         copied += static_cast<std::size_t>(got);
@@ -68,6 +71,7 @@ std::int32_t BufferedFileReader::Read(void* buffer, std::int32_t count) noexcept
 bool BufferedFileReader::Refill() const noexcept {
   const ssize_t got = readAhead_.ReadSome(buffer_.get(), kReadAhead);
   if (got < 0) failed_ = true;
+  atEnd_ = got == 0;
   if (got <= 0) return false;
   next_ = 0;
   end_ = static_cast<std::size_t>(got);

@@ -7,8 +7,8 @@
 // the size must never claim the end before the data ends. Many sources
 // report a length that is not what they hold: /proc and sysfs files (0 or
 // 4096), files that grow while read, pipes (0). Size() therefore is the
-// file's reported length while the position is below it, and beyond it
-// looks ahead: it reads the next bytes into the buffer and counts them, so
+// file's reported length while the position is below it and the file has
+// not ended there (a read gave its end of file), and beyond it looks ahead: it reads the next bytes into the buffer and counts them, so
 // that it equals the position exactly when the end of the file has been
 // reached. A read that fails while looking ahead makes Size() exceed the
 // position, so the loop's next Read reports the failure instead of the
@@ -55,6 +55,7 @@ class BufferedFileReader {
   mutable std::int64_t fileOffset_ = 0;  // the descriptor's offset: just past buffer_'s bytes
   mutable std::int32_t size_;            // the reported length, as last seen
   mutable bool failed_ = false;          // a read failed
+  mutable bool atEnd_ = false;           // the last read met the end of the file
   bool regular_;
   std::int32_t largestPosition_;
 };
