@@ -56,6 +56,8 @@ DestinationState LookAtDestination(const std::string& systemPath, kernel::Unique
   state.folder = kernel::FileIdentity{folderStatus.st_dev, folderStatus.st_ino};
   state.file = kernel::IdentityAt(folder.Get(), kernel::NameOf(state.followed.path).c_str());
   if (!state.file && errno != ENOENT) state.error = errno;
+  // A file that appeared between the looks has the name too.
+  state.nameTaken = state.nameTaken || state.file.has_value();
   if (folderOut != nullptr) *folderOut = std::move(folder);
   return state;
 }

@@ -45,7 +45,7 @@ ReplacementFile::ReplacementFile(const std::string& systemPath, const ByteString
   const DestinationState now = LookAtDestination(systemPath, &folder);
   // Free when checked: still free, or the run is refused, whatever took the
   // name.
-  if (checked && !checked->nameTaken && now.nameTaken) raise(EEXIST);
+  if (checked && !checked->nameTaken && (now.nameTaken || now.file)) raise(EEXIST);
   if (now.followed.refused) throw EFCreateError(failure + kRefusedLink, EACCES);
   if (now.followed.error != 0) raise(now.followed.error);
   if (now.error != 0) raise(now.error);
