@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libx11-dev fonts-wqy-zenhei
   xvfb xauth xdotool xclip imagemagick openbox x11-utils
   desktop-file-utils appstream lintian man-db
+  strace
 )
 
 missing=()
