@@ -1,11 +1,14 @@
 #include "app/Unit1.h"
 
+#include <QAbstractScrollArea>
+#include <QPlainTextEdit>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/kernel/codepage950.h"
 #include "platform/toolkit/errors.h"
-#include "platform/toolkit/widgets/transfer_progress.h"
+#include "platform/widgets/transfer_progress.h"
 #include "text/hex_codec.h"
 
 TForm1* Form1 = nullptr;
@@ -37,7 +40,7 @@ const ByteString& RestoredMessage() {
 
 }  // namespace
 
-TForm1::TForm1(TApplication* owner) : TForm(owner), cipherdesk::CipherProcedures(messageDialog_) {
+TForm1::TForm1(TApplication* owner) : TForm(owner), cipherdesk::CipherProcedures(procedureMessages_) {
   LoadDescription(QString::fromLatin1(kDescription),
                   {
                       {"Button1Click", [this](TObject* sender) { Button1Click(sender); }},
@@ -57,6 +60,9 @@ TForm1::TForm1(TApplication* owner) : TForm(owner), cipherdesk::CipherProcedures
   Button4 = Control<TButton>("Button4");
   Button5 = Control<TButton>("Button5");
   Button6 = Control<TButton>("Button6");
+  fileDrop_ = std::make_unique<cipherdesk::widgets::FileDrop>(
+      this, std::vector<QAbstractScrollArea*>{Memo1->Editor(), Memo2->Editor(), Memo3->Editor()},
+      [this](const ByteString& dropped) { EncryptAndRestore(dropped); });
 }
 
 template <class T>
@@ -85,7 +91,10 @@ void TForm1::Button2Click(TObject* /*Sender*/) {
 // "任何檔案加解密 , 巡迴測試": a picked file F to F.EnCrypt and back to F.DeCrypt.
 void TForm1::Button3Click(TObject* /*Sender*/) {
   if (!OpenDialog1->Execute()) return;
-  const ByteString picked = OpenDialog1->FileName();
+  EncryptAndRestore(OpenDialog1->FileName());
+}
+
+void TForm1::EncryptAndRestore(const ByteString& picked) {
   const ByteString encrypted = picked + kEncryptedSuffix;
   const ByteString decrypted = picked + kDecryptedSuffix;
   // A Cancel in the first half raises EAbort, which ends the command: the

@@ -3,21 +3,29 @@
 // six click handlers bound to them by name, and the cryptographic procedures
 // and the hex codec as members of the window.
 
+#include <memory>
+
 #include "crypto/cipher_procedures.h"
+#include "crypto/procedure_messages.h"
 #include "platform/toolkit/byte_string.h"
-#include "platform/toolkit/widgets/controls.h"
-#include "platform/toolkit/widgets/form.h"
-#include "platform/toolkit/widgets/message_dialog.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/file_drop.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/memo.h"
+#include "platform/widgets/message_dialog.h"
+#include "platform/widgets/open_dialog.h"
 
 class TApplication;
 
-// The procedures keep a reference to the message box they speak through, so
-// the box has to exist before them and outlive them. A member of the window
-// would be made after every base; held in a base of its own, placed before
-// the procedures, it is constructed before them and destroyed after them.
+// The procedures keep a reference to what they speak through, so the
+// message box has to exist before them and outlive them. A member of the
+// window would be made after every base; held in a base of its own, placed
+// before the procedures, it is constructed before them and destroyed after
+// them. The procedures' messages reach the box as the system's exact texts.
 class TForm1MessageBox {
  protected:
   MessageDialog messageDialog_;
+  cipherdesk::SystemTextMessages procedureMessages_{messageDialog_};
 };
 
 // The QObject-derived base comes first, as moc requires of a class with
@@ -56,10 +64,18 @@ class TForm1 : public TForm, private TForm1MessageBox, public cipherdesk::Cipher
   void WatchedFileEncrypt(const char* sourcePath, const char* destinationPath);
   void WatchedFileDecrypt(const char* sourcePath, const char* destinationPath);
 
+  // The any-file command once its file F is known: F to F.EnCrypt, back to
+  // F.DeCrypt, and the final message.
+  void EncryptAndRestore(const ByteString& picked);
+
   // The control `name` of the description; raises Exception when the
   // description lacks it, so a broken resource stops the start-up clearly.
   template <class T>
   [[nodiscard]] T* Control(const char* name) const;
+
+  // Files dropped onto the window run the any-file command, as if picked in
+  // its dialog.
+  std::unique_ptr<cipherdesk::widgets::FileDrop> fileDrop_;
 };
 
 // The main window, set when the application creates it.

@@ -11,7 +11,7 @@
 #include "platform/kernel/interrupt_cleanup.h"
 #include "platform/kernel/process_privacy.h"
 #include "platform/toolkit/errors.h"
-#include "platform/toolkit/widgets/application.h"
+#include "platform/widgets/application.h"
 
 int main(int argc, char** argv) {
   // Answered before anything needs a display, so that packagers and scripts

@@ -1,8 +1,8 @@
 #pragma once
 // Everything the command line says goes through here, so it keeps one rule:
 // every message is one line "cipherdesk-cli: TEXT" on standard error, UTF-8,
-// in the run's language (the procedures' messages too, translated from their
-// ids in English). Standard output carries only the commands' results.
+// in the run's language (the procedures' messages too, rendered from their
+// ids). Standard output carries only the commands' results.
 
 #include <optional>
 #include <string>
@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "cli/catalog.h"
-#include "platform/toolkit/byte_string.h"
+#include "crypto/procedure_messages.h"
 #include "platform/toolkit/destination_check.h"
-#include "platform/toolkit/message_box.h"
 
 namespace cipherdesk::cli {
 
@@ -20,8 +19,9 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// The message box of the command line: prints the procedures' messages.
-class ConsoleMessageBox final : public MessageBox {
+// The message box of the command line: prints the procedures' messages,
+// each from its id in the catalog's words.
+class ConsoleMessageBox final : public ProcedureMessages {
  public:
   struct Manner {
     bool quiet = false;               // nothing but failures
@@ -46,7 +46,7 @@ class ConsoleMessageBox final : public MessageBox {
   // (the key setup's failure before a procedure that completed anyway):
   // then it is said as a warning, else as an error. Whatever comes next
   // settles it: a completion as a warning, anything else as an error.
-  void Show(const ByteString& message) override;
+  void Show(const messages::Message& message) override;
 
   // Says the completion held back, if there is one.
   void ReleaseCompletion();

@@ -12,16 +12,18 @@ constexpr std::uint32_t kLongestBlob = cryptoapi::kSimpleBlobHeaderBytes + 16384
 
 }  // namespace
 
-bool LooksLikeKeyHeader(std::span<const std::uint8_t> start) {
-  if (start.size() < kSniffedBytes) return false;
+bool LooksLikeKeyHeader(std::span<const std::uint8_t> start) { return KeyBlobLength(start) != 0; }
+
+std::uint32_t KeyBlobLength(std::span<const std::uint8_t> start) {
+  if (start.size() < kSniffedBytes) return 0;
   const std::uint32_t length = static_cast<std::uint32_t>(start[0]) | static_cast<std::uint32_t>(start[1]) << 8 |
                                static_cast<std::uint32_t>(start[2]) << 16 |
                                static_cast<std::uint32_t>(start[3]) << 24;
-  if (length < kShortestBlob || length > kLongestBlob) return false;
+  if (length < kShortestBlob || length > kLongestBlob) return 0;
   const auto header = start.subspan(4, cryptoapi::kSimpleBlobHeaderBytes);
   // The provider writes the reserved field as zero; checking it too makes a
   // chance match of random data rarer still.
-  return cryptoapi::CheckSimpleBlobHeader(header) == 0 && header[2] == 0 && header[3] == 0;
+  return cryptoapi::CheckSimpleBlobHeader(header) == 0 && header[2] == 0 && header[3] == 0 ? length : 0;
 }
 
 }  // namespace cipherdesk::cli

@@ -20,4 +20,7 @@ inline constexpr std::size_t kSniffedBytes = 16;
 // begins with a plausible key header.
 [[nodiscard]] bool LooksLikeKeyHeader(std::span<const std::uint8_t> start);
 
+// The key blob's length N that a plausible key header gives; 0 otherwise.
+[[nodiscard]] std::uint32_t KeyBlobLength(std::span<const std::uint8_t> start);
+
 }  // namespace cipherdesk::cli

@@ -16,8 +16,11 @@
 #include <string>
 
 #include "platform/toolkit/errors.h"
-#include "platform/toolkit/widgets/application.h"
-#include "platform/toolkit/widgets/form.h"
+#include "platform/widgets/application.h"
+#include "platform/widgets/button.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/memo.h"
+#include "platform/widgets/open_dialog.h"
 
 namespace {
 

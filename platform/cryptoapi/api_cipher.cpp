@@ -10,9 +10,11 @@ using namespace cipherdesk::cryptoapi;
 
 namespace {
 
-// The final flag changes nothing: the keystream runs on, so consecutive
-// chunks are never enciphered with the same keystream.
-DWORD Transform(HCRYPTKEY hKey, HCRYPTHASH hHash, DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen,
+// Under our own keys the final flag changes nothing: the keystream runs on,
+// so consecutive chunks are never enciphered with the same keystream. Keys
+// made under the platform's rules start it again after a final call, as the
+// platform's providers do.
+DWORD Transform(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL final, DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen,
                 const DWORD* bufferBytes) {
   const std::shared_ptr<SessionKey> key = Handles().Find<SessionKey>(hKey);
   if (!key) return Handles().Find<PairKey>(hKey) ? NTE_BAD_KEY : ERROR_INVALID_HANDLE;
@@ -21,18 +23,19 @@ DWORD Transform(HCRYPTKEY hKey, HCRYPTHASH hHash, DWORD dwFlags, BYTE* pbData, D
   if (pdwDataLen == nullptr || (pbData == nullptr && *pdwDataLen != 0)) return ERROR_INVALID_PARAMETER;
   if (bufferBytes != nullptr && *pdwDataLen > *bufferBytes) return ERROR_MORE_DATA;
   // RC4 output is as long as its input: *pdwDataLen stays as it is.
-  return key->Apply({pbData, *pdwDataLen}) ? 0 : NTE_FAIL;
+  return key->Apply({pbData, *pdwDataLen}, final != FALSE) ? 0 : NTE_FAIL;
 }
 
 }  // namespace
 
-BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL /*Final*/, DWORD dwFlags, BYTE* pbData,
+BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData,
                   DWORD* pdwDataLen, DWORD dwBufLen) {
   return RunOperation("CryptEncrypt",
-                      [&] { return Transform(hKey, hHash, dwFlags, pbData, pdwDataLen, &dwBufLen); });
+                      [&] { return Transform(hKey, hHash, Final, dwFlags, pbData, pdwDataLen, &dwBufLen); });
 }
 
-BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL /*Final*/, DWORD dwFlags, BYTE* pbData,
+BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData,
                   DWORD* pdwDataLen) {
-  return RunOperation("CryptDecrypt", [&] { return Transform(hKey, hHash, dwFlags, pbData, pdwDataLen, nullptr); });
+  return RunOperation("CryptDecrypt",
+                      [&] { return Transform(hKey, hHash, Final, dwFlags, pbData, pdwDataLen, nullptr); });
 }

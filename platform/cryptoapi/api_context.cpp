@@ -8,6 +8,7 @@
 #include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/operation.h"
 #include "platform/cryptoapi/store_location.h"
+#include "platform/cryptoapi/unnamed_provider.h"
 
 using namespace cipherdesk::cryptoapi;
 
@@ -33,7 +34,9 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     ContainerLocation container{std::move(*dataHome), std::move(*name)};
     const DWORD error = dwFlags == CRYPT_NEWKEYSET ? CreateContainer(container) : CheckContainer(container);
     if (error != 0) return error;
-    const HCRYPTPROV handle = Handles().Add(std::make_shared<ProviderContext>(ProviderContext{std::move(container)}));
+    const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;
+    const HCRYPTPROV handle =
+        Handles().Add(std::make_shared<ProviderContext>(ProviderContext{std::move(container), rules}));
     if (handle == 0) return NTE_NO_MEMORY;
     *phProv = handle;
     return 0;

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "platform/cryptoapi/blob_unwrapping.h"
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/handle_table.h"
 #include "platform/cryptoapi/operation.h"
@@ -10,9 +11,6 @@
 using namespace cipherdesk::cryptoapi;
 
 namespace {
-
-// Shortest session key a SIMPLEBLOB may carry: 40 bits, the old export limit.
-constexpr std::size_t kMinImportedKeyBytes = 5;
 
 // The pair that wraps or unwraps: a pair handle, or NTE_BAD_KEY for 0 and
 // session keys, ERROR_INVALID_HANDLE for anything that is not a key.
@@ -66,14 +64,17 @@ BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYP
     const std::span<const std::uint8_t> blob(pbData, dwDataLen);
     if (const DWORD error = CheckSimpleBlobHeader(blob); error != 0) return error;
 
-    Outcome<RsaKeyPair> unwrapping =
-        hPubKey == 0 ? LoadPair(provider->container, PairKind::Exchange) : WrappingPair(hPubKey);
-    if (!unwrapping.ok()) return unwrapping.error();
-    if (blob.size() != kSimpleBlobHeaderBytes + unwrapping.value().ModulusBytes()) return NTE_BAD_LEN;
-
-    const std::optional<SecretBytes> key = unwrapping.value().DecryptPkcs1(BigEndianWrappedKey(blob));
-    if (!key || key->size() < kMinImportedKeyBytes || key->size() > SessionKey::kMaxKeyBytes) return NTE_BAD_DATA;
-    std::shared_ptr<SessionKey> sessionKey = SessionKey::Create(*key, (dwFlags & CRYPT_EXPORTABLE) != 0);
+    Outcome<UnwrappedKey> unwrapped = Failure{NTE_BAD_KEY};
+    if (hPubKey == 0) {
+      unwrapped = UnwrapSimpleBlob(provider->container, blob);
+    } else {
+      Outcome<RsaKeyPair> pair = WrappingPair(hPubKey);
+      if (!pair.ok()) return pair.error();
+      unwrapped = UnwrapWithPair(pair.value(), blob);
+    }
+    if (!unwrapped.ok()) return unwrapped.error();
+    std::shared_ptr<SessionKey> sessionKey =
+        SessionKey::Create(unwrapped.value().key, (dwFlags & CRYPT_EXPORTABLE) != 0, unwrapped.value().rules);
     if (!sessionKey) return NTE_FAIL;
     const HCRYPTKEY handle = Handles().Add(std::move(sessionKey));
     if (handle == 0) return NTE_NO_MEMORY;

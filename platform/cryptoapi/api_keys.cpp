@@ -3,6 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/cryptoapi/cryptoapi.h"
@@ -15,7 +16,6 @@ using namespace cipherdesk::cryptoapi;
 namespace {
 
 constexpr DWORD kKeyFlagsMask = 0xFFFF;
-constexpr DWORD kRc4KeyBits = 128;
 
 std::optional<PairKind> PairKindOf(DWORD whichPair) {
   if (whichPair == AT_KEYEXCHANGE) return PairKind::Exchange;
@@ -42,19 +42,22 @@ DWORD AddPair(PairKind kind, Outcome<RsaKeyPair> pair, HCRYPTKEY* phKey) {
   return AddKey(std::make_shared<PairKey>(PairKey{kind, std::move(pair.value())}), phKey);
 }
 
-DWORD AddSessionKey(std::span<const std::uint8_t> key, bool exportable, HCRYPTKEY* phKey) {
-  std::shared_ptr<SessionKey> sessionKey = SessionKey::Create(key, exportable);
+DWORD KeyBits(const Rc4KeyRules& rules) { return static_cast<DWORD>(rules.keyBytes * 8); }
+
+DWORD AddSessionKey(std::span<const std::uint8_t> key, bool exportable, const Rc4KeyRules& rules,
+                    HCRYPTKEY* phKey) {
+  std::shared_ptr<SessionKey> sessionKey = SessionKey::Create(key, exportable, rules);
   if (!sessionKey) return NTE_FAIL;
   return AddKey(std::move(sessionKey), phKey);
 }
 
-DWORD GenerateSessionKey(bool exportable, HCRYPTKEY* phKey) {
-  std::array<std::uint8_t, kRc4KeyBits / 8> key{};
-  if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1) {
+DWORD GenerateSessionKey(bool exportable, const Rc4KeyRules& rules, HCRYPTKEY* phKey) {
+  std::array<std::uint8_t, SessionKey::kMaxKeyBytes> key{};
+  if (rules.keyBytes > key.size() || RAND_bytes(key.data(), static_cast<int>(rules.keyBytes)) != 1) {
     ERR_clear_error();
     return NTE_FAIL;
   }
-  const DWORD error = AddSessionKey(key, exportable, phKey);
+  const DWORD error = AddSessionKey(std::span(key.data(), rules.keyBytes), exportable, rules, phKey);
   WipeMemory(key.data(), key.size());
   return error;
 }
@@ -78,8 +81,8 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
     if (!provider) return ERROR_INVALID_HANDLE;
     if (phKey == nullptr) return ERROR_INVALID_PARAMETER;
     if (Algid == CALG_RC4) {
-      if (!KeyFlagsAllowed(dwFlags, kRc4KeyBits)) return NTE_BAD_FLAGS;
-      return GenerateSessionKey((dwFlags & CRYPT_EXPORTABLE) != 0, phKey);
+      if (!KeyFlagsAllowed(dwFlags, KeyBits(provider->rc4Rules))) return NTE_BAD_FLAGS;
+      return GenerateSessionKey((dwFlags & CRYPT_EXPORTABLE) != 0, provider->rc4Rules, phKey);
     }
     const std::optional<PairKind> kind = PairKindOf(Algid);
     if (!kind) return NTE_BAD_ALGID;
@@ -90,18 +93,22 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
 
 BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTHASH hBaseData, DWORD dwFlags, HCRYPTKEY* phKey) {
   return RunOperation("CryptDeriveKey", [&]() -> DWORD {
-    if (!Handles().Find<ProviderContext>(hProv)) return ERROR_INVALID_HANDLE;
+    const std::shared_ptr<ProviderContext> provider = Handles().Find<ProviderContext>(hProv);
+    if (!provider) return ERROR_INVALID_HANDLE;
     if (phKey == nullptr) return ERROR_INVALID_PARAMETER;
     if (Algid != CALG_RC4) return NTE_BAD_ALGID;
     if (hBaseData == 0) return NTE_BAD_HASH;
     const std::shared_ptr<HashObject> hash = Handles().Find<HashObject>(hBaseData);
     if (!hash) return ERROR_INVALID_HANDLE;
-    if (!KeyFlagsAllowed(dwFlags, kRc4KeyBits)) return NTE_BAD_FLAGS;
-    // The key is the 16 digest bytes themselves, nothing added, so that
-    // anyone with the password can check the ciphertext with common tools.
+    const Rc4KeyRules& rules = provider->rc4Rules;
+    if (!KeyFlagsAllowed(dwFlags, KeyBits(rules))) return NTE_BAD_FLAGS;
+    // The key is the first digest bytes themselves (all 16 of them under our
+    // rules), nothing added but the rules' zero salt, so that anyone with the
+    // password can check the ciphertext with common tools.
     Outcome<Md5Hash::Digest> digest = hash->Value();
     if (!digest.ok()) return digest.error();
-    const DWORD error = AddSessionKey(digest.value(), (dwFlags & CRYPT_EXPORTABLE) != 0, phKey);
+    const DWORD error = AddSessionKey(std::span(digest.value().data(), std::min(rules.keyBytes, digest.value().size())),
+                                      (dwFlags & CRYPT_EXPORTABLE) != 0, rules, phKey);
     WipeMemory(digest.value().data(), digest.value().size());
     return error;
   });

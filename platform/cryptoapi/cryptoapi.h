@@ -12,7 +12,11 @@
 // One provider, PROV_RSA_FULL, answers both MS_DEF_PROV_A and no name. Key
 // pairs are RSA-3072 (e = 65537) kept in a per-user key store
 // ($XDG_DATA_HOME/cipherdesk/keys/<container>/{signature,exchange}.pem, see
-// key_store.h); session keys are 128-bit RC4; hashes are MD5.
+// key_store.h); session keys are 128-bit RC4; hashes are MD5. A run may have
+// a context that names no provider answered as the platform's own default or
+// Base provider would (unnamed_provider.h), for the platform's password data.
+// CryptImportKey also opens blobs wrapped for the container's decrypt-only
+// keys, the platform's way (blob_unwrapping.h).
 //
 // Error numbers beyond the obvious ones:
 //   CryptAcquireContextA  another provider name NTE_KEYSET_NOT_DEF, another type
@@ -25,8 +29,10 @@
 //                         non-regular pair file NTE_KEYSET_ENTRY_BAD; a pair file
 //                         holding a key that is not RSA or has under 2048 bits
 //                         NTE_BAD_KEY (key_store.h keeps the reason); I/O NTE_FAIL
-//   CryptImportKey        blob under 12 bytes NTE_BAD_LEN; unwrapping fails or
-//                         yields a key outside 5..16 bytes NTE_BAD_DATA
+//   CryptImportKey        blob under 12 bytes NTE_BAD_LEN; no key of the
+//                         container as long as the wrapped key NTE_BAD_LEN;
+//                         unwrapping fails or yields a key of another length
+//                         NTE_BAD_DATA
 
 #include <cstdint>
 
@@ -103,8 +109,10 @@ BOOL CryptDestroyKey(HCRYPTKEY hKey);
                                      DWORD* pdwDataLen, DWORD dwFlags);
 BOOL CryptDestroyHash(HCRYPTHASH hHash);
 
-// RC4 in place. The keystream of a key handle runs on from one call to the
-// next, whatever the final flag says; a new handle starts at its beginning.
+// RC4 in place. The keystream of one of our keys runs on from one call to
+// the next, whatever the final flag says; a key made under the platform's
+// rules starts it again after a call with Final = TRUE, as the platform's
+// providers do. A new handle starts at its beginning.
 [[nodiscard]] BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags,
                                 BYTE* pbData, DWORD* pdwDataLen, DWORD dwBufLen);
 [[nodiscard]] BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags,

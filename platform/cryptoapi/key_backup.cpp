@@ -18,8 +18,10 @@ namespace {
 constexpr PairKind kKinds[2] = {PairKind::Signature, PairKind::Exchange};
 constexpr std::string_view kBegin = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
 constexpr std::string_view kEnd = "-----END ENCRYPTED PRIVATE KEY-----";
-// Two blocks of 16384-bit keys are about 25 KiB; anything far larger is not
-// a backup of ours.
+constexpr std::string_view kBackupFirstLine = "# cipherdesk key backup";
+// Two blocks of 16384-bit keys are about 25 KiB, and a decrypt-only key of
+// the platform's well under 2 KiB; anything far larger is not a backup of
+// ours, nor a single key.
 constexpr std::size_t kMaxBackupBytes = 256 * 1024;
 
 PairFacts FactsOf(PairKind kind, const RsaKeyPair& pair) {
@@ -47,26 +49,8 @@ BackupProblem PairProblem(What what, std::string path, PairKind kind) {
   return problem;
 }
 
-// The whole file, or nullopt with `problem` set.
-std::optional<std::string> ReadBackupFile(const std::string& path, BackupProblem& problem) {
-  const kernel::UniqueFd file = kernel::OpenFile(path.c_str(), O_RDONLY | O_NOCTTY);
-  if (!file.Valid()) {
-    problem = SystemProblem(What::kCannotOpenBackup, path, errno);
-    return std::nullopt;
-  }
-  // One byte more than the limit tells an over-long file.
-  std::string content(kMaxBackupBytes + 1, '\0');
-  const ssize_t got = kernel::ReadFull(file.Get(), content.data(), content.size());
-  if (got < 0) {
-    problem = SystemProblem(What::kCannotReadBackup, path, errno);
-    return std::nullopt;
-  }
-  if (static_cast<std::size_t>(got) > kMaxBackupBytes) {
-    problem = Problem(What::kBackupTooLarge, path);
-    return std::nullopt;
-  }
-  content.resize(static_cast<std::size_t>(got));
-  return content;
+std::string_view AsText(const SecretBytes& content) {
+  return {reinterpret_cast<const char*>(content.data()), content.size()};
 }
 
 // The encrypted blocks in order, each from its BEGIN line to its END line.
@@ -143,8 +127,28 @@ std::optional<std::vector<PairFacts>> DescribePairs(const ContainerLocation& loc
   return facts;
 }
 
+KeyFacts FactsOf(const RsaKeyPair& key) { return KeyFacts{"RSA", key.Bits(), key.Fingerprint()}; }
+
+std::optional<std::vector<KeyFacts>> DescribeDecryptOnlyKeys(const ContainerLocation& location,
+                                                            BackupProblem& problem) {
+  Outcome<DecryptOnlyKeys> kept = LoadDecryptOnlyKeys(location);
+  if (!kept.ok()) {
+    problem = StoreProblem(kept.error(), location, PairKind::Exchange);
+    return std::nullopt;
+  }
+  if (!kept.value().unreadable.empty()) {
+    problem = Problem(What::kDecryptOnlyUnreadable);
+    problem.file = kept.value().unreadable.front();
+    return std::nullopt;
+  }
+  std::vector<KeyFacts> facts;
+  for (const DecryptOnlyKey& key : kept.value().keys) facts.push_back(FactsOf(key.key));
+  return facts;
+}
+
 std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& location, std::string_view passphrase,
-                                                   const std::string& path, BackupProblem& problem) {
+                                                   const std::string& path, BackupProblem& problem,
+                                                   std::vector<KeyFacts>* decryptOnly) {
   if (passphrase.empty()) {
     problem = Problem(What::kEmptyPassphrase);
     return std::nullopt;
@@ -165,14 +169,41 @@ std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& loca
     blocks += *pem;
     facts.push_back(FactsOf(kind, pair.value()));
   }
-  std::string text = "# cipherdesk key backup of the key container '" + location.name + "'\n";
-  text += "# The signature pair, then the exchange pair: each an encrypted PKCS #8 private key\n";
+  Outcome<DecryptOnlyKeys> kept = LoadDecryptOnlyKeys(location);
+  if (!kept.ok()) {
+    problem = StoreProblem(kept.error(), location, PairKind::Exchange);
+    return std::nullopt;
+  }
+  if (!kept.value().unreadable.empty()) {
+    // A backup that quietly left a key out would be found wanting too late.
+    problem = Problem(What::kDecryptOnlyUnreadable);
+    problem.file = kept.value().unreadable.front();
+    return std::nullopt;
+  }
+  std::vector<KeyFacts> keptFacts;
+  for (const DecryptOnlyKey& key : kept.value().keys) {
+    std::optional<std::string> pem = key.key.ToEncryptedPem(passphrase);
+    if (!pem) {
+      problem = PairProblem(What::kCannotEncryptPair, {}, PairKind::Exchange);
+      return std::nullopt;
+    }
+    blocks += *pem;
+    keptFacts.push_back(FactsOf(key.key));
+  }
+  std::string text = std::string(kBackupFirstLine) + " of the key container '" + location.name + "'\n";
+  text += keptFacts.empty()
+              ? "# The signature pair, then the exchange pair: each an encrypted PKCS #8 private key\n"
+              : "# The signature pair, the exchange pair, then the decrypt-only keys: each an encrypted PKCS #8\n"
+                "# private key\n";
   text += "# (PBES2: PBKDF2-HMAC-SHA256, " + std::to_string(RsaKeyPair::kPassphraseIterations) +
           " iterations; AES-256-CBC), readable by `openssl pkey`.\n";
   text += "# Restore with `cipherdesk-cli key import FILE`.\n";
   for (const PairFacts& pair : facts) {
     text += std::string("# ") + PairKindName(pair.kind) + " RSA " + std::to_string(pair.bits) + " " +
             pair.fingerprint + "\n";
+  }
+  for (const KeyFacts& key : keptFacts) {
+    text += "# decrypt-only RSA " + std::to_string(key.bits) + " " + key.fingerprint + "\n";
   }
   text += blocks;
 
@@ -186,39 +217,115 @@ std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& loca
     problem = SystemProblem(What::kCannotWriteBackup, path, written);
     return std::nullopt;
   }
+  if (decryptOnly != nullptr) *decryptOnly = std::move(keptFacts);
   return facts;
+}
+
+bool LooksLikeBackup(std::string_view text) {
+  return text.starts_with(kBackupFirstLine) || EncryptedBlocks(text).size() > 1;
+}
+
+std::optional<SecretBytes> ReadImportFile(const std::string& path, BackupProblem& problem) {
+  const kernel::UniqueFd file = kernel::OpenFile(path.c_str(), O_RDONLY | O_NOCTTY);
+  if (!file.Valid()) {
+    problem = SystemProblem(What::kCannotOpenBackup, path, errno);
+    return std::nullopt;
+  }
+  // One byte more than the limit tells an over-long file.
+  SecretBytes content(kMaxBackupBytes + 1);
+  const ssize_t got = kernel::ReadFull(file.Get(), content.data(), content.size());
+  if (got < 0) {
+    problem = SystemProblem(What::kCannotReadBackup, path, errno);
+    return std::nullopt;
+  }
+  if (static_cast<std::size_t>(got) > kMaxBackupBytes) {
+    problem = Problem(What::kBackupTooLarge, path);
+    return std::nullopt;
+  }
+  content.resize(static_cast<std::size_t>(got));
+  return content;
 }
 
 ImportReport ImportBackup(const ContainerLocation& location, const std::string& path, std::string_view passphrase) {
   ImportReport report;
-  std::optional<std::string> text = ReadBackupFile(path, report.problem);
-  if (!text) return report;
-  const std::vector<std::string_view> blocks = EncryptedBlocks(*text);
-  if (blocks.size() != 2) {
+  std::optional<SecretBytes> content = ReadImportFile(path, report.problem);
+  if (!content) return report;
+  return ImportBackupText(location, path, AsText(*content), passphrase);
+}
+
+namespace {
+
+// Reads block `index` of a backup: the pairs need kMinBits, decrypt-only
+// keys kMinDecryptOnlyBits. nullopt with the report's problem set.
+std::optional<RsaKeyPair> ReadBackupBlock(std::string_view block, std::size_t index, const std::string& path,
+                                          std::string_view passphrase, ImportReport& report) {
+  const bool pair = index < 2;
+  UnusableKey unusable;
+  KeyDerivationCost tooCostly;
+  std::optional<RsaKeyPair> key =
+      RsaKeyPair::FromEncryptedPem(block, passphrase, &unusable, &tooCostly,
+                                   pair ? RsaKeyPair::kMinBits : RsaKeyPair::kMinDecryptOnlyBits);
+  if (key) return key;
+  if (unusable.outOfMemory) {
+    // Neither a wrong passphrase nor damage: the backup may be sound.
+    report.problem = SystemProblem(What::kCannotReadBackup, path, ENOMEM);
+    return std::nullopt;
+  }
+  What what = pair ? What::kCannotDecryptPair : What::kCannotDecryptKey;
+  if (!unusable.algorithm.empty()) what = pair ? What::kBackupPairUnusable : What::kBackupKeyUnusable;
+  if (tooCostly.kind != KeyDerivationCost::Kind::kNone) {
+    what = pair ? What::kBackupPairTooCostly : What::kBackupKeyTooCostly;
+  }
+  report.problem = PairProblem(what, path, kKinds[pair ? index : 1]);
+  report.problem.count = index - 1;  // a decrypt-only key's place, from 1
+  report.problem.refusal.key = unusable;
+  report.problem.derivation = tooCostly;
+  return std::nullopt;
+}
+
+// Stores the decrypt-only keys the container does not hold yet; on a failure
+// takes back what this import stored and says why.
+bool RestoreDecryptOnlyKeys(const ContainerLocation& location, const std::vector<RsaKeyPair>& keys,
+                            ImportReport& report) {
+  std::vector<const RsaKeyPair*> added;
+  for (const RsaKeyPair& key : keys) {
+    const DWORD error = AddDecryptOnlyKey(location, key);
+    if (error == NTE_EXISTS) continue;
+    if (error != 0) {
+      for (const RsaKeyPair* undo : added) RemoveDecryptOnlyKey(location, *undo);
+      report.problem = Problem(What::kCannotStoreKey, ContainerFolderPath(location) + "/" + kDecryptOnlyFolder);
+      report.problem.storeError = error;
+      return false;
+    }
+    added.push_back(&key);
+  }
+  report.decryptOnlyAdded = added.size();
+  return true;
+}
+
+}  // namespace
+
+ImportReport ImportBackupText(const ContainerLocation& location, const std::string& path, std::string_view text,
+                              std::string_view passphrase) {
+  ImportReport report;
+  const std::vector<std::string_view> blocks = EncryptedBlocks(text);
+  if (blocks.size() < 2) {
     report.problem = Problem(What::kWrongBlockCount, path);
     report.problem.count = blocks.size();
     return report;
   }
   std::optional<RsaKeyPair> pairs[2];
-  for (int i = 0; i < 2; ++i) {
-    UnusableKey unusable;
-    KeyDerivationCost tooCostly;
-    pairs[i] = RsaKeyPair::FromEncryptedPem(blocks[i], passphrase, &unusable, &tooCostly);
-    if (!pairs[i]) {
-      if (unusable.outOfMemory) {
-        // Neither a wrong passphrase nor damage: the backup may be sound.
-        report.problem = SystemProblem(What::kCannotReadBackup, path, ENOMEM);
-        return report;
-      }
-      What what = What::kCannotDecryptPair;
-      if (!unusable.algorithm.empty()) what = What::kBackupPairUnusable;
-      if (tooCostly.kind != KeyDerivationCost::Kind::kNone) what = What::kBackupPairTooCostly;
-      report.problem = PairProblem(what, path, kKinds[i]);
-      report.problem.refusal.key = unusable;
-      report.problem.derivation = tooCostly;
-      return report;
+  std::vector<RsaKeyPair> decryptOnly;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    std::optional<RsaKeyPair> key = ReadBackupBlock(blocks[i], i, path, passphrase, report);
+    if (!key) return report;
+    if (i < 2) {
+      report.backup.push_back(FactsOf(kKinds[i], *key));
+      pairs[i] = std::move(key);
+    } else {
+      report.decryptOnly.push_back(FactsOf(*key));
+      decryptOnly.push_back(std::move(*key));
     }
-    report.backup.push_back(FactsOf(kKinds[i], *pairs[i]));
   }
   if (pairs[0]->SamePairAs(*pairs[1])) {
     report.problem = Problem(What::kSameKeyTwice, path);
@@ -243,10 +350,16 @@ ImportReport ImportBackup(const ContainerLocation& location, const std::string& 
     report.problem = StoreProblem(restored.error, location, PairKind::Signature);
     return report;
   }
+  if (!RestoreDecryptOnlyKeys(location, decryptOnly, report)) {
+    for (int i = 0; i < 2; ++i) {
+      if (restored.restored[i]) RemovePair(location, kKinds[i]);
+    }
+    return report;
+  }
   report.restored[0] = restored.restored[0];
   report.restored[1] = restored.restored[1];
-  report.outcome = restored.restored[0] || restored.restored[1] ? ImportReport::Outcome::Restored
-                                                                : ImportReport::Outcome::AlreadyHeld;
+  const bool stored = restored.restored[0] || restored.restored[1] || report.decryptOnlyAdded > 0;
+  report.outcome = stored ? ImportReport::Outcome::Restored : ImportReport::Outcome::AlreadyHeld;
   return report;
 }
 

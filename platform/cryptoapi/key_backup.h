@@ -2,11 +2,11 @@
 // The user's key pairs seen from outside the provider: their fingerprints, a
 // passphrase-protected backup file of both, and the restoring of one.
 //
-// A backup is text: comment lines ("# ...") naming the container and both
-// fingerprints, then the signature pair and the exchange pair, each a
-// separate "BEGIN ENCRYPTED PRIVATE KEY" block (PKCS #8, PBES2 with
-// PBKDF2-HMAC-SHA256 and AES-256-CBC), so that `openssl pkey` alone reads
-// every block. Errors come back as a BackupProblem: what went wrong, and
+// A backup is text: comment lines ("# ...") naming the container and the
+// fingerprints, then the signature pair, the exchange pair and each
+// decrypt-only key (key_store.h), each a separate "BEGIN ENCRYPTED PRIVATE
+// KEY" block (PKCS #8, PBES2 with PBKDF2-HMAC-SHA256 and AES-256-CBC), so
+// that `openssl pkey` alone reads every block. Errors come back as a BackupProblem: what went wrong, and
 // the names and numbers a message needs to say where and why.
 
 #include <optional>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cryptoapi/key_store.h"
+#include "platform/cryptoapi/secret_bytes.h"
 
 namespace cipherdesk::cryptoapi {
 
@@ -24,6 +25,15 @@ struct PairFacts {
   unsigned bits = 0;
   std::string fingerprint;  // "SHA256:..."
 };
+
+// A decrypt-only key as `key show` lists it.
+struct KeyFacts {
+  std::string algorithm;  // "RSA"
+  unsigned bits = 0;
+  std::string fingerprint;  // "SHA256:..."
+};
+
+[[nodiscard]] KeyFacts FactsOf(const RsaKeyPair& key);
 
 // The user's default container; nullopt when no data folder can be found or
 // the user has no login name (DefaultContainerName).
@@ -53,11 +63,26 @@ struct BackupProblem {
     kCannotOpenBackup,   // `path`, `systemError`
     kCannotReadBackup,   // `path`, `systemError` (ENOMEM: memory ran out reading a block)
     kBackupTooLarge,     // `path`
-    kWrongBlockCount,    // `path`, `count`
+    kWrongBlockCount,    // `path`, `count`: fewer than the two pairs
     kCannotDecryptPair,  // `path`, `kind`: wrong passphrase, or damaged
     kBackupPairUnusable, // `path`, `kind`, `refusal.key`
     kBackupPairTooCostly, // `path`, `kind`, `derivation`: refused before deriving
     kSameKeyTwice,       // `path`
+    kCannotDecryptKey,   // `path`, `count`: the decrypt-only key in block `count` (from 1)
+    kBackupKeyUnusable,  // `path`, `count`, `refusal.key`
+    kBackupKeyTooCostly, // `path`, `count`, `derivation`
+    // `key import` of one key from elsewhere; `file` names its form
+    // ("PRIVATEKEYBLOB", "PVK", "PEM", "DER")
+    kUnrecognisedKeyFile,    // `path`: neither a backup nor a private key we can read
+    kPublicKeyOnly,          // `path`: holds a public key only
+    kKeyFileDamaged,         // `path`, `file`
+    kKeyFilePassphrase,      // `path`, `file`: wrong passphrase, or damaged
+    kKeyFileUnusable,        // `path`, `refusal.key`
+    kKeyFileTooCostly,       // `path`, `derivation`
+    kNoPassphrase,           // the passphrase's source has said why there is none
+    kOutOfMemory,            // `path`: reading it ran out of memory
+    kCannotStoreKey,         // `path` (the store's folder), `storeError`
+    kDecryptOnlyUnreadable,  // `file`: a decrypt-only key file that holds no usable key
   };
 
   What what = What::kStoreUnreadable;
@@ -79,12 +104,19 @@ struct BackupProblem {
 [[nodiscard]] std::optional<std::vector<PairFacts>> DescribePairs(const ContainerLocation& location,
                                                                   BackupProblem& problem);
 
-// Writes a backup of both pairs, encrypted under `passphrase` (not empty), to
-// the new file `path`: 0600, whole or not at all, never replacing a file.
-// Gives the facts of the pairs written.
+// The decrypt-only keys, in their store's order; a file among them that
+// holds no usable key is a problem (kDecryptOnlyUnreadable).
+[[nodiscard]] std::optional<std::vector<KeyFacts>> DescribeDecryptOnlyKeys(const ContainerLocation& location,
+                                                                          BackupProblem& problem);
+
+// Writes a backup of both pairs and every decrypt-only key, encrypted under
+// `passphrase` (not empty), to the new file `path`: 0600, whole or not at
+// all, never replacing a file. Gives the facts of the pairs written, and of
+// the decrypt-only keys in `decryptOnly` when given.
 [[nodiscard]] std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& location,
                                                                  std::string_view passphrase,
-                                                                 const std::string& path, BackupProblem& problem);
+                                                                 const std::string& path, BackupProblem& problem,
+                                                                 std::vector<KeyFacts>* decryptOnly = nullptr);
 
 // A pair the container holds, as an import found it: its fingerprint, why it
 // cannot be read, or neither when there is none.
@@ -103,14 +135,30 @@ struct ImportReport {
   Outcome outcome = Outcome::Failed;
   BackupProblem problem;
   std::vector<PairFacts> backup;         // the backup's pairs, signature first
+  std::vector<KeyFacts> decryptOnly;     // the backup's decrypt-only keys
   std::vector<StoredPair> storedPairs;   // OtherPairs: per kind
   bool restored[2] = {};                  // by PairKind
+  std::size_t decryptOnlyAdded = 0;       // of `decryptOnly`, stored now
 };
 
 // Reads the backup `path` with `passphrase`, checks that it holds an RSA
-// signature pair and exchange pair of at least 2048 bits, and restores them
-// into the container (see RestorePairs).
+// signature pair and exchange pair of at least 2048 bits (and decrypt-only
+// keys of at least 512), and restores them into the container (see
+// RestorePairs): the missing pairs, and the decrypt-only keys the container
+// does not hold yet. When anything fails, what this import stored is taken
+// back.
 [[nodiscard]] ImportReport ImportBackup(const ContainerLocation& location, const std::string& path,
                                         std::string_view passphrase);
+
+// The same for a backup's text, already read from `path`.
+[[nodiscard]] ImportReport ImportBackupText(const ContainerLocation& location, const std::string& path,
+                                            std::string_view text, std::string_view passphrase);
+
+// Whether a file's text is one of our backups: it starts with the comment
+// line every backup starts with, or holds more than one encrypted block.
+[[nodiscard]] bool LooksLikeBackup(std::string_view text);
+
+// A file's whole content, for `key import`; nullopt with `problem` set.
+[[nodiscard]] std::optional<SecretBytes> ReadImportFile(const std::string& path, BackupProblem& problem);
 
 }  // namespace cipherdesk::cryptoapi

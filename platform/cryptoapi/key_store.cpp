@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -87,9 +88,13 @@ Outcome<UniqueFd> OpenContainerFolder(const ContainerLocation& location) {
                            false);
 }
 
-Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, PairKind kind) {
-  UniqueFd file = kernel::OpenAtWithoutFollowing(folder, PairFileName(kind), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (!file.Valid()) return Failure{StoreErrorFromErrno(errno, NTE_NO_KEY)};
+// Reads the key file `name` in `folder`: a PEM private key of minBits or
+// more, in a private regular file of a sane size. A key that was read but is
+// not usable is described in `unusable`.
+Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, unsigned minBits, UnusableKey& unusable,
+                                DWORD whenMissing) {
+  UniqueFd file = kernel::OpenAtWithoutFollowing(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!file.Valid()) return Failure{StoreErrorFromErrno(errno, whenMissing)};
   struct stat status {};
   if (::fstat(file.Get(), &status) != 0) return Failure{NTE_FAIL};
   if (!kernel::PrivateToUser(status)) return Failure{NTE_PERM};
@@ -103,16 +108,22 @@ Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, 
   if (got < 0) return Failure{StoreErrorFromErrno(errno, NTE_FAIL)};
   const auto filled = static_cast<std::size_t>(got);
   if (filled > kMaxPairFileBytes) return Failure{NTE_KEYSET_ENTRY_BAD};
-  UnusableKey unusable;
   std::optional<RsaKeyPair> pair =
-      RsaKeyPair::FromPem(std::string_view(reinterpret_cast<const char*>(pem.data()), filled), &unusable);
+      RsaKeyPair::FromPem(std::string_view(reinterpret_cast<const char*>(pem.data()), filled), &unusable, minBits);
   if (pair) return *pair;
   if (unusable.outOfMemory) return Failure{StoreErrorFromErrno(ENOMEM, NTE_FAIL)};
-  if (unusable.algorithm.empty()) return Failure{NTE_KEYSET_ENTRY_BAD};
-  // Read, but weak or of another kind: the procedures see a bad key, and the
-  // reason waits for whoever can show it.
-  lastKeyRefusal = KeyRefusal{ContainerFolderPath(location) + "/" + PairFileName(kind), unusable};
-  return Failure{NTE_BAD_KEY};
+  return Failure{unusable.algorithm.empty() ? NTE_KEYSET_ENTRY_BAD : NTE_BAD_KEY};
+}
+
+Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, PairKind kind) {
+  UnusableKey unusable;
+  Outcome<RsaKeyPair> pair = ReadKeyFile(folder, PairFileName(kind), RsaKeyPair::kMinBits, unusable, NTE_NO_KEY);
+  if (!pair.ok() && pair.error() == NTE_BAD_KEY) {
+    // Read, but weak or of another kind: the procedures see a bad key, and
+    // the reason waits for whoever can show it.
+    lastKeyRefusal = KeyRefusal{ContainerFolderPath(location) + "/" + PairFileName(kind), unusable};
+  }
+  return pair;
 }
 
 bool LockExclusively(int folder) {
@@ -120,7 +131,8 @@ bool LockExclusively(int folder) {
 }
 
 // Temporaries left by a writer that died. Only called under the container
-// lock, when no live writer can have one open.
+// lock (which also covers decrypt-only/), when no live writer can have one
+// open.
 void RemoveStaleTemporaries(int folder) {
   UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!listing.Valid()) return;
@@ -147,10 +159,6 @@ DWORD StorePairFile(int folder, PairKind kind, const SecretBytes& pem) {
 
 std::string ContainerFolderPath(const ContainerLocation& location) {
   return location.dataHome + "/cipherdesk/keys/" + location.name;
-}
-
-std::string Describe(const KeyRefusal& refusal) {
-  return "the key pair file '" + refusal.file + "' holds " + refusal.key.Reason();
 }
 
 std::optional<KeyRefusal> LastKeyRefusal() { return lastKeyRefusal; }
@@ -206,6 +214,97 @@ Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind
   if (error == NTE_EXISTS) return ReadPairFile(location, folder, kind);
   if (error != 0) return Failure{error};
   return *pair;
+}
+
+namespace {
+
+std::string DecryptOnlyFileName(const RsaKeyPair& key) { return key.FingerprintHex() + ".pem"; }
+
+std::string DecryptOnlyFolderPath(const ContainerLocation& location) {
+  return ContainerFolderPath(location) + "/" + kDecryptOnlyFolder;
+}
+
+// The .pem files of an open folder, sorted; temporaries and anything else
+// are left out.
+std::vector<std::string> PemFileNames(int folder) {
+  std::vector<std::string> names;
+  UniqueFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!listing.Valid()) return names;
+  DIR* dir = ::fdopendir(listing.Get());
+  if (dir == nullptr) return names;
+  (void)listing.Release();  // closedir closes it now
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name.ends_with(".pem") && !name.starts_with(".")) names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const ContainerLocation& location) {
+  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  if (!container.ok()) return Failure{container.error()};
+  DecryptOnlyKeys result;
+  Outcome<UniqueFd> folder =
+      OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, false);
+  if (!folder.ok()) {
+    if (folder.error() == NTE_BAD_KEYSET) return result;  // none kept yet
+    return Failure{folder.error()};
+  }
+  for (const std::string& name : PemFileNames(folder.value().Get())) {
+    UnusableKey unusable;
+    Outcome<RsaKeyPair> key =
+        ReadKeyFile(folder.value().Get(), name.c_str(), RsaKeyPair::kMinDecryptOnlyBits, unusable, NTE_NO_KEY);
+    const std::string path = DecryptOnlyFolderPath(location) + "/" + name;
+    if (key.ok()) {
+      result.keys.push_back({path, std::move(key.value())});
+    } else if (key.error() == NTE_PERM) {
+      return Failure{NTE_PERM};  // a file open to others: the whole store is suspect
+    } else {
+      result.unreadable.push_back(path);
+    }
+  }
+  return result;
+}
+
+DWORD AddDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key) {
+  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  if (!container.ok() && container.error() == NTE_BAD_KEYSET) {
+    const DWORD created = CreateContainer(location);
+    if (created != 0 && created != NTE_EXISTS) return created;
+    container = OpenContainerFolder(location);
+  }
+  if (!container.ok()) return container.error();
+  if (!LockExclusively(container.value().Get())) return NTE_FAIL;
+  Outcome<UniqueFd> folder =
+      OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, true);
+  if (!folder.ok()) return folder.error();
+  RemoveStaleTemporaries(folder.value().Get());
+  std::optional<SecretBytes> pem = key.ToPem();
+  if (!pem) return NTE_FAIL;
+  const int error = WriteNewFile(folder.value().Get(), DecryptOnlyFileName(key), *pem);
+  if (error == 0) return 0;
+  return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
+}
+
+void RemoveDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key) {
+  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  if (!container.ok() || !LockExclusively(container.value().Get())) return;
+  Outcome<UniqueFd> folder =
+      OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, false);
+  if (!folder.ok()) return;
+  (void)::unlinkat(folder.value().Get(), DecryptOnlyFileName(key).c_str(), 0);
+  (void)kernel::SyncToDisk(folder.value().Get());
+}
+
+void RemovePair(const ContainerLocation& location, PairKind kind) {
+  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  if (!container.ok() || !LockExclusively(container.value().Get())) return;
+  (void)::unlinkat(container.value().Get(), PairFileName(kind), 0);
+  (void)kernel::SyncToDisk(container.value().Get());
 }
 
 RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& signature,

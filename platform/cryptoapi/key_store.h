@@ -23,6 +23,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/cryptoapi/outcome.h"
 #include "platform/cryptoapi/rsa_key.h"
@@ -48,8 +49,6 @@ struct KeyRefusal {
   UnusableKey key;
 };
 
-// The refusal in English, one line naming the file and the key's size.
-[[nodiscard]] std::string Describe(const KeyRefusal& refusal);
 
 // Why the last stored pair this thread refused with NTE_BAD_KEY was refused;
 // nothing when none was since the last ClearKeyRefusal(). The procedures
@@ -95,5 +94,38 @@ struct RestoreResult {
 // taken back, so the container ends as it was or with both pairs.
 [[nodiscard]] RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& signature,
                                          const RsaKeyPair& exchange);
+
+// Decrypt-only keys: RSA private keys that came from elsewhere (above all the
+// platform's own exchange pairs) and are kept to open what was wrapped for
+// them. They unwrap, never wrap: new data is always wrapped under the
+// container's own exchange pair. Each lives in the container's folder under
+// decrypt-only/, a PKCS #8 PEM file named after the SHA-256 of its public
+// key, written and checked as the pair files are; RSA of 512 to 16384 bits.
+inline constexpr const char* kDecryptOnlyFolder = "decrypt-only";
+
+struct DecryptOnlyKey {
+  std::string file;  // its path, for messages
+  RsaKeyPair key;
+};
+
+struct DecryptOnlyKeys {
+  std::vector<DecryptOnlyKey> keys;     // in the order of their file names
+  std::vector<std::string> unreadable;  // paths of files that hold no usable key
+};
+
+// Nothing when the container has none; NTE_BAD_KEYSET without a container,
+// NTE_PERM for a folder or file the store refuses.
+[[nodiscard]] Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const ContainerLocation& location);
+
+// Stores `key` as a decrypt-only key, making the container (and the store
+// above it) and its decrypt-only/ folder first if missing. 0 when stored,
+// NTE_EXISTS when it is there already.
+[[nodiscard]] DWORD AddDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key);
+
+// Takes a decrypt-only key out again (an import that failed half-way).
+void RemoveDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key);
+
+// Takes back a pair an import stored moments ago, under the container lock.
+void RemovePair(const ContainerLocation& location, PairKind kind);
 
 }  // namespace cipherdesk::cryptoapi

@@ -6,15 +6,25 @@
 
 namespace cipherdesk::cryptoapi {
 
-std::shared_ptr<SessionKey> SessionKey::Create(std::span<const std::uint8_t> key, bool exportable) {
-  if (key.size() > kMaxKeyBytes) return nullptr;
-  std::optional<Rc4Stream> stream = Rc4Stream::Create(key);
+std::shared_ptr<SessionKey> SessionKey::Create(std::span<const std::uint8_t> key, bool exportable,
+                                               Rc4KeyRules rules) {
+  if (key.size() + rules.saltBytes > kMaxKeyBytes) return nullptr;
+  // The salt is zeros after the key: the array starts zeroed.
+  std::array<std::uint8_t, kMaxKeyBytes> keyed{};
+  std::copy(key.begin(), key.end(), keyed.begin());
+  std::optional<Rc4Stream> stream =
+      Rc4Stream::Create(std::span(keyed.data(), key.size() + rules.saltBytes), rules.restartsAfterFinal);
+  WipeMemory(keyed.data(), keyed.size());
   if (!stream) return nullptr;
-  return std::make_shared<SessionKey>(std::move(*stream), key, exportable);
+  return std::make_shared<SessionKey>(std::move(*stream), key, exportable, rules.restartsAfterFinal);
 }
 
-SessionKey::SessionKey(Rc4Stream stream, std::span<const std::uint8_t> key, bool exportable)
-    : stream_(std::move(stream)), keySize_(std::min(key.size(), kMaxKeyBytes)), exportable_(exportable) {
+SessionKey::SessionKey(Rc4Stream stream, std::span<const std::uint8_t> key, bool exportable,
+                       bool restartsAfterFinal)
+    : stream_(std::move(stream)),
+      keySize_(std::min(key.size(), kMaxKeyBytes)),
+      exportable_(exportable),
+      restartsAfterFinal_(restartsAfterFinal) {
   std::copy_n(key.begin(), keySize_, key_.begin());
 }
 

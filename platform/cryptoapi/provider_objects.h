@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/cryptoapi/key_rules.h"
 #include "platform/cryptoapi/key_store.h"
 #include "platform/cryptoapi/md5_hash.h"
 #include "platform/cryptoapi/outcome.h"
@@ -20,28 +21,41 @@ namespace cipherdesk::cryptoapi {
 
 struct ProviderContext {
   ContainerLocation container;
+  Rc4KeyRules rc4Rules;  // for the session keys it generates and derives
 };
 
-// An RC4 session key and its running keystream.
+// An RC4 session key and its keystream.
 class SessionKey {
  public:
   static constexpr std::size_t kMaxKeyBytes = 16;
 
-  // Null if the key is longer than kMaxKeyBytes or RC4 cannot be set up.
-  [[nodiscard]] static std::shared_ptr<SessionKey> Create(std::span<const std::uint8_t> key, bool exportable);
+  // `key` is what a SIMPLEBLOB carries; RC4 is keyed with it followed by
+  // rules.saltBytes zero bytes. Null if key and salt are longer than
+  // kMaxKeyBytes or RC4 cannot be set up.
+  [[nodiscard]] static std::shared_ptr<SessionKey> Create(std::span<const std::uint8_t> key, bool exportable,
+                                                          Rc4KeyRules rules = kOwnRc4Rules);
 
-  SessionKey(Rc4Stream stream, std::span<const std::uint8_t> key, bool exportable);
+  SessionKey(Rc4Stream stream, std::span<const std::uint8_t> key, bool exportable, bool restartsAfterFinal);
   ~SessionKey();
   SessionKey(const SessionKey&) = delete;
   SessionKey& operator=(const SessionKey&) = delete;
 
+  // The key without its salt.
   [[nodiscard]] std::span<const std::uint8_t> KeyBytes() const { return {key_.data(), keySize_}; }
   [[nodiscard]] bool exportable() const { return exportable_; }
 
-  // Enciphers or deciphers in place, going on where the last call stopped.
-  [[nodiscard]] bool Apply(std::span<std::uint8_t> data) {
+  // Enciphers or deciphers in place, going on where the last call stopped,
+  // or from the keystream's start when the last call was final and the
+  // key's rules say so.
+  [[nodiscard]] bool Apply(std::span<std::uint8_t> data, bool final) {
     std::lock_guard lock(mutex_);
-    return stream_.Apply(data);
+    if (restartPending_) {
+      if (!stream_.Restart()) return false;
+      restartPending_ = false;
+    }
+    if (!stream_.Apply(data)) return false;
+    restartPending_ = final && restartsAfterFinal_;
+    return true;
   }
 
  private:
@@ -50,6 +64,8 @@ class SessionKey {
   std::array<std::uint8_t, kMaxKeyBytes> key_{};
   std::size_t keySize_ = 0;
   bool exportable_ = false;
+  bool restartsAfterFinal_ = false;
+  bool restartPending_ = false;
 };
 
 // One of the container's RSA pairs.

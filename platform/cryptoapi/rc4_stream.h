@@ -1,6 +1,10 @@
 #pragma once
-// An RC4 keystream that runs on from one Apply() to the next. Encryption and
-// decryption are the same operation.
+// An RC4 keystream. Encryption and decryption are the same operation.
+//
+// A stream either runs on from one Apply() to the next, or, when made
+// restartable, can go back to the start of its keystream: the keyed state is
+// kept aside and copied back, so a restart costs a copy of the state, not a
+// new key schedule.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,19 +23,25 @@ class Rc4Stream {
 
   // A stream at the start of the keystream of `key`; nullopt if the key length
   // is out of range or OpenSSL cannot set it up.
-  [[nodiscard]] static std::optional<Rc4Stream> Create(std::span<const std::uint8_t> key);
+  [[nodiscard]] static std::optional<Rc4Stream> Create(std::span<const std::uint8_t> key,
+                                                       bool restartable = false);
 
   // XORs the next data.size() keystream bytes into data. Does not allocate.
   [[nodiscard]] bool Apply(std::span<std::uint8_t> data);
+
+  // Back to the first keystream byte. Only for restartable streams; false if
+  // the state cannot be copied.
+  [[nodiscard]] bool Restart();
 
  private:
   struct ContextDeleter {
     void operator()(evp_cipher_ctx_st* context) const;
   };
-  explicit Rc4Stream(std::unique_ptr<evp_cipher_ctx_st, ContextDeleter> context)
-      : context_(std::move(context)) {}
+  using Context = std::unique_ptr<evp_cipher_ctx_st, ContextDeleter>;
+  Rc4Stream(Context context, Context keyed) : context_(std::move(context)), keyed_(std::move(keyed)) {}
 
-  std::unique_ptr<evp_cipher_ctx_st, ContextDeleter> context_;
+  Context context_;
+  Context keyed_;  // the state right after keying; null unless restartable
 };
 
 }  // namespace cipherdesk::cryptoapi

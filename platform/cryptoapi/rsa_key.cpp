@@ -67,19 +67,6 @@ void NoteFailure(const EVP_PKEY* raw, UnusableKey* unusable) {
 
 }  // namespace
 
-std::string UnusableKey::Reason() const {
-  if (algorithm != "RSA") {
-    return "an " + algorithm + " key; only RSA keys of " + std::to_string(RsaKeyPair::kMinBits) + " to " +
-           std::to_string(RsaKeyPair::kMaxBits) + " bits are used";
-  }
-  if (bits < RsaKeyPair::kMinBits) {
-    return "an RSA key of " + std::to_string(bits) + " bits, too weak: at least " +
-           std::to_string(RsaKeyPair::kMinBits) + " bits are required";
-  }
-  return "an RSA key of " + std::to_string(bits) + " bits, more than the " + std::to_string(RsaKeyPair::kMaxBits) +
-         " supported";
-}
-
 std::optional<RsaKeyPair> RsaKeyPair::Generate(unsigned bits) {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr) return std::nullopt;
@@ -95,16 +82,17 @@ std::optional<RsaKeyPair> RsaKeyPair::Generate(unsigned bits) {
   return RsaKeyPair(Share(key));
 }
 
-std::optional<RsaKeyPair> RsaKeyPair::Accept(EVP_PKEY* raw, UnusableKey* unusable) {
+std::optional<RsaKeyPair> RsaKeyPair::Accept(EVP_PKEY* raw, UnusableKey* unusable, unsigned minBits) {
   if (raw == nullptr) return std::nullopt;
   std::shared_ptr<evp_pkey_st> key = Share(raw);
   const int bits = EVP_PKEY_get_bits(raw);
-  if (EVP_PKEY_get_base_id(raw) != EVP_PKEY_RSA || bits < static_cast<int>(kMinBits) ||
+  if (EVP_PKEY_get_base_id(raw) != EVP_PKEY_RSA || bits < static_cast<int>(minBits) ||
       bits > static_cast<int>(kMaxBits)) {
     if (unusable != nullptr) {
       const char* name = EVP_PKEY_get0_type_name(raw);
       unusable->algorithm = name != nullptr ? name : "unknown";
       unusable->bits = bits > 0 ? static_cast<unsigned>(bits) : 0;
+      unusable->minBits = minBits;
     }
     return std::nullopt;
   }
@@ -113,7 +101,11 @@ std::optional<RsaKeyPair> RsaKeyPair::Accept(EVP_PKEY* raw, UnusableKey* unusabl
   return pair;
 }
 
-std::optional<RsaKeyPair> RsaKeyPair::FromPem(std::string_view pem, UnusableKey* unusable) {
+std::optional<RsaKeyPair> RsaKeyPair::FromDecoded(EVP_PKEY* key, UnusableKey* unusable, unsigned minBits) {
+  return Accept(key, unusable, minBits);
+}
+
+std::optional<RsaKeyPair> RsaKeyPair::FromPem(std::string_view pem, UnusableKey* unusable, unsigned minBits) {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr || pem.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
   OpenSslPtr<BIO> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
@@ -123,11 +115,12 @@ std::optional<RsaKeyPair> RsaKeyPair::FromPem(std::string_view pem, UnusableKey*
   }
   EVP_PKEY* raw = PEM_read_bio_PrivateKey_ex(input.get(), nullptr, NoPassword, nullptr, backend->library, nullptr);
   NoteFailure(raw, unusable);
-  return Accept(raw, unusable);
+  return Accept(raw, unusable, minBits);
 }
 
 std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std::string_view passphrase,
-                                                       UnusableKey* unusable, KeyDerivationCost* tooCostly) {
+                                                       UnusableKey* unusable, KeyDerivationCost* tooCostly,
+                                                       unsigned minBits) {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr || pem.size() > static_cast<std::size_t>(INT_MAX) ||
       passphrase.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -159,7 +152,7 @@ std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std
                                                         nullptr));
   EVP_PKEY* raw = info ? EVP_PKCS82PKEY_ex(info.get(), backend->library, nullptr) : nullptr;
   NoteFailure(raw, unusable);
-  return Accept(raw, unusable);
+  return Accept(raw, unusable, minBits);
 }
 
 bool RsaKeyPair::WrapsAndUnwraps() const {
@@ -236,17 +229,34 @@ std::vector<std::uint8_t> RsaKeyPair::PublicKeyDer() const {
   return result;
 }
 
-std::string RsaKeyPair::Fingerprint() const {
+std::vector<std::uint8_t> RsaKeyPair::PublicKeyDigest() const {
   const std::vector<std::uint8_t> der = PublicKeyDer();
-  unsigned char digest[EVP_MAX_MD_SIZE];
+  std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
   unsigned int digestLength = 0;
-  if (der.empty() || EVP_Digest(der.data(), der.size(), digest, &digestLength, EVP_sha256(), nullptr) != 1) {
+  if (der.empty() || EVP_Digest(der.data(), der.size(), digest.data(), &digestLength, EVP_sha256(), nullptr) != 1) {
     ERR_clear_error();
     return {};
   }
+  digest.resize(digestLength);
+  return digest;
+}
+
+std::string RsaKeyPair::FingerprintHex() const {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const std::uint8_t byte : PublicKeyDigest()) {
+    hex += kDigits[byte >> 4];
+    hex += kDigits[byte & 0xF];
+  }
+  return hex;
+}
+
+std::string RsaKeyPair::Fingerprint() const {
+  const std::vector<std::uint8_t> digest = PublicKeyDigest();
+  if (digest.empty()) return {};
   // Base64 of n bytes is 4 * ceil(n / 3) characters and a NUL.
   unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-  const int encodedLength = EVP_EncodeBlock(encoded, digest, static_cast<int>(digestLength));
+  const int encodedLength = EVP_EncodeBlock(encoded, digest.data(), static_cast<int>(digest.size()));
   std::string text(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLength));
   while (!text.empty() && text.back() == '=') text.pop_back();
   return "SHA256:" + text;

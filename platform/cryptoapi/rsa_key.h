@@ -22,13 +22,10 @@ namespace cipherdesk::cryptoapi {
 struct UnusableKey {
   std::string algorithm;  // "RSA", "EC", ...
   unsigned bits = 0;
+  unsigned minBits = 2048;  // the least the refusing reader takes
   // Not read at all because memory ran out on the way (algorithm is then
   // empty): the data may well be sound.
   bool outOfMemory = false;
-
-  // What it is and why it is refused, e.g. "an RSA key of 1024 bits, too
-  // weak: at least 2048 bits are required".
-  [[nodiscard]] std::string Reason() const;
 };
 
 // The key derivation an encrypted block names, when it costs more than we
@@ -54,6 +51,9 @@ class RsaKeyPair {
   // and a weaker stored key would quietly weaken everything wrapped under it.
   static constexpr unsigned kMinBits = 2048;
   static constexpr unsigned kMaxBits = 16384;
+  // Keys brought in only to open old data (decrypt-only keys, never used to
+  // wrap) may be as short as the platform's Base provider made them.
+  static constexpr unsigned kMinDecryptOnlyBits = 512;
 
   // Key derivation of the passphrase-protected form: PBKDF2-HMAC-SHA256 with
   // this many iterations (OWASP's figure), then AES-256-CBC (PBES2).
@@ -77,7 +77,10 @@ class RsaKeyPair {
   // private key of a supported size gives nullopt; no input can prompt for a
   // password. A key that was read but is not usable is described in
   // `unusable`, when given.
-  [[nodiscard]] static std::optional<RsaKeyPair> FromPem(std::string_view pem, UnusableKey* unusable = nullptr);
+  // `minBits` is kMinBits for the container's pairs, kMinDecryptOnlyBits for
+  // decrypt-only keys.
+  [[nodiscard]] static std::optional<RsaKeyPair> FromPem(std::string_view pem, UnusableKey* unusable = nullptr,
+                                                         unsigned minBits = kMinBits);
 
   // Reads one "BEGIN ENCRYPTED PRIVATE KEY" block (PKCS #8, any PBES2 or
   // PKCS #5 scheme OpenSSL reads) with `passphrase`, under the same rules.
@@ -86,7 +89,13 @@ class RsaKeyPair {
   // without running it, and is described in `tooCostly`, when given.
   [[nodiscard]] static std::optional<RsaKeyPair> FromEncryptedPem(std::string_view pem, std::string_view passphrase,
                                                                   UnusableKey* unusable = nullptr,
-                                                                  KeyDerivationCost* tooCostly = nullptr);
+                                                                  KeyDerivationCost* tooCostly = nullptr,
+                                                                  unsigned minBits = kMinBits);
+
+  // Takes over a private key decoded elsewhere (see foreign_key_file.h) under
+  // the same rules.
+  [[nodiscard]] static std::optional<RsaKeyPair> FromDecoded(evp_pkey_st* key, UnusableKey* unusable,
+                                                             unsigned minBits);
 
   // Unencrypted PKCS #8 PEM ("BEGIN PRIVATE KEY").
   [[nodiscard]] std::optional<SecretBytes> ToPem() const;
@@ -105,6 +114,9 @@ class RsaKeyPair {
   // form ssh shows.
   [[nodiscard]] std::string Fingerprint() const;
 
+  // The SHA-256 of PublicKeyDer() in lower-case hex: a name safe in a path.
+  [[nodiscard]] std::string FingerprintHex() const;
+
   // The same public key (and so, for pairs we accept, the same pair).
   [[nodiscard]] bool SamePairAs(const RsaKeyPair& other) const { return PublicKeyDer() == other.PublicKeyDer(); }
 
@@ -122,9 +134,10 @@ class RsaKeyPair {
 
  private:
   explicit RsaKeyPair(std::shared_ptr<evp_pkey_st> key) : key_(std::move(key)) {}
-  // Takes ownership of `key` and keeps it if it is a working RSA pair of a
-  // supported size.
-  static std::optional<RsaKeyPair> Accept(evp_pkey_st* key, UnusableKey* unusable);
+  // Takes ownership of `key` and keeps it if it is a working RSA pair of
+  // minBits..kMaxBits.
+  static std::optional<RsaKeyPair> Accept(evp_pkey_st* key, UnusableKey* unusable, unsigned minBits);
+  [[nodiscard]] std::vector<std::uint8_t> PublicKeyDigest() const;
   [[nodiscard]] bool WrapsAndUnwraps() const;
 
   // Shared: copies of a pair (one per key handle) use one immutable key.

@@ -6,7 +6,7 @@
 #include <stdexcept>
 
 #include "platform/kernel/codepage950.h"
-#include "platform/toolkit/widgets/application.h"
+#include "platform/widgets/application.h"
 #include "tests/support/offscreen_application.h"
 
 namespace cipherdesk::testing {

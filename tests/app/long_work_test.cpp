@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/widgets/progress_box.h"
-#include "platform/toolkit/widgets/transfer_progress.h"
+#include "platform/widgets/progress_box.h"
+#include "platform/widgets/transfer_progress.h"
 #include "tests/app/command_fixture.h"
 
 namespace cipherdesk::testing {

@@ -9,10 +9,12 @@
 #include <cctype>
 #include <string>
 
+#include "platform/cryptoapi/key_store.h"
 #include "platform/kernel/codepage950.h"
 #include "tests/app/command_fixture.h"
 #include "tests/crypto/openssl_reference.h"
 #include "tests/support/key_container.h"
+#include "tests/support/vectors.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -52,6 +54,27 @@ TEST_F(StringCommandTest, InitialTextGoesToHexTextAndBack) {
   EXPECT_THAT(MessageTexts(), ElementsAre(kEncrypted, kDecrypted));
   EXPECT_TRUE(presenter_.Errors().empty());
   EXPECT_TRUE(AllCaptionsAreTheTitle());
+}
+
+// The hex text that the platform's own window left in its second box
+// (tests/vectors/legacy-platform) opens here once the platform's exchange key
+// is kept as a decrypt-only key; nothing else changes.
+TEST_F(StringCommandTest, ThePlatformsHexTextDecryptsOnceItsKeyIsKept) {
+  const std::filesystem::path legacy = VectorsDir() / "legacy-platform";
+  form_->Memo2->SetText(ReadFile(legacy / "text36_kh.hex"));
+  form_->Memo3->SetText(kUntouched);
+  form_->Button5->Click();
+  EXPECT_THAT(MessageTexts(), ElementsAre("從 blob 中取得鍵值時發生錯誤！\n"));
+  EXPECT_EQ(form_->Memo3->Text(), kUntouched);
+
+  const std::optional<cryptoapi::RsaKeyPair> key = cryptoapi::RsaKeyPair::FromPem(
+      ReadFile(legacy / "exchange.pkcs8.pem"), nullptr, cryptoapi::RsaKeyPair::kMinDecryptOnlyBits);
+  ASSERT_TRUE(key);
+  ASSERT_EQ(cryptoapi::AddDecryptOnlyKey({home_.DataHome().string(), LoginName()}, *key), 0u);
+  form_->Button5->Click();
+  EXPECT_EQ(form_->Memo3->Text(), ReadFile(legacy / "text36.txt"));
+  EXPECT_THAT(MessageTexts(), ElementsAre("從 blob 中取得鍵值時發生錯誤！\n", kDecrypted));
+  EXPECT_TRUE(presenter_.Errors().empty());
 }
 
 TEST_F(StringCommandTest, EveryEncryptionUsesANewSessionKey) {

@@ -18,6 +18,7 @@
 #include "tests/support/quoted.h"
 #include "tests/support/reencoded_pkcs8.h"
 #include "tests/support/shell_output.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -45,19 +46,6 @@ std::string PublicPem(const fs::path& pem, const std::string& passin = "") {
   return ShellOutput("openssl pkey -in " + Quoted(pem) + passin + " -pubout");
 }
 
-// Every entry below `root` with its mode and content.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> entries;
-  if (!fs::exists(root)) return entries;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    struct stat status {};
-    ::lstat(entry.path().c_str(), &status);
-    std::string description = std::to_string(status.st_mode);
-    if (entry.is_regular_file()) description += " " + ReadFile(entry.path());
-    entries[entry.path().string()] = description;
-  }
-  return entries;
-}
 
 // The encrypted blocks of a backup, each with its BEGIN and END lines.
 std::vector<std::string> Blocks(const std::string& backup) {
@@ -215,7 +203,9 @@ TEST_F(CliKeyTest, RefusedImportsChangeNothing) {
               "aes-256-cbc -passout file:" + Quoted(PathOf("pass")) + " -out " + Quoted(weak));
   WriteFile(PathOf("weak-backup"), blocks[0] + ReadFile(weak));
   WriteFile(PathOf("empty"), "\n");
-  WriteFile(PathOf("one-block"), blocks[0]);
+  // A backup's first line, then one block: a backup cut short. (One block
+  // alone is one key from elsewhere, which becomes a decrypt-only key.)
+  WriteFile(PathOf("one-block"), text.substr(0, text.find('\n') + 1) + blocks[0]);
   // The signature block as written, but naming 2^31-1 PBKDF2 iterations:
   // minutes of derivation if it were run.
   WriteFile(PathOf("costly"), Reencoded(blocks[0], Pbes2Pbkdf2(2147483647), home_.Root()) + blocks[1]);
@@ -356,10 +346,10 @@ TEST_F(CliKeyTest, PlantedWeakExchangePairFailsAnEncryptionWithItsSizeNamed) {
   PlantPem(home_.KeyStore(), LoginName(), KeyKind::Exchange, weak);
   WriteFile(PathOf("plain"), "text\n");
   const auto before = Snapshot(home_.DataHome());
-  locale_ = kChineseLocale;  // the system's own texts
+  locale_ = kChineseLocale;
   const CliResult result = Run({"encrypt", PathOf("plain"), PathOf("enc")});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_THAT(result.err, HasSubstr("Error 80090003 during CryptGetUserKey (2)!\n"));
+  EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: 查詢交換金鑰對時發生錯誤 80090003\n"));
   EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: 金鑰對檔案「" + (ContainerFolder() / "exchange.pem").string() +
                                     "」存放的是 1024 位元的 RSA 金鑰，強度不足：至少需要 2048 位元\n"));
   locale_ = kEnglishLocale;

@@ -110,6 +110,11 @@ CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std:
     ::setsid();
     const rlimit addressSpace{limits.addressSpace, limits.addressSpace};
     if (limits.addressSpace != RLIM_INFINITY && ::setrlimit(RLIMIT_AS, &addressSpace) != 0) ::_exit(127);
+    const rlimit fileSize{limits.fileSize, limits.fileSize};
+    if (limits.fileSize != RLIM_INFINITY &&
+        (::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)) {
+      ::_exit(127);
+    }
     if (::dup2(in.fds[0], STDIN_FILENO) < 0 || ::dup2(out.fds[1], STDOUT_FILENO) < 0 ||
         ::dup2(err.fds[1], STDERR_FILENO) < 0) {
       ::_exit(127);

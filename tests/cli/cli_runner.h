@@ -30,6 +30,9 @@ struct CliResult {
 // Limits the child runs under, set before the program starts.
 struct ChildLimits {
   rlim_t addressSpace = RLIM_INFINITY;  // RLIMIT_AS, in bytes
+  // RLIMIT_FSIZE, in bytes, with SIGXFSZ ignored: a write past it fails
+  // with EFBIG instead of ending the program.
+  rlim_t fileSize = RLIM_INFINITY;
   // A program that runs the program (its path first, then its arguments;
   // the program's path and arguments follow), such as strace.
   std::vector<std::string> wrapper;

@@ -30,11 +30,15 @@ expect() {
   fi
 }
 
-expect "|" "init encrypt decrypt encrypt-text decrypt-text key help --help --version"
+expect "|" "init encrypt decrypt encrypt-text decrypt-text inspect recrypt key help --help --version"
 expect "|en" "encrypt encrypt-text"
 expect "|--v" "--version"
-expect "encrypt|--" "--password --password-file --password-stdin --force --quiet --help"
-expect "decrypt-text|--" "--password --password-file --force --quiet --help"
+expect "encrypt|--" "--compat --password --password-file --password-stdin --force --quiet --help"
+expect "decrypt-text|--" "--compat --password --password-file --force --quiet --help"
+expect "decrypt --compat|" "windows windows-base"
+expect "decrypt --compat windows|" "<files>"
+expect "recrypt|" "<files>"
+expect "inspect a.EnCrypt|" "<files>"
 expect "key|" "show export import"
 expect "key export --out|" "<files>"
 expect "key import|" "<files>"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/toolkit/widgets/application.h"
+#include "platform/widgets/application.h"
 
 namespace cipherdesk::testing {
 

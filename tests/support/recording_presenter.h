@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit/widgets/presenter.h"
+#include "platform/widgets/presenter.h"
 
 namespace cipherdesk::testing {
 
-class RecordingPresenter final : public Presenter {
+class RecordingPresenter final : public widgets::Presenter {
  public:
   enum class Kind { Message, Error };
 
@@ -26,8 +26,8 @@ class RecordingPresenter final : public Presenter {
     bool operator==(const Shown&) const = default;
   };
 
-  RecordingPresenter() { SetPresenter(this); }
-  ~RecordingPresenter() override { SetPresenter(nullptr); }
+  RecordingPresenter() { widgets::SetPresenter(this); }
+  ~RecordingPresenter() override { widgets::SetPresenter(nullptr); }
   RecordingPresenter(const RecordingPresenter&) = delete;
   RecordingPresenter& operator=(const RecordingPresenter&) = delete;
 

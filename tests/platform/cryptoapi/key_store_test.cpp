@@ -22,6 +22,7 @@
 #include "platform/kernel/fd_io.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 #include "tests/support/quoted.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace cipherdesk::cryptoapi::test {
 namespace {
@@ -37,27 +38,7 @@ struct stat StatusOf(const fs::path& path) {
 
 unsigned ModeOf(const fs::path& path) { return StatusOf(path).st_mode & 07777; }
 
-// Every entry below `root` with its mode, owner and content, to show that a
-// refused call wrote nothing.
-std::map<std::string, std::string> Snapshot(const fs::path& root) {
-  std::map<std::string, std::string> entries;
-  std::error_code ignored;
-  for (auto it = fs::recursive_directory_iterator(root, ignored); it != fs::recursive_directory_iterator();
-       it.increment(ignored)) {
-    const struct stat status = StatusOf(it->path());
-    std::string description = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid);
-    if (it->is_symlink()) {
-      description += " -> " + fs::read_symlink(it->path()).string();
-    } else if (it->is_regular_file()) {
-      // Two appends, not `" " + ReadFile(...)`: GCC 12 at -O3 reports a false
-      // -Wrestrict overlap inside that operator+ (GCC bug 105329).
-      description += ' ';
-      description += testing::ReadFile(it->path());
-    }
-    entries[it->path().string()] = description;
-  }
-  return entries;
-}
+using testing::Snapshot;
 
 std::set<std::string> NamesIn(const fs::path& folder) {
   std::set<std::string> names;
@@ -325,8 +306,8 @@ TEST_F(KeyStoreTest, DamagedPairFileFailsAndStaysAsItIs) {
 }
 
 // A readable key that is too weak or not RSA, planted or left by an old tool,
-// is refused with NTE_BAD_KEY and never replaced; the reason names the file
-// and the size.
+// is refused with NTE_BAD_KEY and never replaced; the refusal kept names the
+// file, the algorithm and the size (the command line words it).
 TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
   const fs::path work = home_.Root() / "work";
   fs::create_directories(work);
@@ -338,14 +319,15 @@ TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
   const struct {
     const char* what;
     std::string pem;
-    std::string reason;
+    std::string algorithm;
+    unsigned bits;
   } cases[] = {
-      {"512 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:512"), "an RSA key of 512 bits, too weak"},
-      {"1024 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:1024"), "an RSA key of 1024 bits, too weak"},
-      {"2047 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:2047"), "an RSA key of 2047 bits, too weak"},
-      {"an EC key", generated("-algorithm EC -pkeyopt ec_paramgen_curve:P-256"), "holds an EC key"},
+      {"512 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:512"), "RSA", 512},
+      {"1024 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:1024"), "RSA", 1024},
+      {"2047 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:2047"), "RSA", 2047},
+      {"an EC key", generated("-algorithm EC -pkeyopt ec_paramgen_curve:P-256"), "EC", 256},
   };
-  for (const auto& [what, pem, reason] : cases) {
+  for (const auto& [what, pem, algorithm, bits] : cases) {
     SCOPED_TRACE(what);
     testing::PlantKeyContainer(home_.KeyStore(), "alice");
     const fs::path file = testing::PlantPem(home_.KeyStore(), "alice", KeyKind::Exchange, pem);
@@ -357,8 +339,8 @@ TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
     const std::optional<KeyRefusal> refusal = LastKeyRefusal();
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->file, file.string());
-    EXPECT_THAT(Describe(*refusal), ::testing::AllOf(::testing::HasSubstr(testing::Quoted(file)),
-                                                     ::testing::HasSubstr(reason)));
+    EXPECT_EQ(refusal->key.algorithm, algorithm);
+    EXPECT_EQ(refusal->key.bits, bits);
     EXPECT_EQ(GenKeyFailure(provider, AT_KEYEXCHANGE), NTE_BAD_KEY);
     EXPECT_EQ(UserKeyFailure(provider, AT_SIGNATURE), kSucceeded);
     EXPECT_EQ(Snapshot(home_.DataHome()), before);

@@ -87,8 +87,9 @@ TEST_F(ProviderRc4Test, ImportedKeysGiveRfc6229Keystreams) {
   }
 }
 
-// Windows restarts nothing after a final call here either: a file's chunks
-// are enciphered with consecutive stretches of one keystream.
+// Our own keys restart nothing after a final call: a file's chunks are
+// enciphered with consecutive stretches of one keystream. (Keys under the
+// platform's rules do restart: legacy_platform_test.cpp.)
 TEST_F(ProviderRc4Test, KeystreamRunsOnAcrossFinalCalls) {
   for (const auto& [key, expected] : Rfc6229128BitKeys()) {
     const HCRYPTKEY handle = KeyHandleFor(key);

@@ -1,0 +1,68 @@
+#include "platform/widgets/progress_box.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "platform/widgets/keep_unminimised.h"
+
+namespace cipherdesk::widgets {
+namespace {
+
+// Room for a path of some length; a longer one is cut in its middle, where
+// the folders are, so that the file's own name stays readable.
+constexpr int kFileLineWidth = 420;
+
+}  // namespace
+
+ProgressBox::ProgressBox(QWidget* window, const QString& action, const QString& fileName)
+    : QDialog(window, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      bar_(new QProgressBar(this)) {
+  setObjectName(QStringLiteral("progressBox"));
+  setWindowTitle(action);
+  setWindowModality(Qt::ApplicationModal);
+
+  auto* actionLabel = new QLabel(action, this);
+  actionLabel->setObjectName(QStringLiteral("progressAction"));
+  auto* fileLabel = new QLabel(this);
+  fileLabel->setObjectName(QStringLiteral("progressFile"));
+  fileLabel->setTextFormat(Qt::PlainText);
+  fileLabel->setText(fileLabel->fontMetrics().elidedText(fileName, Qt::ElideMiddle, kFileLineWidth));
+  fileLabel->setToolTip(fileName);
+  fileLabel->setMinimumWidth(kFileLineWidth);
+
+  bar_->setObjectName(QStringLiteral("progressBar"));
+  bar_->setRange(0, kSteps);
+  bar_->setValue(0);
+
+  auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
+  cancel->setObjectName(QStringLiteral("progressCancel"));
+  cancel->setAutoDefault(true);
+  cancel->setDefault(true);
+  connect(cancel, &QPushButton::clicked, this, [this] { cancelAsked_ = true; });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(actionLabel);
+  layout->addWidget(fileLabel);
+  layout->addWidget(bar_);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  KeepUnminimised(*this);
+}
+
+void ProgressBox::ShowPosition(std::int64_t position, std::int64_t size) {
+  const std::int64_t step = size > 0 ? position * kSteps / size : kSteps;
+  bar_->setValue(static_cast<int>(std::clamp<std::int64_t>(step, 0, kSteps)));
+}
+
+void ProgressBox::reject() { cancelAsked_ = true; }
+
+}  // namespace cipherdesk::widgets

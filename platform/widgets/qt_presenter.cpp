@@ -1,0 +1,118 @@
+#include "platform/widgets/qt_presenter.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QIcon>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSpacerItem>
+#include <QStringList>
+
+#include "platform/widgets/application.h"
+#include "platform/widgets/keep_unminimised.h"
+#include "platform/widgets/form.h"
+#include "platform/widgets/override_cursor.h"
+
+namespace cipherdesk::widgets {
+namespace {
+
+// The window that a box stands for: the modal box on top (a progress box a
+// procedure's message comes from), else the active window, else the main one.
+[[nodiscard]] QWidget* Owner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return Application != nullptr ? Application->MainForm() : nullptr;
+}
+
+// Room that a title bar takes beyond its caption: the window manager's
+// buttons and margins.
+constexpr int kTitleBarExtra = 120;
+
+// The box settles its size only as it is shown, so it centres itself then,
+// on the screen that shows the window it belongs to.
+class CentredMessageBox final : public QMessageBox {
+ public:
+  explicit CentredMessageBox(QWidget* owner) : QMessageBox(owner) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+};
+
+// The box sizes itself to its text and button only; a row as wide as the
+// caption needs keeps the caption readable whole in the title bar.
+void MakeRoomForCaption(QMessageBox& box, const QString& caption) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  const int width = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption) + kTitleBarExtra;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
+// The message box and the error display differ in their icon only.
+void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+  CentredMessageBox box(Owner());
+  box.setIcon(icon);
+  box.setWindowTitle(caption);
+  // Plain text: a "<" in a message is a character, not markup. The label
+  // keeps line feeds, expands tabs and wraps at word boundaries; Qt limits
+  // its width to half the screen's.
+  box.setTextFormat(Qt::PlainText);
+  box.setText(text);
+  QPushButton* ok = box.addButton(QMessageBox::Ok);
+  // The system's own caption, whatever language Qt speaks; no picture.
+  ok->setText(QStringLiteral("OK"));
+  ok->setIcon(QIcon());
+  box.setDefaultButton(ok);
+  box.setEscapeButton(ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  // A dialog with a fixed border: a title and a close button, nothing to
+  // minimise or maximise (a minimised modal box would leave the window dead).
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                     Qt::MSWindowsFixedSizeDialogHint);
+  MakeRoomForCaption(box, caption);
+  KeepUnminimised(box);
+  const OverrideCursor arrow(Qt::ArrowCursor);
+  box.exec();
+}
+
+}  // namespace
+
+void QtPresenter::ShowMessage(const QString& caption, const QString& text) {
+  ShowBox(QMessageBox::NoIcon, caption, text);
+}
+
+void QtPresenter::ShowError(const QString& caption, const QString& text) {
+  ShowBox(QMessageBox::Critical, caption, text);
+}
+
+std::optional<QString> QtPresenter::PickFileToOpen(const QString& initialPath) {
+  // Every setting the default: no title of its own, every file listed, one
+  // file, and a typed name is taken whether or not such a file exists
+  // (AnyFile would otherwise read "Save").
+  QFileDialog dialog(Owner());
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setLabelText(QFileDialog::Accept, QFileDialog::tr("&Open"));
+  dialog.setWindowModality(Qt::ApplicationModal);
+  if (!initialPath.isEmpty()) dialog.selectFile(initialPath);
+  const OverrideCursor arrow(Qt::ArrowCursor);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList picked = dialog.selectedFiles();
+  if (picked.isEmpty()) return std::nullopt;
+  return picked.front();
+}
+
+}  // namespace cipherdesk::widgets

@@ -1,0 +1,50 @@
+#include "platform/widgets/transfer_progress.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QWidget>
+
+#include "platform/toolkit/errors.h"
+#include "platform/widgets/close_watch.h"
+#include "platform/widgets/progress_box.h"
+#include "platform/widgets/qt_text.h"
+
+namespace cipherdesk::widgets {
+namespace {
+
+[[nodiscard]] QString ActionText(TransferKind kind) {
+  return kind == TransferKind::kEncrypting ? QString::fromUtf8("檔案加密中…") : QString::fromUtf8("檔案解密中…");
+}
+
+}  // namespace
+
+TransferProgress::TransferProgress(QWidget* window, TransferKind kind) : window_(window), kind_(kind) {}
+
+TransferProgress::~TransferProgress() = default;
+
+void TransferProgress::SourceOpened(const ByteString& path, std::int64_t size) {
+  size_ = size;
+  if (size < kShownFrom || box_ != nullptr) return;
+  box_ = std::make_unique<ProgressBox>(window_, ActionText(kind_), ToQString(path));
+  closeWatch_ = std::make_unique<CloseWatch>(window_, box_.get(), [this] { closeAsked_ = true; });
+  // The arrow, over the box's Cancel as over a message box's OK, with the
+  // sign that work goes on.
+  cursor_.emplace(Qt::BusyCursor);
+  box_->show();
+  Pump(0);
+}
+
+void TransferProgress::BytesRead(std::int64_t position) {
+  if (box_ == nullptr) return;
+  if (std::chrono::steady_clock::now() - lastPump_ < kPumpInterval) return;
+  Pump(position);
+}
+
+void TransferProgress::Pump(std::int64_t position) {
+  box_->ShowPosition(position, size_);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  lastPump_ = std::chrono::steady_clock::now();
+  if (box_->CancelAsked() || closeAsked_) throw EAbort("Operation aborted");
+}
+
+}  // namespace cipherdesk::widgets

@@ -1,0 +1,246 @@
+// The platform's own data, as its CryptoAPI wrote it (tests/vectors/
+// legacy-platform): password data under the platform's default and Base
+// providers, its key-header data opened by its exchange key kept as a
+// decrypt-only key, and the keystream restarted at every final-flagged
+// chunk. Every expectation comes from the platform's files or from the
+// openssl command, never from the provider itself.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cryptoapi/blob_unwrapping.h"
+#include "platform/cryptoapi/key_store.h"
+#include "platform/cryptoapi/unnamed_provider.h"
+#include "tests/platform/cryptoapi/provider_test_support.h"
+
+namespace cipherdesk::cryptoapi::test {
+namespace {
+
+constexpr std::size_t kChunk = 1000;
+constexpr const char* kPassword = "secret";
+
+std::filesystem::path Legacy(const char* name) { return testing::VectorsDir() / "legacy-platform" / name; }
+
+Bytes ReadVector(const char* name) { return ToBytes(testing::ReadFile(Legacy(name))); }
+
+// The platform's 512-bit exchange pair, as openssl converted it.
+RsaKeyPair PlatformExchangeKey() {
+  auto key = RsaKeyPair::FromPem(testing::ReadFile(Legacy("exchange.pkcs8.pem")), nullptr,
+                                 RsaKeyPair::kMinDecryptOnlyBits);
+  if (!key) throw std::runtime_error("the platform's exchange key is unreadable");
+  return *key;
+}
+
+// `data` enciphered as the platform does it, computed from openssl's RC4
+// keystream alone: every 1000-byte chunk with the same first 1000 bytes.
+Bytes RestartedPerChunk(std::span<const std::uint8_t> rc4Key, const Bytes& data, const std::filesystem::path& work) {
+  const Bytes stream = OpensslRc4Keystream(rc4Key, kChunk, work);
+  Bytes out = data;
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] ^= stream[i % kChunk];
+  return out;
+}
+
+// Runs `data` through the handle in the procedures' 1000-byte final calls.
+Bytes InChunks(HCRYPTKEY key, Bytes data, bool encrypt) {
+  for (std::size_t at = 0; at < data.size(); at += kChunk) {
+    DWORD n = static_cast<DWORD>(std::min(kChunk, data.size() - at));
+    const BOOL ok = encrypt ? CryptEncrypt(key, 0, TRUE, 0, data.data() + at, &n, kChunk)
+                            : CryptDecrypt(key, 0, TRUE, 0, data.data() + at, &n);
+    EXPECT_TRUE(ok) << std::hex << GetLastError();
+  }
+  return data;
+}
+
+class LegacyPlatformTest : public ProviderTest {
+ protected:
+  void TearDown() override { SetUnnamedProvider(UnnamedProvider::kOwn); }
+
+  // A context under `provider`, as --compat chooses it.
+  HCRYPTPROV AcquireAs(UnnamedProvider provider) {
+    SetUnnamedProvider(provider);
+    return Acquire();
+  }
+
+  HCRYPTKEY DerivedKey(HCRYPTPROV provider, const char* password) {
+    HCRYPTHASH hash = 0;
+    HCRYPTKEY key = 0;
+    EXPECT_TRUE(CryptCreateHash(provider, CALG_MD5, 0, 0, &hash));
+    EXPECT_TRUE(CryptHashData(hash, reinterpret_cast<const BYTE*>(password), std::strlen(password), 0));
+    EXPECT_TRUE(CryptDeriveKey(provider, CALG_RC4, hash, 0, &key)) << std::hex << GetLastError();
+    CryptDestroyHash(hash);
+    return key;
+  }
+
+  ContainerLocation Location() const { return {home_.DataHome().string(), kContainer}; }
+};
+
+TEST_F(LegacyPlatformTest, PasswordDataReadsAndWritesByteForByteAsThePlatforms) {
+  const Bytes plain = ReadVector("plain.bin");
+  const struct {
+    UnnamedProvider provider;
+    const char* file;
+  } cases[] = {{UnnamedProvider::kPlatformDefault, "pw_default.bin"}, {UnnamedProvider::kPlatformBase, "pw_base.bin"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Bytes platform = ReadVector(c.file);
+    const HCRYPTPROV provider = AcquireAs(c.provider);
+    const HCRYPTKEY decrypting = DerivedKey(provider, kPassword);
+    EXPECT_EQ(InChunks(decrypting, platform, false), plain);
+    const HCRYPTKEY encrypting = DerivedKey(provider, kPassword);
+    EXPECT_EQ(InChunks(encrypting, plain, true), platform);
+    CryptDestroyKey(decrypting);
+    CryptDestroyKey(encrypting);
+    CryptReleaseContext(provider, 0);
+  }
+}
+
+// Our own provider runs one keystream on: the platform's data comes out
+// right for the first chunk only.
+TEST_F(LegacyPlatformTest, OurOwnRulesReadOnlyTheFirstChunkOfThePlatformsData) {
+  const Bytes plain = ReadVector("plain.bin");
+  const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kOwn);
+  const Bytes read = InChunks(DerivedKey(provider, kPassword), ReadVector("pw_default.bin"), false);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + kChunk, read.begin()));
+  EXPECT_FALSE(std::equal(plain.begin() + kChunk, plain.end(), read.begin() + kChunk));
+  CryptReleaseContext(provider, 0);
+}
+
+TEST_F(LegacyPlatformTest, EveryChunkStartsTheKeystreamAgainAtEveryBoundary) {
+  const Bytes digest = FromHex("5ebe2294ecd0e0f08eab7690d2a6ee69");  // MD5("secret")
+  Bytes baseKey(digest.begin(), digest.begin() + 5);
+  baseKey.resize(16, 0);  // the Base provider's 11 zero salt bytes
+  const struct {
+    UnnamedProvider provider;
+    Bytes rc4Key;
+  } providers[] = {{UnnamedProvider::kPlatformDefault, digest}, {UnnamedProvider::kPlatformBase, baseKey}};
+  for (const auto& p : providers) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{999}, std::size_t{1000}, std::size_t{1001},
+                                   std::size_t{2000}, std::size_t{2001}}) {
+      SCOPED_TRACE(std::to_string(size) + " bytes, key " + ToHex(p.rc4Key));
+      Bytes data(size);
+      for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 7 % 251);
+      const HCRYPTPROV provider = AcquireAs(p.provider);
+      const Bytes ciphertext = InChunks(DerivedKey(provider, kPassword), data, true);
+      EXPECT_EQ(ciphertext, RestartedPerChunk(p.rc4Key, data, home_.Root()));
+      EXPECT_EQ(InChunks(DerivedKey(provider, kPassword), ciphertext, false), data);
+      CryptReleaseContext(provider, 0);
+    }
+  }
+}
+
+TEST_F(LegacyPlatformTest, OnlyAFinalCallRestartsTheKeystream) {
+  const Bytes key = FromHex("5ebe2294ecd0e0f08eab7690d2a6ee69");
+  const Bytes stream = OpensslRc4Keystream(key, 300, home_.Root());
+  const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformDefault);
+  const HCRYPTKEY derived = DerivedKey(provider, kPassword);
+  Bytes piece(100, 0);
+  DWORD n = 100;
+  ASSERT_TRUE(CryptEncrypt(derived, 0, FALSE, 0, piece.data(), &n, 100));
+  EXPECT_EQ(piece, Bytes(stream.begin(), stream.begin() + 100));
+  piece.assign(100, 0);
+  ASSERT_TRUE(CryptEncrypt(derived, 0, TRUE, 0, piece.data(), &n, 100));
+  EXPECT_EQ(piece, Bytes(stream.begin() + 100, stream.begin() + 200)) << "a call that is not final runs on";
+  piece.assign(100, 0);
+  ASSERT_TRUE(CryptEncrypt(derived, 0, TRUE, 0, piece.data(), &n, 100));
+  EXPECT_EQ(piece, Bytes(stream.begin(), stream.begin() + 100)) << "after a final call the keystream starts again";
+  CryptReleaseContext(provider, 0);
+}
+
+// What the platform's providers generate: 40 bits (Base, with 11 zero salt
+// bytes the blob does not carry) or 128 bits.
+TEST_F(LegacyPlatformTest, GeneratedSessionKeysHaveThePlatformsLengthAndSalt) {
+  const struct {
+    UnnamedProvider provider;
+    std::size_t keyBytes;
+  } cases[] = {{UnnamedProvider::kPlatformBase, 5}, {UnnamedProvider::kPlatformDefault, 16}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyBytes);
+    const HCRYPTPROV provider = AcquireAs(c.provider);
+    const HCRYPTKEY session = NewSessionKey(provider);
+    const Bytes blob = Export(session, UserKey(provider, AT_KEYEXCHANGE));
+    const auto wrapped = home_.Root() / "wrapped.bin";
+    const auto unwrapped = home_.Root() / "key.bin";
+    testing::WriteFile(wrapped, std::string(blob.rbegin(), blob.rend() - 12));
+    ASSERT_TRUE(Shell("openssl pkeyutl -decrypt -pkeyopt rsa_padding_mode:pkcs1 -inkey '" +
+                      (ContainerFolder() / "exchange.pem").string() + "' -in '" + wrapped.string() + "' -out '" +
+                      unwrapped.string() + "'"));
+    Bytes rc4Key = ToBytes(testing::ReadFile(unwrapped));
+    ASSERT_EQ(rc4Key.size(), c.keyBytes);
+    rc4Key.resize(16, 0);
+    const Bytes data(2001, 0x5A);
+    EXPECT_EQ(InChunks(session, data, true), RestartedPerChunk(rc4Key, data, home_.Root()));
+    CryptReleaseContext(provider, 0);
+  }
+}
+
+TEST_F(LegacyPlatformTest, ThePlatformsKeyHeaderOpensWithItsKeyKeptAsDecryptOnly) {
+  const Bytes file = ReadVector("kh_default.bin");
+  ASSERT_EQ(ToHex({file.data(), 4}), "4c000000");
+  const Bytes blob(file.begin() + 4, file.begin() + 4 + 76);
+  const Bytes ciphertext(file.begin() + 80, file.end());
+  const HCRYPTPROV provider = Acquire();
+  HCRYPTKEY key = 0;
+  EXPECT_EQ(FailureOf([&] { return CryptImportKey(provider, blob.data(), 76, 0, 0, &key); }), NTE_BAD_LEN)
+      << "no key of the container is 512 bits yet";
+
+  ASSERT_EQ(AddDecryptOnlyKey(Location(), PlatformExchangeKey()), 0u);
+  const HCRYPTKEY session = Import(provider, blob);
+  EXPECT_EQ(InChunks(session, ciphertext, false), ReadVector("plain.bin"));
+
+  // The same by openssl alone: unwrap the reversed blob body, then RC4
+  // restarted at every chunk.
+  const auto wrapped = home_.Root() / "wrapped.bin";
+  const auto unwrapped = home_.Root() / "key.bin";
+  testing::WriteFile(wrapped, std::string(blob.rbegin(), blob.rend() - 12));
+  ASSERT_TRUE(Shell("openssl pkeyutl -decrypt -pkeyopt rsa_padding_mode:pkcs1 -inkey '" +
+                    Legacy("exchange.pkcs8.pem").string() + "' -in '" + wrapped.string() + "' -out '" +
+                    unwrapped.string() + "'"));
+  EXPECT_EQ(RestartedPerChunk(ToBytes(testing::ReadFile(unwrapped)), ciphertext, home_.Root()), ReadVector("plain.bin"));
+  CryptReleaseContext(provider, 0);
+}
+
+TEST_F(LegacyPlatformTest, ADecryptOnlyKeyUnwrapsThePlatformsKeyLengthsOnlyAndNeverWraps) {
+  const RsaKeyPair platform = PlatformExchangeKey();
+  ASSERT_EQ(AddDecryptOnlyKey(Location(), platform), 0u);
+  const HCRYPTPROV provider = Acquire();
+  // The container's own exchange pair stays what wraps new keys.
+  const Bytes exported = Export(NewSessionKey(provider), UserKey(provider, AT_KEYEXCHANGE));
+  EXPECT_EQ(exported.size(), 12u + 384u);
+
+  const Bytes fortyBits = FromHex("0102030405");
+  Bytes salted = fortyBits;
+  salted.resize(16, 0);
+  const HCRYPTKEY base = Import(provider, SimpleBlobAround(WrapKey(platform, fortyBits)));
+  EXPECT_EQ(InChunks(base, Bytes(1500, 0), true), RestartedPerChunk(salted, Bytes(1500, 0), home_.Root()));
+  for (const std::size_t length : {std::size_t{8}, std::size_t{15}}) {
+    SCOPED_TRACE(length);
+    const Bytes blob = SimpleBlobAround(WrapKey(platform, Bytes(length, 0x11)));
+    HCRYPTKEY key = 0;
+    EXPECT_EQ(FailureOf([&] { return CryptImportKey(provider, blob.data(), 76, 0, 0, &key); }), NTE_BAD_DATA);
+  }
+  CryptReleaseContext(provider, 0);
+}
+
+// A key unwrapped by the container's own pair keeps our rules, whatever the
+// run chose for the contexts that name no provider.
+TEST_F(LegacyPlatformTest, KeysUnwrappedByTheOwnPairRunOnUnderEveryChoice) {
+  const Bytes key = FromHex("000102030405060708090a0b0c0d0e0f");
+  const Bytes stream = OpensslRc4Keystream(key, 2000, home_.Root());
+  const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformDefault);
+  const HCRYPTKEY session = Import(provider, SimpleBlobAround(WrapKey(CachedPair(testing::KeyKind::Exchange), key)));
+  EXPECT_EQ(InChunks(session, Bytes(2000, 0), true), stream);
+  CryptReleaseContext(provider, 0);
+}
+
+TEST_F(LegacyPlatformTest, TellsWhetherTheContainerHoldsAKeyForABlob) {
+  EXPECT_TRUE(HoldsKeyForBlob(Location(), 12 + 384));
+  EXPECT_FALSE(HoldsKeyForBlob(Location(), 76));
+  ASSERT_EQ(AddDecryptOnlyKey(Location(), PlatformExchangeKey()), 0u);
+  EXPECT_TRUE(HoldsKeyForBlob(Location(), 76));
+  EXPECT_EQ(WrappingKeyBits(76), 512u);
+}
+
+}  // namespace
+}  // namespace cipherdesk::cryptoapi::test
