@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/cryptoapi/pair_write_hook_seam.h"
 #include "platform/cryptoapi/new_file_writer.h"
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/data_home_check.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/cryptoapi/pair_write_hook_seam.h"
 
 namespace cipherdesk::cryptoapi {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/kernel/file_checks.h"
-#include "platform/toolkit/destination_state.h"
+#include "file_engine/destination_state.h"
 #include "platform/toolkit/system_path.h"
 
 namespace cipherdesk::toolkit {

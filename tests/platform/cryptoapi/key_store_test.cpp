@@ -17,7 +17,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/cryptoapi/pair_write_hook_seam.h"
 #include "platform/kernel/atomic_file_seam.h"
 #include "platform/kernel/fd_io.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"

@@ -9,8 +9,8 @@
 #include <limits>
 #include <memory>
 
-#include "platform/toolkit/stream_io.h"
-#include "platform/toolkit/write_behind.h"
+#include "file_engine/stream_io.h"
+#include "file_engine/write_behind.h"
 
 namespace cipherdesk::toolkit::detail {
 

@@ -1,4 +1,4 @@
-#include "platform/toolkit/buffered_file_reader.h"
+#include "file_engine/buffered_file_reader.h"
 
 #include <sys/stat.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/toolkit/fault_state.h"
+#include "file_engine/stream_faults_seam_state.h"
 
 namespace cipherdesk::toolkit::detail {
 namespace {

@@ -2,7 +2,7 @@
 // tests (see cmake/FaultSeams.cmake): no operation is ever made to fail, and
 // nothing can arm a fault.
 
-#include "platform/cryptoapi/fault_check.h"
+#include "platform/cryptoapi/fault_injection_seam_state.h"
 
 namespace cipherdesk::cryptoapi {
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the file streams ask of the armed faults (see stream_faults.h).
-// Internal to the toolkit layer. Answered by stream_faults.cpp in the test
-// programs, and by the unarmed no_stream_faults.cpp everywhere else (see
+// What the file streams ask of the armed faults (see stream_faults_seam.h).
+// Internal to the toolkit layer. Answered by stream_faults_seam.cpp in the test
+// programs, and by the unarmed stream_faults_seam_unarmed.cpp everywhere else (see
 // cmake/FaultSeams.cmake).
 
 #include <cstddef>

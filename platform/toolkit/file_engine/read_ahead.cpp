@@ -1,4 +1,4 @@
-#include "platform/toolkit/read_ahead.h"
+#include "file_engine/read_ahead.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/toolkit/stream_io.h"
+#include "file_engine/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
 

@@ -28,7 +28,7 @@
 
 #include "platform/kernel/atomic_file.h"
 #include "platform/toolkit/byte_string.h"
-#include "platform/toolkit/stream_io.h"
+#include "file_engine/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The provider side of fault_injection.h. Answered by fault_injection.cpp in
-// the test programs, and by the unarmed no_fault_injection.cpp everywhere
+// The provider side of fault_injection_seam.h. Answered by fault_injection_seam.cpp in
+// the test programs, and by the unarmed fault_injection_seam_unarmed.cpp everywhere
 // else (see cmake/FaultSeams.cmake).
 
 #include <optional>

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "platform/toolkit/byte_string.h"
-#include "platform/toolkit/stream_io.h"
+#include "file_engine/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
 

@@ -19,8 +19,8 @@
 #include <memory>
 #include <optional>
 
-#include "platform/toolkit/stream_io.h"
-#include "platform/toolkit/read_ahead.h"
+#include "file_engine/stream_io.h"
+#include "file_engine/read_ahead.h"
 
 namespace cipherdesk::toolkit::detail {
 

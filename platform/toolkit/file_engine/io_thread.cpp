@@ -1,4 +1,4 @@
-#include "platform/toolkit/io_thread.h"
+#include "file_engine/io_thread.h"
 
 #include <pthread.h>
 #include <signal.h>

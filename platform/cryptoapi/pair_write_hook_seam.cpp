@@ -1,8 +1,8 @@
-// The key store's write hook, armed by the tests (see key_store_hooks.h).
+// The key store's write hook, armed by the tests (see pair_write_hook_seam.h).
 
 #include <atomic>
 
-#include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/cryptoapi/pair_write_hook_seam.h"
 
 namespace cipherdesk::cryptoapi {
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/toolkit/write_behind.h"
+#include "file_engine/write_behind.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/kernel/file_checks.h"
-#include "platform/toolkit/fault_state.h"
-#include "platform/toolkit/stream_io.h"
+#include "file_engine/stream_faults_seam_state.h"
+#include "file_engine/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
 namespace {

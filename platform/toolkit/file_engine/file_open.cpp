@@ -1,4 +1,4 @@
-#include "platform/toolkit/file_open.h"
+#include "file_engine/file_open.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
-#include "platform/cryptoapi/fault_injection.h"
+#include "platform/cryptoapi/fault_injection_seam.h"
 
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
 
-#include "platform/cryptoapi/fault_check.h"
+#include "platform/cryptoapi/fault_injection_seam_state.h"
 
 namespace cipherdesk::cryptoapi {
 namespace {

@@ -1,9 +1,9 @@
-#include "platform/toolkit/stream_faults.h"
+#include "platform/toolkit/stream_faults_seam.h"
 
 #include <algorithm>
 #include <atomic>
 
-#include "platform/toolkit/fault_state.h"
+#include "file_engine/stream_faults_seam_state.h"
 
 namespace cipherdesk::toolkit {
 namespace {

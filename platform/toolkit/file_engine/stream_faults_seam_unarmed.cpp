@@ -1,7 +1,7 @@
 // The stand-in for the stream faults in every program but the tests (see
 // cmake/FaultSeams.cmake): no fault is ever armed, and nothing can arm one.
 
-#include "platform/toolkit/fault_state.h"
+#include "file_engine/stream_faults_seam_state.h"
 
 namespace cipherdesk::toolkit::detail {
 

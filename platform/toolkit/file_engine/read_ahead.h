@@ -13,7 +13,7 @@
 // everything once less than one buffer of the file is left, or when the
 // descriptor is not a regular file (a pipe's read(2) could block the
 // thread's end for ever): a small file never meets a second thread. Faults
-// armed through stream_faults.h act on every read(2), whichever thread makes
+// armed through stream_faults_seam.h act on every read(2), whichever thread makes
 // it.
 
 #include <sys/types.h>
@@ -25,7 +25,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/toolkit/io_thread.h"
+#include "file_engine/io_thread.h"
 
 namespace cipherdesk::toolkit::detail {
 

@@ -1,10 +1,10 @@
-#include "platform/toolkit/buffered_file_writer.h"
+#include "file_engine/buffered_file_writer.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
 
-#include "platform/toolkit/fault_state.h"
+#include "file_engine/stream_faults_seam_state.h"
 
 namespace cipherdesk::toolkit::detail {
 

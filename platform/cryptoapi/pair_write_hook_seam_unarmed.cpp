@@ -1,7 +1,7 @@
 // The stand-in for the key store's write hook in every program but the tests
 // (see cmake/FaultSeams.cmake): no hook is ever set, and nothing can set one.
 
-#include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/cryptoapi/pair_write_hook_seam.h"
 
 namespace cipherdesk::cryptoapi {
 

@@ -12,7 +12,7 @@
 // The first kIoBufferBytes are written on the caller's thread, and so is
 // everything to a descriptor that is not a regular file (a pipe's write(2)
 // could block the thread's end for ever): a small file never meets a second
-// thread. While a write fault is armed (stream_faults.h) every write(2) is
+// thread. While a write fault is armed (stream_faults_seam.h) every write(2) is
 // made on the caller's thread, so the fault shows in the Write that crosses
 // its limit.
 
@@ -23,7 +23,7 @@
 #include <optional>
 #include <thread>
 
-#include "platform/toolkit/io_thread.h"
+#include "file_engine/io_thread.h"
 
 namespace cipherdesk::toolkit::detail {
 

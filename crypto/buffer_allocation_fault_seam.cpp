@@ -1,7 +1,7 @@
 // The buffer allocation fault, armed by the tests (see
-// buffer_allocation_fault.h).
+// buffer_allocation_fault_seam.h).
 
-#include "crypto/buffer_allocation_fault.h"
+#include "crypto/buffer_allocation_fault_seam.h"
 
 #include <atomic>
 

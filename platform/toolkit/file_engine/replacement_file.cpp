@@ -1,4 +1,4 @@
-#include "platform/toolkit/replacement_file.h"
+#include "file_engine/replacement_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
-#include "platform/toolkit/destination_state.h"
+#include "file_engine/destination_state.h"
 #include "platform/toolkit/errors.h"
-#include "platform/toolkit/file_open.h"
+#include "file_engine/file_open.h"
 
 namespace cipherdesk::toolkit::detail {
 namespace {

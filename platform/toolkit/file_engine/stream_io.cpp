@@ -1,11 +1,11 @@
-#include "platform/toolkit/stream_io.h"
+#include "file_engine/stream_io.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 
 #include "platform/kernel/fd_io.h"
-#include "platform/toolkit/fault_state.h"
+#include "file_engine/stream_faults_seam_state.h"
 
 namespace cipherdesk::toolkit::detail {
 

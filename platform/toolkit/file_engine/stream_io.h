@@ -1,6 +1,6 @@
 #pragma once
 // The file streams' transfers: the kernel's loops (platform/kernel/fd_io.h)
-// with the armed test faults (stream_faults.h) in front. Internal to the
+// with the armed test faults (stream_faults_seam.h) in front. Internal to the
 // toolkit layer; code that must stay outside the stream faults (the key
 // store, say) calls the kernel's loops.
 
