@@ -43,6 +43,11 @@ struct Pipe {
   }
 };
 
+std::string WithoutLeakCheck(const char* options) {
+  const std::string given = options != nullptr ? options : "";
+  return given.empty() ? "detect_leaks=0" : given + ":detect_leaks=0";
+}
+
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& s : strings) pointers.push_back(s.data());
@@ -91,6 +96,12 @@ CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std:
   argv.push_back(CIPHERDESK_CLI_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envp = ChildEnvironment(home, locale);
+  // LeakSanitizer's check at exit cannot run in a traced program (strace);
+  // harmless where the program has no sanitizer.
+  if (!limits.wrapper.empty()) {
+    std::erase_if(envp, [](const std::string& variable) { return variable.starts_with("ASAN_OPTIONS="); });
+    envp.push_back("ASAN_OPTIONS=" + WithoutLeakCheck(std::getenv("ASAN_OPTIONS")));
+  }
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envpPointers = Pointers(envp);
   const int gateFd = gate != nullptr ? gate->ReadEnd() : -1;

@@ -43,7 +43,9 @@ chmod 0700 "$home" "$home/data"
 run() {
   local when=$1
   shift
+  # (LeakSanitizer's check at exit cannot run in a traced program.)
   env HOME="$home" XDG_DATA_HOME="$home/data" LC_ALL=C.UTF-8 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     strace -u "$user" -f -qq -o /dev/null -P /etc/passwd -e trace=openat \
     -e "inject=openat:error=EMFILE:when=$when" "$cli" "$@" >"$work/out" 2>"$work/err"
 }
