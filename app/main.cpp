@@ -12,6 +12,7 @@
 #include "app/command_line.h"
 #include "app/desktop_files.h"
 #include "app/display_check.h"
+#include "platform/kernel/interrupt_cleanup.h"
 #include "platform/kernel/process_privacy.h"
 #include "platform/toolkit/errors.h"
 #include "platform/widgets/application.h"
@@ -29,6 +30,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   (void)cipherdesk::kernel::KeepMemoryPrivate();  // no core dump holds a text or a key
+  // SIGINT, SIGTERM and SIGHUP end the program as before, leaving no
+  // temporary file of an output in progress.
+  cipherdesk::kernel::InstallInterruptCleanup();
   // Qt would abort with a message about platform plugins; say plainly what is
   // missing instead.
   if (!cipherdesk::DisplayAvailable()) {

@@ -24,6 +24,19 @@ void WriteToStandardError(std::string_view utf8) {
   std::fflush(stderr);
 }
 
+// A destination refused by the program's own rule: why, in the run's language.
+std::optional<std::string> RefusalReason(StreamRefusal refusal) {
+  switch (refusal) {
+    case StreamRefusal::kForeignEntryInSharedFolder:
+      return Text(Say::kForeignEntryInSharedFolder, RunLanguage());
+    case StreamRefusal::kChangedSinceChecked:
+      return Text(Say::kChangedSinceChecked, RunLanguage());
+    case StreamRefusal::kNone:
+      break;
+  }
+  return std::nullopt;
+}
+
 // A file stream's failure about the file it concerns, or nothing when the
 // run's files are not known.
 std::optional<std::string> StreamFailureLine(const toolkit::RaisedError& raised, const MessageRoles* roles) {
@@ -31,6 +44,9 @@ std::optional<std::string> StreamFailureLine(const toolkit::RaisedError& raised,
   if (roles == nullptr || raised.stream == Stream::kNone) return std::nullopt;
   const Language language = RunLanguage();
   const auto withReason = [&](std::string line) {
+    if (const std::optional<std::string> reason = RefusalReason(raised.refusal)) {
+      return Text(Say::kWithReason, language, {line, *reason});
+    }
     if (raised.systemError == 0) return line;
     return Text(Say::kWithReason, language, {line, SystemReason(raised.systemError)});
   };
@@ -64,7 +80,11 @@ void PrintRaisedError(const toolkit::RaisedError& raised, const MessageRoles* ro
       std::string line = raised.streamError ? raised.message : cp950::ToUtf8(raised.message);
       // The toolkit's text is the system's own in both languages; the
       // reason after it is said in the run's.
-      if (raised.systemError != 0) line = Text(Say::kWithReason, RunLanguage(), {line, SystemReason(raised.systemError)});
+      if (const std::optional<std::string> reason = RefusalReason(raised.refusal)) {
+        line = Text(Say::kWithReason, RunLanguage(), {line, *reason});
+      } else if (raised.systemError != 0) {
+        line = Text(Say::kWithReason, RunLanguage(), {line, SystemReason(raised.systemError)});
+      }
       PrintError(line);
       return;
     }
@@ -82,8 +102,32 @@ void PrintRaisedError(const toolkit::RaisedError& raised, const MessageRoles* ro
 
 }  // namespace
 
+ConsoleMessageBox::~ConsoleMessageBox() {
+  try {
+    Settle(false);
+  } catch (...) {
+    // Nothing more can be said.
+  }
+}
+
+void ConsoleMessageBox::Settle(bool succeeded) {
+  for (const std::string& line : heldFailures_) {
+    PrintError(succeeded ? Text(Say::kWarning, RunLanguage(), {line}) : line);
+  }
+  heldFailures_.clear();
+}
+
 void ConsoleMessageBox::Show(const messages::Message& message) {
   const MessageKind kind = KindOf(message.id);
+  if (kind == MessageKind::kFailure && manner_.destination != nullptr &&
+      manner_.destination->CommitOutcome() == toolkit::DestinationCheck::Outcome::kPlacedNotSynced) {
+    return;
+  }
+  Settle(kind == MessageKind::kCompletion);
+  if (kind == MessageKind::kFailure) {
+    heldFailures_.push_back(ProcedureLine(message, RunLanguage(), roles_));
+    return;
+  }
   // Keys made are always said, -q or not: the user must know to back them up.
   if (kind == MessageKind::kCompletion && manner_.quiet) return;
   if (kind == MessageKind::kCompletion && !manner_.announceCompletion && RunLanguage() == Language::kEnglish) return;

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/catalog.h"
 #include "crypto/procedure_messages.h"
+#include "platform/toolkit/destination_check.h"
 
 namespace cipherdesk::cli {
 
@@ -27,20 +29,37 @@ class ConsoleMessageBox final : public ProcedureMessages {
     // The completion is said only by ReleaseCompletion(), once the result
     // is out: a run that fails after the procedure never claims it completed.
     bool holdCompletion = false;
+    // The file command's destination: once its new file is in place, the
+    // procedure's failure (only its folder's sync failed) is left to the
+    // command, which warns instead.
+    const toolkit::DestinationCheck* destination = nullptr;
   };
 
   ConsoleMessageBox(MessageRoles roles, Manner manner) : roles_(std::move(roles)), manner_(manner) {}
   ConsoleMessageBox() : ConsoleMessageBox(MessageRoles{}, Manner{}) {}
+  // Failures still held are said as errors.
+  ~ConsoleMessageBox() override;
+  ConsoleMessageBox(const ConsoleMessageBox&) = delete;
+  ConsoleMessageBox& operator=(const ConsoleMessageBox&) = delete;
 
+  // A failure is held until it is known whether the run went on to succeed
+  // (the key setup's failure before a procedure that completed anyway):
+  // then it is said as a warning, else as an error. Whatever comes next
+  // settles it: a completion as a warning, anything else as an error.
   void Show(const messages::Message& message) override;
 
   // Says the completion held back, if there is one.
   void ReleaseCompletion();
 
+  // Says the failures still held, as warnings when the run `succeeded`.
+  void Settle(bool succeeded);
+  [[nodiscard]] bool HoldsFailure() const noexcept { return !heldFailures_.empty(); }
+
  private:
   MessageRoles roles_;
   Manner manner_;
   std::optional<std::string> heldCompletion_;
+  std::vector<std::string> heldFailures_;
 };
 
 // The error that ended a command, as the error guard describes it: a file

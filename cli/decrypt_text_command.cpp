@@ -134,6 +134,7 @@ int RunTextDecrypt(const CommandOptions& options) {
         ConsoleMessageBox box(TextRoles(), TextManner(options));
         CipherProcedures procedures(box);
         if (!procedures.StringDecrypt(hexText->c_str(), output, password.secret ? password.secret->c_str() : nullptr)) {
+          box.Settle(false);
           if (!password.secret) HintAtMissingKey(start, Shown(Say::kStandardInput));
           return kExitFailure;
         }

@@ -10,9 +10,10 @@
 #include "cli/output_policy.h"
 #include "cli/progress_line.h"
 #include "cli/public_key_file.h"
-#include "platform/cryptoapi/recipient_key.h"
 #include "cli/text_limits.h"
+#include "platform/cryptoapi/recipient_key.h"
 #include "platform/kernel/wipe.h"
+#include "platform/toolkit/destination_check.h"
 #include "platform/toolkit/system_path.h"
 #include "platform/toolkit/transfer_observer.h"
 
@@ -21,11 +22,6 @@ namespace {
 
 // The name the file layer will give the file system for `path`.
 std::string FileSystemName(const std::string& path) { return toolkit::SystemPath(path).value_or(path); }
-
-bool Exists(const std::string& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0;
-}
 
 // The run's recipient, set while the object lives.
 class ScopedRecipient {
@@ -79,10 +75,14 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   // Paths are the file system's own bytes (main() sets the file-name code
   // page), passed on unchanged; only texts are code page 950.
 
+  // Looked at once, before the password is asked for: what the run may
+  // replace is what is there now (toolkit/destination_check.h).
+  std::optional<toolkit::DestinationCheck> check;
+  if (!destinationIsStdout) check.emplace(destination);
   OutputFacts facts;
   facts.toStandardOutput = destinationIsStdout;
   facts.standardOutputIsTerminal = destinationIsStdout && StandardOutputIsTerminal();
-  facts.destinationExists = !destinationIsStdout && Exists(FileSystemName(destination));
+  facts.destinationExists = check && check->Exists();
   facts.force = options.force;
   // Plaintext for a terminal is judged once it is decrypted, held until
   // then: a text is shown, binary plaintext needs -f.
@@ -146,7 +146,8 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
       return kExitFailure;
     }
   }
-  ConsoleMessageBox box({sourceName, destinationName}, {options.quiet, true, judgeForTerminal});
+  ConsoleMessageBox box({sourceName, destinationName},
+                        {options.quiet, true, judgeForTerminal, check ? &*check : nullptr});
   CipherProcedures procedures(box);
   std::optional<ProgressLine> progress;
   std::optional<toolkit::ScopedTransferObserver> observing;
@@ -168,6 +169,25 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   }
   observing.reset();
   progress.reset();  // erased before anything more is said
+  const toolkit::DestinationCheck::Outcome committed =
+      check ? check->CommitOutcome() : toolkit::DestinationCheck::Outcome::kNotCommitted;
+  // In place, though its folder could not be synced: a success, with a
+  // warning.
+  const bool placed = done || committed == toolkit::DestinationCheck::Outcome::kPlacedNotSynced;
+  box.Settle(placed);
+  switch (committed) {
+    case toolkit::DestinationCheck::Outcome::kPlacedNotSynced:
+      Tell(Say::kFolderNotSynced, {destination, SystemReason(check->CommitError())});
+      return kExitSuccess;
+    case toolkit::DestinationCheck::Outcome::kNameTaken:
+      Tell(Say::kDestinationAppeared, {destination});
+      return kExitFailure;
+    case toolkit::DestinationCheck::Outcome::kChanged:
+      Tell(Say::kDestinationChanged, {destination});
+      return kExitFailure;
+    default:
+      break;
+  }
   if (!done && !command.encrypting && !password.secret) HintAtMissingKey(start, sourceName);
   if (held) return done ? ShowHeldPlaintext(*held, box) : kExitFailure;
   if (done && recipient && !options.quiet) Tell(Say::kSentToRecipient, {recipient->Fingerprint()});

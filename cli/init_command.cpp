@@ -32,7 +32,14 @@ int RunInit(const CommandOptions& options) {
         ConsoleMessageBox box({}, {options.quiet, true});
         CipherProcedures procedures(box);
         procedures.InitUser();
-        return KeyContainerReady() ? kExitSuccess : kExitFailure;
+        const bool ready = KeyContainerReady();
+        // The setup may have failed on the way and yet left a whole container
+        // (another process finished it, or a lookup failed once): then its
+        // failures were only warnings.
+        const bool said = box.HoldsFailure();
+        box.Settle(ready);
+        if (!ready && !said) Tell(Say::kContainerNotConfirmed);
+        return ready ? kExitSuccess : kExitFailure;
       },
       options, true);
 }

@@ -9,6 +9,7 @@
 
 #include "cli/catalog.h"
 #include "cli/console.h"
+#include "cli/key_notes.h"
 #include "cli/key_steps.h"
 #include "cli/language.h"
 #include "cli/public_key_file.h"
@@ -109,6 +110,7 @@ int RunKeyExport(const std::string& out, const SecretSource& choice, Terminal& t
     return kExitFailure;
   }
   Tell(Say::kBackedUp, {location->name, out});
+  WarnOfUnsyncedFolder(cryptoapi::ContainerFolderPath(*location));
   PrintPairs(*pairs, decryptOnly);
   return kExitSuccess;
 }

@@ -3,6 +3,7 @@
 
 #include "cli/catalog.h"
 #include "cli/console.h"
+#include "cli/key_notes.h"
 #include "cli/key_steps.h"
 #include "cli/language.h"
 #include "platform/cryptoapi/foreign_key_import.h"
@@ -61,6 +62,7 @@ int ReportBackupImport(const ImportReport& report, const std::string& file,
   switch (report.outcome) {
     case ImportReport::Outcome::Restored:
       Tell(Say::kRestored, {file, location.name, folder});
+      WarnOfUnsyncedFolder(folder);
       PrintPairs(report.backup, report.decryptOnly);
       if (!report.decryptOnly.empty()) {
         Tell(Say::kDecryptOnlyRestored,

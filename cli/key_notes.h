@@ -3,7 +3,18 @@
 // why a stored pair was refused, and where a key container made by the run
 // lies and how to back it up.
 
+#include <string>
+
 namespace cipherdesk::cli {
+
+// Whether keys and ciphers can be used at all: OpenSSL's providers load, and
+// the user has a login name, which names the key container. Otherwise says
+// why, and the command does nothing.
+[[nodiscard]] bool KeyWorkPossible();
+
+// A file the run wrote whose folder could not be synced: written, said with
+// a warning. A bare name is a file of the key container in `folder`.
+void WarnOfUnsyncedFolder(const std::string& folder);
 
 class KeyNotes {
  public:

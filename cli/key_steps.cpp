@@ -1,5 +1,7 @@
 #include "cli/key_steps.h"
 
+#include "cli/key_notes.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -44,6 +46,7 @@ void DeclarePassphraseOptions(OptionList& options, SecretSource& choice) {
 }
 
 std::optional<cryptoapi::ContainerLocation> DefaultContainerOrSay() {
+  if (!KeyWorkPossible()) return std::nullopt;
   std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   if (!location) Tell(Say::kNoDataFolder);
   return location;

@@ -3,12 +3,16 @@
 #include "cli/command_line.h"
 #include "cli/console.h"
 #include "platform/kernel/file_name_code_page.h"
+#include "platform/kernel/interrupt_cleanup.h"
 #include "platform/kernel/process_privacy.h"
 #include "platform/toolkit/standard_streams.h"
 
 int main(int argc, char** argv) {
   // Before anything holds a password or plaintext.
   (void)cipherdesk::kernel::KeepMemoryPrivate();
+  // Ctrl-C, a kill or a closed terminal leaves no temporary file and no
+  // terminal with echo off.
+  cipherdesk::kernel::InstallInterruptCleanup();
   // File names on the command line are the file system's own bytes, and "-"
   // names standard input or output.
   cipherdesk::kernel::SetFileNameCodePage(cipherdesk::kernel::FileNameCodePage::kUtf8);

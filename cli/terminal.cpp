@@ -9,6 +9,7 @@
 
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/interrupt_cleanup.h"
 #include "cli/catalog.h"
 #include "cli/language.h"
 #include "platform/kernel/unique_fd.h"
@@ -19,7 +20,7 @@ namespace {
 void WriteText(int fd, std::string_view text) { (void)kernel::WriteAll(fd, text.data(), text.size()); }
 
 // Echo off for as long as it lives; the terminal's settings come back on
-// every way out.
+// every way out, an interrupt's included (kernel/interrupt_cleanup.h).
 class EchoOff {
  public:
   explicit EchoOff(int fd) : fd_(fd) {
@@ -27,10 +28,13 @@ class EchoOff {
     termios quiet = saved_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
+    // Registered first: an interrupt may come at any moment after the switch.
+    slot_ = kernel::RegisterTerminalSettings(fd_, saved_);
     active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
   }
   ~EchoOff() {
     if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+    kernel::ForgetRegistration(slot_);
   }
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
@@ -39,6 +43,7 @@ class EchoOff {
  private:
   int fd_;
   termios saved_{};
+  int slot_ = -1;
   bool active_ = false;
 };
 

@@ -11,6 +11,11 @@
 # benchmark, the fuzzers) gets the stand-in and no way to arm anything.
 # tests/packaging/fault_seams_test.sh reads the symbols of the programs to
 # show it.
+#
+# Each seam is named alike: NAME_seam.h declares what the tests arm and what
+# the layer's code asks (or NAME_seam_state.h holds the questions, where the
+# layer keeps them to itself), NAME_seam.cpp is the armed seam and
+# NAME_seam_unarmed.cpp the stand-in.
 
 # cipherdesk_fault_seam(NAME LAYER-LIBRARY SOURCE...): the armed seam of a
 # layer, compiled only when a test program needs it.

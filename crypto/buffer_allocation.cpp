@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "crypto/buffer_allocation_fault.h"
+#include "crypto/buffer_allocation_fault_seam.h"
 
 namespace cipherdesk {
 

@@ -2,7 +2,7 @@
 // The procedures' working buffers (key blob, chunk). An allocation that cannot
 // be satisfied gives null rather than raising, so the procedure can say so in
 // its own message. Tests can make allocations fail to reach those messages
-// (buffer_allocation_fault.h).
+// (buffer_allocation_fault_seam.h).
 
 #include <cstddef>
 #include <memory>

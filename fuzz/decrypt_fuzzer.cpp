@@ -41,8 +41,9 @@ std::string destinationPath;
 // The fixed pairs, as the provider would have stored them.
 void PlantKeys(const std::string& dataHome) {
   namespace fs = std::filesystem;
+  // The fuzzer runs as a user the system knows.
   const fs::path container = fs::path(dataHome) / "cipherdesk" / "keys" /
-                             cipherdesk::cryptoapi::DefaultContainerName();
+                             cipherdesk::cryptoapi::DefaultContainerName().value_or("fuzz");
   std::error_code error;
   fs::create_directories(container, error);
   for (const fs::path& folder : {container.parent_path().parent_path(), container.parent_path(), container}) {

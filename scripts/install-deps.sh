@@ -13,6 +13,7 @@ packages=(
   desktop-file-utils appstream lintian man-db
   xdg-utils libglib2.0-bin shared-mime-info python3
   at-spi2-core python3-pyatspi dbus
+  strace
 )
 
 missing=()

@@ -23,13 +23,16 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     if (Backend() == nullptr) return NTE_PROVIDER_DLL_FAIL;
 
     // strnlen: a name one byte over the limit is as bad as any longer one.
-    std::string name = szContainer != nullptr ? std::string(szContainer, ::strnlen(szContainer, 256))
-                                              : DefaultContainerName();
-    if (!IsSafeContainerName(name)) return NTE_BAD_KEYSET_PARAM;
+    // No login name, no default container: never one under a stand-in name.
+    std::optional<std::string> name = szContainer != nullptr
+                                          ? std::string(szContainer, ::strnlen(szContainer, 256))
+                                          : DefaultContainerName();
+    if (!name) return NTE_KEYSET_NOT_DEF;
+    if (!IsSafeContainerName(*name)) return NTE_BAD_KEYSET_PARAM;
     std::optional<std::string> dataHome = ResolveDataHome();
     if (!dataHome) return NTE_FAIL;
 
-    ContainerLocation container{std::move(*dataHome), std::move(name)};
+    ContainerLocation container{std::move(*dataHome), std::move(*name)};
     const DWORD error = dwFlags == CRYPT_NEWKEYSET ? CreateContainer(container) : CheckContainer(container);
     if (error != 0) return error;
     const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;

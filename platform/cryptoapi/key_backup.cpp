@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/cryptoapi/new_file_writer.h"
+#include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/store_location.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -72,10 +73,12 @@ std::vector<std::string_view> EncryptedBlocks(std::string_view text) {
 
 std::optional<ContainerLocation> DefaultContainerLocation() {
   std::optional<std::string> dataHome = ResolveDataHome();
-  std::string name = DefaultContainerName();
-  if (!dataHome || !IsSafeContainerName(name)) return std::nullopt;
-  return ContainerLocation{std::move(*dataHome), std::move(name)};
+  std::optional<std::string> name = DefaultContainerName();
+  if (!dataHome || !name || !IsSafeContainerName(*name)) return std::nullopt;
+  return ContainerLocation{std::move(*dataHome), std::move(*name)};
 }
+
+bool CryptographyAvailable() { return Backend() != nullptr; }
 
 const char* PairKindName(PairKind kind) { return kind == PairKind::Signature ? "signature" : "exchange"; }
 
@@ -83,6 +86,7 @@ BackupProblem StoreProblem(DWORD error, const ContainerLocation& location, PairK
   BackupProblem problem = PairProblem(What::kStoreUnreadable, ContainerFolderPath(location), kind);
   problem.file = problem.path + "/" + PairFileName(kind);
   problem.storeError = error;
+  if (error == NTE_FAIL || error == NTE_NO_MEMORY) problem.systemError = LastStoreSystemError();
   switch (error) {
     case NTE_BAD_KEYSET:
       problem.what = What::kNoContainer;
@@ -267,6 +271,11 @@ std::optional<RsaKeyPair> ReadBackupBlock(std::string_view block, std::size_t in
       RsaKeyPair::FromEncryptedPem(block, passphrase, &unusable, &tooCostly,
                                    pair ? RsaKeyPair::kMinBits : RsaKeyPair::kMinDecryptOnlyBits);
   if (key) return key;
+  if (unusable.outOfMemory) {
+    // Neither a wrong passphrase nor damage: the backup may be sound.
+    report.problem = SystemProblem(What::kCannotReadBackup, path, ENOMEM);
+    return std::nullopt;
+  }
   What what = pair ? What::kCannotDecryptPair : What::kCannotDecryptKey;
   if (!unusable.algorithm.empty()) what = pair ? What::kBackupPairUnusable : What::kBackupKeyUnusable;
   if (tooCostly.kind != KeyDerivationCost::Kind::kNone) {

@@ -35,8 +35,14 @@ struct KeyFacts {
 
 [[nodiscard]] KeyFacts FactsOf(const RsaKeyPair& key);
 
-// The user's default container; nullopt when no data folder can be found.
+// The user's default container; nullopt when no data folder can be found or
+// the user has no login name (DefaultContainerName).
 [[nodiscard]] std::optional<ContainerLocation> DefaultContainerLocation();
+
+// Whether OpenSSL's providers (legacy, for RC4 and MD5, and default) could
+// be loaded; without them no key or cipher works, and no failure of a key
+// says anything about the key.
+[[nodiscard]] bool CryptographyAvailable();
 
 // "signature" or "exchange".
 [[nodiscard]] const char* PairKindName(PairKind kind);
@@ -49,13 +55,13 @@ struct BackupProblem {
     kPairDamaged,        // `file`: not a readable RSA private key
     kPairRefused,        // `refusal`: a stored key of the wrong kind or size
     kPairUnused,         // `file`: refused, with no reason kept
-    kStoreUnreadable,    // `path`, `storeError`
+    kStoreUnreadable,    // `path`, `storeError`, `systemError` when known
     kEmptyPassphrase,
     kCannotEncryptPair,  // `kind`
     kBackupExists,       // `path`: the backup to write
     kCannotWriteBackup,  // `path`, `systemError`
     kCannotOpenBackup,   // `path`, `systemError`
-    kCannotReadBackup,   // `path`, `systemError`
+    kCannotReadBackup,   // `path`, `systemError` (ENOMEM: memory ran out reading a block)
     kBackupTooLarge,     // `path`
     kWrongBlockCount,    // `path`, `count`: fewer than the two pairs
     kCannotDecryptPair,  // `path`, `kind`: wrong passphrase, or damaged

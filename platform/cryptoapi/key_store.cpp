@@ -10,8 +10,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/cryptoapi/pair_write_hook_seam.h"
 #include "platform/cryptoapi/new_file_writer.h"
+#include "platform/kernel/atomic_file.h"
 #include "platform/kernel/data_home_check.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -27,8 +28,10 @@ using kernel::UniqueFd;
 constexpr std::size_t kMaxPairFileBytes = 64 * 1024;
 
 thread_local std::optional<KeyRefusal> lastKeyRefusal;
+thread_local int lastSystemError = 0;
 
 DWORD StoreErrorFromErrno(int error, DWORD whenMissing) {
+  lastSystemError = error;
   switch (error) {
     case ENOENT:
       return whenMissing;
@@ -102,12 +105,13 @@ Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, unsigned minBits, 
   // limit tells an over-long file.
   SecretBytes pem(kMaxPairFileBytes + 1);
   const ssize_t got = kernel::ReadFull(file.Get(), pem.data(), pem.size());
-  if (got < 0) return Failure{NTE_FAIL};
+  if (got < 0) return Failure{StoreErrorFromErrno(errno, NTE_FAIL)};
   const auto filled = static_cast<std::size_t>(got);
   if (filled > kMaxPairFileBytes) return Failure{NTE_KEYSET_ENTRY_BAD};
   std::optional<RsaKeyPair> pair =
       RsaKeyPair::FromPem(std::string_view(reinterpret_cast<const char*>(pem.data()), filled), &unusable, minBits);
   if (pair) return *pair;
+  if (unusable.outOfMemory) return Failure{StoreErrorFromErrno(ENOMEM, NTE_FAIL)};
   return Failure{unusable.algorithm.empty() ? NTE_KEYSET_ENTRY_BAD : NTE_BAD_KEY};
 }
 
@@ -136,7 +140,8 @@ void RemoveStaleTemporaries(int folder) {
   if (dir == nullptr) return;
   (void)listing.Release();  // closedir closes it now
   while (const dirent* entry = ::readdir(dir)) {
-    if (std::string_view(entry->d_name).starts_with(kTemporaryPrefix)) {
+    const std::string name = entry->d_name;
+    if (kernel::IsTemporaryName(name) || name.starts_with(kOldTemporaryPrefix)) {
       (void)::unlinkat(folder, entry->d_name, 0);
     }
   }
@@ -159,6 +164,8 @@ std::string ContainerFolderPath(const ContainerLocation& location) {
 std::optional<KeyRefusal> LastKeyRefusal() { return lastKeyRefusal; }
 
 void ClearKeyRefusal() { lastKeyRefusal.reset(); }
+
+int LastStoreSystemError() { return lastSystemError; }
 
 const char* PairFileName(PairKind kind) {
   return kind == PairKind::Signature ? "signature.pem" : "exchange.pem";

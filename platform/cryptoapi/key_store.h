@@ -16,8 +16,10 @@
 // NTE_NO_KEY; a pair file that is not a readable RSA private key of a
 // supported size (or not a regular file) NTE_KEYSET_ENTRY_BAD; a pair file
 // that holds a readable private key that is not RSA, or an RSA key under
-// 2048 bits, NTE_BAD_KEY (with the reason kept, see LastKeyRefusal); an I/O
-// failure NTE_FAIL.
+// 2048 bits, NTE_BAD_KEY (with the reason kept, see LastKeyRefusal); memory
+// that ran out while a pair was read or parsed NTE_NO_MEMORY, never a
+// damaged pair; another I/O failure NTE_FAIL. For the last two the system's
+// error number is kept (LastStoreSystemError).
 
 #include <optional>
 #include <string>
@@ -53,6 +55,11 @@ struct KeyRefusal {
 // report the failing step as usual; this tells the user what to do about it.
 [[nodiscard]] std::optional<KeyRefusal> LastKeyRefusal();
 void ClearKeyRefusal();
+
+// The errno behind this thread's last NTE_FAIL or NTE_NO_MEMORY of the store
+// (EMFILE, ENOMEM, EIO...), for a message that says what happened; 0 when
+// none was kept.
+[[nodiscard]] int LastStoreSystemError();
 
 // Creates the container folder (and missing folders above it). NTE_EXISTS if
 // it is already there. 0 on success.

@@ -1,19 +1,20 @@
 #include "platform/cryptoapi/new_file_writer.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <optional>
+#include <utility>
 
+#include "platform/kernel/atomic_file.h"
+#include "platform/kernel/destination_links.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cryptoapi {
 namespace {
-
-using kernel::UniqueFd;
 
 // 0 when all of it was written, else why not. The key store's writes go past
 // the file streams' test faults: a pair file is not a stream's output.
@@ -25,49 +26,67 @@ void Reach(PairWriteHook reach, PairWriteStage stage) {
   if (reach != nullptr) reach(stage);
 }
 
+std::mutex unsyncedLock;
+std::optional<UnsyncedFolder> lastUnsynced;
+
+void NoteUnsynced(const std::string& file, int error) {
+  try {
+    const std::lock_guard<std::mutex> guard(unsyncedLock);
+    lastUnsynced = UnsyncedFolder{file, error};
+  } catch (...) {
+    // Only a note: the file is written all the same.
+  }
+}
+
 }  // namespace
 
 int WriteNewFile(int folder, const std::string& name, std::span<const std::uint8_t> content, PairWriteHook reach) {
-  static std::atomic<unsigned> sequence{0};
-  std::string temporaryName;
-  UniqueFd temporary;
-  for (int attempt = 0; attempt < 100 && !temporary.Valid(); ++attempt) {
-    temporaryName = std::string(kTemporaryPrefix) + name + "-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(sequence.fetch_add(1));
-    temporary = kernel::OpenAtWithoutFollowing(folder, temporaryName.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (!temporary.Valid() && errno != EEXIST) return errno;
-  }
-  if (!temporary.Valid()) return EEXIST;
+  kernel::AtomicFile file;
+  if (const int error = file.Open(folder, name, std::nullopt); error != 0) return error;
   Reach(reach, PairWriteStage::TemporaryCreated);
 
   const std::size_t half = content.size() / 2;
-  int error = WriteAll(temporary.Get(), content.data(), half);
+  int error = WriteAll(file.Descriptor(), content.data(), half);
   if (error == 0) Reach(reach, PairWriteStage::TemporaryHalfWritten);
-  if (error == 0) error = WriteAll(temporary.Get(), content.data() + half, content.size() - half);
-  if (error == 0 && !kernel::SyncToDisk(temporary.Get())) error = errno;
-  temporary = UniqueFd();
-  if (error != 0) {
-    (void)::unlinkat(folder, temporaryName.c_str(), 0);
-    return error;
-  }
+  if (error == 0) error = WriteAll(file.Descriptor(), content.data() + half, content.size() - half);
+  if (error == 0 && !kernel::SyncToDisk(file.Descriptor())) error = errno;
+  if (error != 0) return error;
   Reach(reach, PairWriteStage::TemporarySynced);
 
-  const bool linked = ::linkat(folder, temporaryName.c_str(), folder, name.c_str(), 0) == 0;
-  const int linkError = errno;
-  if (linked) Reach(reach, PairWriteStage::Linked);
-  (void)::unlinkat(folder, temporaryName.c_str(), 0);
-  if (!linked) return linkError;
-  return kernel::SyncToDisk(folder) ? 0 : errno;
+  switch (file.Commit()) {
+    case kernel::CommitResult::kDone:
+      Reach(reach, PairWriteStage::Linked);
+      return 0;
+    case kernel::CommitResult::kNameTaken:
+      return EEXIST;
+    case kernel::CommitResult::kPlacedNotSynced:
+      Reach(reach, PairWriteStage::Linked);
+      NoteUnsynced(name, file.Error());
+      return 0;
+    case kernel::CommitResult::kChanged:
+    case kernel::CommitResult::kFailed:
+      break;
+  }
+  return file.Error() != 0 ? file.Error() : EIO;
 }
 
 int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = kernel::NameOf(path);
   if (name.empty() || name == "." || name == "..") return EISDIR;
-  const UniqueFd folder = kernel::OpenFile(folderPath.c_str(), O_RDONLY | O_DIRECTORY);
+  const kernel::UniqueFd folder = kernel::OpenFile(kernel::FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
   if (!folder.Valid()) return errno;
-  return WriteNewFile(folder.Get(), name, content);
+  const int error = WriteNewFile(folder.Get(), name, content);
+  if (error == 0) {
+    // Told by its path, which names it better than its name alone.
+    const std::lock_guard<std::mutex> guard(unsyncedLock);
+    if (lastUnsynced && lastUnsynced->file == name) lastUnsynced->file = path;
+  }
+  return error;
+}
+
+std::optional<UnsyncedFolder> TakeUnsyncedFolder() {
+  const std::lock_guard<std::mutex> guard(unsyncedLock);
+  return std::exchange(lastUnsynced, std::nullopt);
 }
 
 }  // namespace cipherdesk::cryptoapi

@@ -1,30 +1,45 @@
 #pragma once
 // Writes a new private file that appears whole or not at all and never takes
-// the place of one already there: a temporary file (0600) beside it, written
-// and synced, then linked to its name (link() fails where rename() would
-// replace), and the folder synced. Used for the key store's pair files and
-// for key backups.
+// the place of one already there, through the kernel's atomic writer
+// (platform/kernel/atomic_file.h): the content (0600) is written and synced
+// in a file without a name, or a temporary one where the file system has
+// none, and only then given its name, which fails if the name is taken (a
+// link included); then the folder is synced. Used for the key store's pair
+// files and for key backups.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/cryptoapi/pair_write_hook_seam.h"
 
 namespace cipherdesk::cryptoapi {
 
-// Temporary files start with this, so that a writer that died can be told
-// from the files it meant to make.
-inline constexpr std::string_view kTemporaryPrefix = ".tmp-";
+// Temporary files of writers of old versions started with this; the key
+// store still clears them away, with today's (kernel::IsTemporaryName).
+inline constexpr std::string_view kOldTemporaryPrefix = ".tmp-";
 
 // Writes `content` as `name` in the open folder `folder`. 0 on success, else
-// the errno of the step that failed (EEXIST: `name` is taken). The temporary
-// file is gone on every way out. `reach`, when given, is told of each stage.
+// the errno of the step that failed (EEXIST: `name` is taken). Nothing is
+// left behind on any way out but a kill. `reach`, when given, is told of
+// each stage. A file that is in place while only its folder's sync failed
+// counts as written: its entry may not survive a crash, which
+// TakeUnsyncedFolder() tells.
 [[nodiscard]] int WriteNewFile(int folder, const std::string& name, std::span<const std::uint8_t> content,
                                PairWriteHook reach = nullptr);
 
 // The same for a path: its folder is opened first.
 [[nodiscard]] int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content);
+
+// The last file written whose folder could not be synced since the last
+// call, for whoever can warn of it: the name or path WriteNewFile was given,
+// and the errno of the sync.
+struct UnsyncedFolder {
+  std::string file;
+  int error = 0;
+};
+[[nodiscard]] std::optional<UnsyncedFolder> TakeUnsyncedFolder();
 
 }  // namespace cipherdesk::cryptoapi

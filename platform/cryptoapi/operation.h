@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/cryptoapi/cryptoapi.h"
-#include "platform/cryptoapi/fault_check.h"
+#include "platform/cryptoapi/fault_injection_seam_state.h"
 
 namespace cipherdesk::cryptoapi {
 

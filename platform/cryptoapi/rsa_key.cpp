@@ -8,6 +8,7 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <iterator>
 
@@ -40,6 +41,28 @@ OpenSslPtr<EVP_PKEY_CTX> TransportContext(EVP_PKEY* key, bool encrypt) {
     (void)EVP_PKEY_CTX_set_params(context.get(), params);
   }
   return context;
+}
+
+// Whether a reading that failed ran out of memory rather than met bad data.
+// OpenSSL says so with ERR_R_MALLOC_FAILURE (or a system ENOMEM), or, when
+// even its record of the error could not be kept, with nothing at all: bad
+// data always leaves its reason. Empties the error queue.
+bool RanOutOfMemory() {
+  if (ERR_peek_error() == 0) return true;
+  bool memory = false;
+  for (unsigned long error = ERR_get_error(); error != 0; error = ERR_get_error()) {
+    const int reason = ERR_GET_REASON(error);
+    memory = memory || (ERR_SYSTEM_ERROR(error) ? reason == ENOMEM : reason == (ERR_R_MALLOC_FAILURE & ERR_REASON_MASK));
+  }
+  return memory;
+}
+
+// After a reading that gave `raw`: an unread key's failure is told apart
+// from damage, into `unusable` when given. Leaves the error queue empty.
+void NoteFailure(const EVP_PKEY* raw, UnusableKey* unusable) {
+  const bool memory = raw == nullptr && RanOutOfMemory();
+  ERR_clear_error();
+  if (unusable != nullptr) unusable->outOfMemory = memory;
 }
 
 }  // namespace
@@ -86,9 +109,12 @@ std::optional<RsaKeyPair> RsaKeyPair::FromPem(std::string_view pem, UnusableKey*
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr || pem.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
   OpenSslPtr<BIO> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  if (!input) return std::nullopt;
+  if (!input) {
+    NoteFailure(nullptr, unusable);
+    return std::nullopt;
+  }
   EVP_PKEY* raw = PEM_read_bio_PrivateKey_ex(input.get(), nullptr, NoPassword, nullptr, backend->library, nullptr);
-  ERR_clear_error();
+  NoteFailure(raw, unusable);
   return Accept(raw, unusable, minBits);
 }
 
@@ -101,17 +127,22 @@ std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std
     return std::nullopt;
   }
   OpenSslPtr<BIO> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
-  if (!input) return std::nullopt;
+  if (!input) {
+    NoteFailure(nullptr, unusable);
+    return std::nullopt;
+  }
   // Only the encrypted PKCS #8 form: an unencrypted key in a backup is not
   // what the user was promised.
   OpenSslPtr<X509_SIG> sealed(PEM_read_bio_PKCS8(input.get(), nullptr, NoPassword, nullptr));
   if (!sealed) {
-    ERR_clear_error();
+    NoteFailure(nullptr, unusable);
     return std::nullopt;
   }
   KeyDerivationCost cost;
   const DerivationVerdict verdict = CheckDerivationCost(*sealed, backend->library, cost);
   if (verdict != DerivationVerdict::kAffordable) {
+    // Parameters that could not be read may only have lacked the memory.
+    if (verdict == DerivationVerdict::kUnreadable) NoteFailure(nullptr, unusable);
     ERR_clear_error();
     if (verdict == DerivationVerdict::kTooCostly && tooCostly != nullptr) *tooCostly = cost;
     return std::nullopt;
@@ -120,7 +151,7 @@ std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std
                                                         static_cast<int>(passphrase.size()), backend->library,
                                                         nullptr));
   EVP_PKEY* raw = info ? EVP_PKCS82PKEY_ex(info.get(), backend->library, nullptr) : nullptr;
-  ERR_clear_error();
+  NoteFailure(raw, unusable);
   return Accept(raw, unusable, minBits);
 }
 

@@ -23,6 +23,9 @@ struct UnusableKey {
   std::string algorithm;  // "RSA", "EC", ...
   unsigned bits = 0;
   unsigned minBits = 2048;  // the least the refusing reader takes
+  // Not read at all because memory ran out on the way (algorithm is then
+  // empty): the data may well be sound.
+  bool outOfMemory = false;
 };
 
 // The key derivation an encrypted block names, when it costs more than we

@@ -1,7 +1,5 @@
 #include "platform/cryptoapi/store_location.h"
 
-#include <unistd.h>
-
 #include "platform/kernel/user_folders.h"
 
 namespace cipherdesk::cryptoapi {
@@ -18,9 +16,6 @@ bool IsSafeContainerName(std::string_view name) {
          name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-std::string DefaultContainerName() {
-  if (std::optional<std::string> name = kernel::LoginName()) return *name;
-  return std::to_string(::geteuid());
-}
+std::optional<std::string> DefaultContainerName() { return kernel::LoginName(); }
 
 }  // namespace cipherdesk::cryptoapi

@@ -21,8 +21,10 @@ namespace cipherdesk::cryptoapi {
 // also rules out "." and "..").
 [[nodiscard]] bool IsSafeContainerName(std::string_view name);
 
-// The user's default container: the login name of the effective user, or
-// the decimal user id when the password database has no entry for it.
-[[nodiscard]] std::string DefaultContainerName();
+// The user's default container: the login name of the effective user;
+// nothing when the user database has no entry for the user or cannot be
+// read. There is no stand-in name: a container made or used under another
+// name would hold keys the user's own container lacks.
+[[nodiscard]] std::optional<std::string> DefaultContainerName();
 
 }  // namespace cipherdesk::cryptoapi

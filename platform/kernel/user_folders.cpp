@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace cipherdesk::kernel {
@@ -64,9 +65,17 @@ bool MakePrivateFolders(const std::string& path) {
 }
 
 std::optional<std::string> LoginName() {
+  // Kept once found: the key container is named after it, and a lookup that
+  // fails later in the run (no file descriptor left for the user database)
+  // must not make the run work on another container.
+  static std::mutex lock;
+  static std::optional<std::string> found;
+  const std::lock_guard<std::mutex> guard(lock);
+  if (found) return found;
   std::optional<PasswdEntry> entry = EffectiveUserEntry();
   if (!entry || entry->name.empty()) return std::nullopt;
-  return entry->name;
+  found = entry->name;
+  return found;
 }
 
 }  // namespace cipherdesk::kernel

@@ -17,7 +17,8 @@ namespace cipherdesk::kernel {
 [[nodiscard]] std::optional<std::string> UserHome();
 
 // The effective user's login name, or nullopt when the password database has
-// no entry for it.
+// no entry for it or cannot be read (the C library tells the two apart in no
+// way). Once found it is kept for the rest of the process.
 [[nodiscard]] std::optional<std::string> LoginName();
 
 // mkdir -p, every folder it makes private to the user (0700). False when a

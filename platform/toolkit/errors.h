@@ -22,17 +22,32 @@ class EAbort : public Exception {
   using Exception::Exception;
 };
 
+// Why a destination was refused when the reason is the program's own rule,
+// not the system's: told apart from the message, which stays the system's
+// text, so that a surface can say the reason in its own words.
+enum class StreamRefusal {
+  kNone,
+  // Another user's link or file in a folder everyone may write (the rule of
+  // the kernel's protected_symlinks and protected_regular).
+  kForeignEntryInSharedFolder,
+  // The destination checked before the run is no longer the one there.
+  kChangedSinceChecked,
+};
+
 class EStreamError : public Exception {
  public:
   using Exception::Exception;
-  EStreamError(ByteString message, int systemError) : Exception(std::move(message)), systemError_(systemError) {}
+  EStreamError(ByteString message, int systemError, StreamRefusal refusal = StreamRefusal::kNone)
+      : Exception(std::move(message)), systemError_(systemError), refusal_(refusal) {}
 
   // The system's error number (errno) behind the failure, for callers that can
   // name the reason; 0 when the refusal was the program's own.
   [[nodiscard]] int SystemError() const noexcept { return systemError_; }
+  [[nodiscard]] StreamRefusal Refusal() const noexcept { return refusal_; }
 
  private:
   int systemError_ = 0;
+  StreamRefusal refusal_ = StreamRefusal::kNone;
 };
 
 class EFOpenError : public EStreamError {

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/toolkit/buffered_file_reader.h"
-#include "platform/toolkit/buffered_file_writer.h"
+#include "file_engine/buffered_file_reader.h"
+#include "file_engine/buffered_file_writer.h"
 #include "platform/toolkit/errors.h"
-#include "platform/toolkit/file_open.h"
-#include "platform/toolkit/replacement_file.h"
+#include "file_engine/file_open.h"
+#include "file_engine/replacement_file.h"
 #include "platform/toolkit/system_path.h"
 #include "platform/toolkit/transfer_observer.h"
 

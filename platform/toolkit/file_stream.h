@@ -4,8 +4,9 @@
 // Mode fmOpenRead (0) opens an existing regular file for reading, exclusively:
 // while one TFileStream reads a file, no other opener (in this process or
 // another, through any link) can open it. Mode fmCreate (0xFFFF) makes the
-// destination's replacement (replacement_file.h): a new temporary file beside
-// the destination, which takes the destination's place only at Commit();
+// destination's replacement (replacement_file.h): a new file without a name
+// (or a temporary one beside the destination), which takes the destination's
+// place only at Commit();
 // released without it, the stream leaves the destination byte for byte as it
 // was. A destination that is held open (the source, say), or that this
 // process reads, is refused before anything is made. Any other mode raises
@@ -59,11 +60,12 @@ class TFileStream final : public TStream {
   // not reach the file. A reader has nothing to write out: true.
   [[nodiscard]] bool Flush();
 
-  // Flush, then the written file replaces the destination (rename, then a
-  // sync of its folder). Only a run that succeeded commits. False, with the
-  // destination as it was, when the file could not be completed; after a
-  // failed folder sync the destination may already be the new one. A
-  // reader: false.
+  // Flush, then the written file takes the destination's place (see
+  // replacement_file.h), then its folder is synced. Only a run that
+  // succeeded commits. False, with the destination as it was, when the file
+  // could not be completed or put in place; after a failed folder sync the
+  // destination is already the new one (a DestinationCheck of the path is
+  // told so). A reader: false.
   [[nodiscard]] bool Commit();
 
  private:

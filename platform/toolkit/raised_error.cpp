@@ -28,6 +28,7 @@ RaisedError Describe() {
     raised.message = error.Message();
     raised.streamError = true;
     raised.systemError = error.SystemError();
+    raised.refusal = error.Refusal();
     if (dynamic_cast<const EFOpenError*>(&error) != nullptr) raised.stream = RaisedError::Stream::kOpen;
     if (dynamic_cast<const EFCreateError*>(&error) != nullptr) raised.stream = RaisedError::Stream::kCreate;
     if (dynamic_cast<const EWriteError*>(&error) != nullptr) raised.stream = RaisedError::Stream::kWrite;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/toolkit/byte_string.h"
+#include "platform/toolkit/errors.h"
 
 namespace cipherdesk::toolkit {
 
@@ -26,6 +27,8 @@ struct RaisedError {
   bool streamError = false;
   // kToolkit: the system's error number behind a stream error, 0 when none.
   int systemError = 0;
+  // kToolkit: a stream error's reason of the program's own, if it has one.
+  StreamRefusal refusal = StreamRefusal::kNone;
   // kToolkit: which step of a file stream failed, told by the error's class,
   // so that a surface can say it in its own words about the file it knows.
   enum class Stream { kNone, kOpen, kCreate, kWrite };

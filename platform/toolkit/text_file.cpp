@@ -12,7 +12,7 @@
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/toolkit/errors.h"
-#include "platform/toolkit/stream_io.h"
+#include "file_engine/stream_io.h"
 #include "platform/toolkit/file_stream.h"
 #include "platform/toolkit/system_path.h"
 

@@ -294,6 +294,12 @@ TEST(CatalogTest, KeyBackupProblemsInBothLanguages) {
     made.derivation = derivation;
     return made;
   };
+  // A store error whose system error was kept, or none.
+  const auto unreadable = [&problem](int systemError) {
+    cryptoapi::BackupProblem made = problem(What::kStoreUnreadable, "/k/alice");
+    made.systemError = systemError;
+    return made;
+  };
   using Cost = cryptoapi::KeyDerivationCost::Kind;
   const struct {
     cryptoapi::BackupProblem problem;
@@ -309,7 +315,8 @@ TEST(CatalogTest, KeyBackupProblemsInBothLanguages) {
        "'/k/alice/exchange.pem' is not a readable RSA private key; the file is damaged"},
       {problem(What::kPairRefused, "/k/alice"), "the key pair file '/k/alice/exchange.pem' holds " + weak},
       {problem(What::kPairUnused, "/k/alice"), "'/k/alice/exchange.pem' holds a key that is not used"},
-      {problem(What::kStoreUnreadable, "/k/alice"), "cannot read the key container at '/k/alice' (error 80090020)"},
+      {unreadable(0), "cannot read the key container at '/k/alice' (error 80090020)"},
+      {unreadable(EMFILE), "cannot read the key container at '/k/alice': Too many open files"},
       {problem(What::kEmptyPassphrase, ""), "an empty passphrase would leave the backup unprotected"},
       {problem(What::kCannotEncryptPair, "", exchange), "cannot encrypt the exchange pair for the backup"},
       {problem(What::kBackupExists, "/b"), "'/b' already exists; a key backup never replaces a file"},

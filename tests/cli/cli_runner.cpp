@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
@@ -41,6 +42,11 @@ struct Pipe {
     return fd;
   }
 };
+
+std::string WithoutLeakCheck(const char* options) {
+  const std::string given = options != nullptr ? options : "";
+  return given.empty() ? "detect_leaks=0" : given + ":detect_leaks=0";
+}
 
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -86,9 +92,16 @@ CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std:
   Pipe out;
   Pipe err;
   // Prepared before the fork: the child only calls async-signal-safe functions.
-  std::vector<std::string> argv = {CIPHERDESK_CLI_PATH};
+  std::vector<std::string> argv = limits.wrapper;
+  argv.push_back(CIPHERDESK_CLI_PATH);
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<std::string> envp = ChildEnvironment(home, locale);
+  // LeakSanitizer's check at exit cannot run in a traced program (strace);
+  // harmless where the program has no sanitizer.
+  if (!limits.wrapper.empty()) {
+    std::erase_if(envp, [](const std::string& variable) { return variable.starts_with("ASAN_OPTIONS="); });
+    envp.push_back("ASAN_OPTIONS=" + WithoutLeakCheck(std::getenv("ASAN_OPTIONS")));
+  }
   std::vector<char*> argvPointers = Pointers(argv);
   std::vector<char*> envpPointers = Pointers(envp);
   const int gateFd = gate != nullptr ? gate->ReadEnd() : -1;
@@ -178,6 +191,74 @@ CliResult CliProcess::Wait() {
   pid_ = -1;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+namespace {
+
+std::string ReadProcFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[512];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+}
+
+// Not yet ended (a zombie has ended).
+bool Alive(pid_t pid) {
+  const std::string stat = ReadProcFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end = stat.rfind(") ");
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z' && stat[end + 2] != 'X';
+}
+
+// Asks `found` every few milliseconds until it answers true, for at most a
+// minute, and while the process lives.
+template <typename Found>
+bool AwaitInProcess(pid_t pid, Found found) {
+  for (int tries = 0; tries < 60000 / 5; ++tries) {
+    if (found()) return true;
+    if (!Alive(pid)) return false;
+    ::usleep(5000);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool StraceWorks(std::string& why) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) {
+    why = "strace is not installed (scripts/install-deps.sh installs it)";
+    return false;
+  }
+  if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    why = "strace cannot trace here (ptrace is not allowed)";
+    return false;
+  }
+  return true;
+}
+
+bool AwaitReadOfStandardInput(pid_t pid) {
+  // /proc/PID/syscall: the number of the call it waits in, then its
+  // arguments; read(2) is 0 and its first argument the descriptor.
+  const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+  return AwaitInProcess(pid, [&] { return ReadProcFile(path).starts_with("0 0x0 "); });
+}
+
+bool AwaitOutputInProgress(pid_t pid, const std::filesystem::path& folder) {
+  const std::string unnamed = std::filesystem::canonical(folder).string() + "/";
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  return AwaitInProcess(pid, [&] {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ignored)) {
+      const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+      if (!target.starts_with(unnamed)) continue;
+      const std::string name = target.substr(unnamed.size());
+      if ((name.starts_with("#") && name.ends_with(" (deleted)")) || name.find(".cipherdesk-") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  });
 }
 
 CliResult RunCli(const std::filesystem::path& home, const std::vector<std::string>& args, const std::string& input,

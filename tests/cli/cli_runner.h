@@ -33,6 +33,9 @@ struct ChildLimits {
   // RLIMIT_FSIZE, in bytes, with SIGXFSZ ignored: a write past it fails
   // with EFBIG instead of ending the program.
   rlim_t fileSize = RLIM_INFINITY;
+  // A program that runs the program (its path first, then its arguments;
+  // the program's path and arguments follow), such as strace.
+  std::vector<std::string> wrapper;
 };
 
 // Holds children back until Open(), so that they start at the same moment.
@@ -65,6 +68,8 @@ class CliProcess {
   // Feeds the input, collects the output and waits for the exit.
   CliResult Wait();
 
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+
  private:
   pid_t pid_ = -1;
   int in_ = -1;
@@ -72,6 +77,19 @@ class CliProcess {
   int err_ = -1;
   std::string input_;
 };
+
+// Waits until the process `pid` sits in a read(2) of its standard input
+// (where it waits for a password given on it); false if it ends first or
+// does not get there within a minute.
+[[nodiscard]] bool AwaitReadOfStandardInput(pid_t pid);
+
+// Waits until the process `pid` holds an output in progress in `folder`: an
+// unnamed file there, or a ".NAME.cipherdesk-XXXXXX"; false as above.
+[[nodiscard]] bool AwaitOutputInProgress(pid_t pid, const std::filesystem::path& folder);
+
+// Whether strace can trace a program here (it is installed, and ptrace is
+// allowed); `why` says what is missing.
+[[nodiscard]] bool StraceWorks(std::string& why);
 
 // Runs to the end.
 [[nodiscard]] CliResult RunCli(const std::filesystem::path& home, const std::vector<std::string>& args,

@@ -109,7 +109,11 @@ TEST_F(CliTextTest, RunningOutOfMemoryEndsWithAMessageAndStatusOne) {
                   "program cannot even start";
 #endif
   const std::string largest(std::size_t{16} << 20, 'A');
-  const auto limit = [](rlim_t mebibytes) { return ChildLimits{mebibytes << 20}; };
+  const auto limit = [](rlim_t mebibytes) {
+    ChildLimits limits;
+    limits.addressSpace = mebibytes << 20;
+    return limits;
+  };
   const CliResult small = RunCli(home_.Root(), {"encrypt-text"}, "abc", kChineseLocale, limit(64));
   ASSERT_EQ(small.exitCode, 0) << "64 MiB leave too little to start: " << small.err;
 

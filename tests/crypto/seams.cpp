@@ -1,8 +1,8 @@
 #include "tests/crypto/seams.h"
 
-#include "crypto/buffer_allocation_fault.h"
-#include "platform/cryptoapi/fault_injection.h"
-#include "platform/toolkit/stream_faults.h"
+#include "crypto/buffer_allocation_fault_seam.h"
+#include "platform/cryptoapi/fault_injection_seam.h"
+#include "platform/toolkit/stream_faults_seam.h"
 
 namespace cipherdesk::testing {
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The shipped programs carry no test seam: nothing in them can arm a fault
 # that makes provider operations, file streams, buffer allocations or key
-# store writes fail (see cmake/FaultSeams.cmake). Reads their symbols with
-# nm; a test program must show every seam, so that a renamed seam cannot let
-# this pass by looking for a name that no longer exists. A tree built without
+# store writes fail, or make the atomic writer take named temporary files
+# (see cmake/FaultSeams.cmake). Reads their symbols with nm; a test program
+# must show every seam, so that a renamed seam cannot let this pass by
+# looking for a name that no longer exists. A tree built without
 # the tests has no test program: "-" leaves that check out.
 # usage: fault_seams_test.sh TEST-PROGRAM|- SHIPPED-PROGRAM...
 set -uo pipefail
@@ -21,6 +22,7 @@ seams=(
   'cipherdesk::toolkit::ClearStreamFaults()'
   'cipherdesk::FailBufferAllocation('
   'cipherdesk::ClearBufferAllocationFault()'
+  'cipherdesk::kernel::ForceNamedTemporaryFilesForTesting('
 )
 
 failures=0

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
+#include <map>
 
 namespace cipherdesk::testing {
 namespace {
@@ -69,7 +70,18 @@ std::string PendingOutput(const std::filesystem::path& folder, const std::string
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().filename().string().starts_with("." + name + ".cipherdesk-")) return ReadFile(entry.path());
   }
-  return "(no temporary file)";
+  // An unnamed file of this process in that folder: /proc shows it as
+  // "FOLDER/#INODE (deleted)".
+  const std::string unnamed = std::filesystem::canonical(folder).string() + "/#";
+  // The writer and the atomic writer each hold a descriptor of it.
+  std::map<std::string, std::filesystem::path> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+    const std::string target = std::filesystem::read_symlink(entry.path(), ignored).string();
+    if (target.starts_with(unnamed) && target.ends_with(" (deleted)")) found.emplace(target, entry.path());
+  }
+  if (found.size() > 1) return "(several unnamed files)";
+  return found.empty() ? "(no temporary file)" : ReadFile(found.begin()->second);
 }
 
 }  // namespace cipherdesk::testing

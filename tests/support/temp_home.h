@@ -32,9 +32,10 @@ class TempHome {
 [[nodiscard]] std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 
-// What the temporary file beside `folder`/`name` holds so far, while a
-// writer of that destination is still open (its ".NAME.cipherdesk-XXXXXX");
-// "(no temporary file)" when there is none.
+// What the content file of a writer of `folder`/`name` holds so far, while
+// the writer is still open: its ".NAME.cipherdesk-XXXXXX", or the one
+// unnamed file this process has open in `folder`; "(no temporary file)"
+// when there is none.
 [[nodiscard]] std::string PendingOutput(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace cipherdesk::testing

@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/cryptoapi/fault_injection.h"
+#include "platform/cryptoapi/fault_injection_seam.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 
 namespace cipherdesk::cryptoapi::test {

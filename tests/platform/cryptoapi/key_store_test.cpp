@@ -17,7 +17,8 @@
 #include <gmock/gmock.h>
 
 #include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/key_store_hooks.h"
+#include "platform/cryptoapi/pair_write_hook_seam.h"
+#include "platform/kernel/atomic_file_seam.h"
 #include "platform/kernel/fd_io.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 #include "tests/support/quoted.h"
@@ -383,50 +384,71 @@ void DieAtChosenStage(PairWriteStage stage) {
   if (stage == stageToDieAt) ::raise(SIGKILL);
 }
 
+// Through an unnamed file a dead writer leaves nothing; through a named
+// temporary file (a file system without unnamed ones) it may leave that
+// file, which the next call under the container lock clears away.
 TEST_F(KeyStoreTest, CrashAtAnyStepOfAWriteLeavesThePairWholeOrAbsent) {
   const PairWriteStage stages[] = {PairWriteStage::TemporaryCreated, PairWriteStage::TemporaryHalfWritten,
                                    PairWriteStage::TemporarySynced, PairWriteStage::Linked};
   int round = 0;
-  for (PairWriteStage stage : stages) {
-    const std::string container = "crash" + std::to_string(round++);
-    SCOPED_TRACE(container);
-    ASSERT_EQ(AcquireFailure(container.c_str(), CRYPT_NEWKEYSET), kSucceeded);
-    testing::PlantPair(home_.KeyStore(), container, KeyKind::Signature);
+  for (const bool named : {false, true}) {
+    for (PairWriteStage stage : stages) {
+      const std::string container = "crash" + std::to_string(round++);
+      SCOPED_TRACE(container + (named ? " through a named temporary file" : " through an unnamed file"));
+      ASSERT_EQ(AcquireFailure(container.c_str(), CRYPT_NEWKEYSET), kSucceeded);
+      testing::PlantPair(home_.KeyStore(), container, KeyKind::Signature);
 
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      stageToDieAt = stage;
-      SetPairWriteHookForTesting(DieAtChosenStage);
-      SetUpPairsAndExit(container.c_str());
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child should have died mid-write";
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        stageToDieAt = stage;
+        kernel::ForceNamedTemporaryFilesForTesting(named);
+        SetPairWriteHookForTesting(DieAtChosenStage);
+        SetUpPairsAndExit(container.c_str());
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child should have died mid-write";
 
-    const fs::path pairFile = Container(container) / "exchange.pem";
-    const bool linked = stage == PairWriteStage::Linked;
-    EXPECT_EQ(fs::exists(pairFile), linked);
-    EXPECT_EQ(NamesIn(Container(container)).size(), linked ? 3u : 2u) << "the dead writer's temporary is left";
-    if (linked) {
-      EXPECT_TRUE(RsaKeyPair::FromPem(testing::ReadFile(pairFile))) << "a linked pair is whole";
-    }
+      const fs::path pairFile = Container(container) / "exchange.pem";
+      const bool linked = stage == PairWriteStage::Linked;
+      EXPECT_EQ(fs::exists(pairFile), linked);
+      const std::size_t leftover = named && !linked ? 1 : 0;
+      EXPECT_EQ(NamesIn(Container(container)).size(), (linked ? 2u : 1u) + leftover)
+          << "only a named temporary file of a writer that died before naming it may be left";
+      if (linked) {
+        EXPECT_TRUE(RsaKeyPair::FromPem(testing::ReadFile(pairFile))) << "a linked pair is whole";
+      }
 
-    // The store stays usable, and the next call that takes the container
-    // lock clears the leftovers (here one that finds its pair stored).
-    HCRYPTPROV provider = 0;
-    ASSERT_EQ(AcquireFailure(container.c_str(), 0, &provider), kSucceeded);
-    EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), linked ? kSucceeded : NTE_NO_KEY);
-    const std::string linkedPem = linked ? testing::ReadFile(pairFile) : "";
-    EXPECT_EQ(GenKeyFailure(provider, AT_SIGNATURE), kSucceeded);
-    const std::set<std::string> expected =
-        linked ? std::set<std::string>{"exchange.pem", "signature.pem"} : std::set<std::string>{"signature.pem"};
-    EXPECT_EQ(NamesIn(Container(container)), expected);
-    if (linked) {
-      EXPECT_EQ(testing::ReadFile(pairFile), linkedPem);
+      // The store stays usable, and the next call that takes the container
+      // lock clears the leftovers (here one that finds its pair stored).
+      HCRYPTPROV provider = 0;
+      ASSERT_EQ(AcquireFailure(container.c_str(), 0, &provider), kSucceeded);
+      EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), linked ? kSucceeded : NTE_NO_KEY);
+      const std::string linkedPem = linked ? testing::ReadFile(pairFile) : "";
+      EXPECT_EQ(GenKeyFailure(provider, AT_SIGNATURE), kSucceeded);
+      const std::set<std::string> expected =
+          linked ? std::set<std::string>{"exchange.pem", "signature.pem"} : std::set<std::string>{"signature.pem"};
+      EXPECT_EQ(NamesIn(Container(container)), expected);
+      if (linked) {
+        EXPECT_EQ(testing::ReadFile(pairFile), linkedPem);
+      }
+      CryptReleaseContext(provider, 0);
     }
-    CryptReleaseContext(provider, 0);
   }
+}
+
+// A temporary file that a writer of an older version left (".tmp-...") is
+// cleared away like today's.
+TEST_F(KeyStoreTest, AnOldWritersTemporaryFileIsClearedAway) {
+  ASSERT_EQ(AcquireFailure("old", CRYPT_NEWKEYSET), kSucceeded);
+  testing::PlantPair(home_.KeyStore(), "old", KeyKind::Signature);
+  testing::WriteFile(Container("old") / ".tmp-exchange.pem-4242-0", "half a pem");
+  HCRYPTPROV provider = 0;
+  ASSERT_EQ(AcquireFailure("old", 0, &provider), kSucceeded);
+  EXPECT_EQ(GenKeyFailure(provider, AT_KEYEXCHANGE), kSucceeded);
+  EXPECT_EQ(NamesIn(Container("old")), (std::set<std::string>{"exchange.pem", "signature.pem"}));
+  CryptReleaseContext(provider, 0);
 }
 
 // The moments of the kill are random, so that runs together reach every step

@@ -1,13 +1,18 @@
 // New private files: 0600, whole, never in the place of a file already there,
-// and no temporary left behind either way.
+// and no temporary left behind either way, written through an unnamed file
+// and through a named temporary one (as on a file system without the
+// former).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "platform/cryptoapi/new_file_writer.h"
+#include "platform/kernel/atomic_file_seam.h"
 #include "tests/support/temp_home.h"
 
 namespace cipherdesk::cryptoapi::test {
@@ -19,14 +24,20 @@ std::span<const std::uint8_t> BytesOf(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-bool HoldsTemporaries(const fs::path& folder) {
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with(kTemporaryPrefix)) return true;
-  }
-  return false;
+std::vector<std::string> NamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
-TEST(NewFileWriter, WritesAPrivateFileAndNeverReplacesOne) {
+class NewFileWriter : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { kernel::ForceNamedTemporaryFilesForTesting(GetParam()); }
+  void TearDown() override { kernel::ForceNamedTemporaryFilesForTesting(false); }
+};
+
+TEST_P(NewFileWriter, WritesAPrivateFileAndNeverReplacesOne) {
   const testing::TempHome home;
   const fs::path file = home.Root() / "backup";
   const std::string content(100000, 'k');
@@ -45,8 +56,11 @@ TEST(NewFileWriter, WritesAPrivateFileAndNeverReplacesOne) {
   EXPECT_FALSE(fs::exists(home.Root() / "elsewhere"));
 
   EXPECT_EQ(WriteNewFile((home.Root() / "missing" / "backup").string(), BytesOf("x")), ENOENT);
-  EXPECT_FALSE(HoldsTemporaries(home.Root()));
+  EXPECT_EQ(NamesIn(home.Root()), (std::vector<std::string>{"backup", "data", "link"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, NewFileWriter, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "NamedTemporary" : "UnnamedFile"; });
 
 }  // namespace
 }  // namespace cipherdesk::cryptoapi::test

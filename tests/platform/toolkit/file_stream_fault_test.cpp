@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/toolkit/buffered_file_writer.h"
-#include "platform/toolkit/file_open.h"
+#include "file_engine/buffered_file_writer.h"
+#include "file_engine/file_open.h"
 #include "platform/toolkit/file_stream.h"
-#include "platform/toolkit/stream_faults.h"
+#include "platform/toolkit/stream_faults_seam.h"
 #include "platform/toolkit/string_stream.h"
 #include "tests/platform/toolkit/child_process.h"
 #include "tests/support/temp_home.h"

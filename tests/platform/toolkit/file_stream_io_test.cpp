@@ -243,4 +243,35 @@ TEST(FileStreamProcFile, AFileThatReportsNoLengthIsReadWhole) {
   EXPECT_TRUE(seen.ends_with("\n")) << "cut inside a line";
 }
 
+// A sysfs file that reports a page (4096 bytes) and holds a line, whose
+// reported length fstat keeps giving after its end: read to its end, and the
+// loop ends there instead of failing the next read.
+TEST(FileStreamSysFile, AFileThatReportsMoreThanItHoldsIsReadToItsEnd) {
+  std::string path;
+  std::string content;
+  std::error_code ignored;
+  for (const char* candidate : {"/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online",
+                                "/sys/kernel/uevent_seqnum", "/sys/power/state"}) {
+    const std::uintmax_t reported = std::filesystem::file_size(candidate, ignored);
+    if (ignored || ::access(candidate, R_OK) != 0) continue;
+    content = cipherdesk::testing::ReadFile(candidate);
+    if (reported > content.size() && !content.empty()) {
+      path = candidate;
+      break;
+    }
+  }
+  if (path.empty()) GTEST_SKIP() << "no sysfs file here reports more than it holds";
+  SCOPED_TRACE(path);
+  TFileStream stream(path.c_str(), fmOpenRead);
+  std::string seen;
+  char chunk[1000];
+  do {
+    const std::int32_t n = stream.Read(chunk, sizeof chunk);
+    ASSERT_GT(n, 0) << "the loop went on past the end";
+    seen.append(chunk, static_cast<std::size_t>(n));
+  } while (stream.Position() < stream.Size());
+  EXPECT_EQ(seen, content);
+  EXPECT_EQ(stream.Size(), static_cast<std::int32_t>(content.size()));
+}
+
 }  // namespace

@@ -21,13 +21,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/toolkit/buffered_file_writer.h"
+#include "file_engine/buffered_file_writer.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_stream.h"
-#include "platform/toolkit/file_open.h"
-#include "platform/toolkit/io_thread.h"
-#include "platform/toolkit/read_ahead.h"
-#include "platform/toolkit/stream_faults.h"
+#include "file_engine/file_open.h"
+#include "file_engine/io_thread.h"
+#include "file_engine/read_ahead.h"
+#include "platform/toolkit/stream_faults_seam.h"
 #include "platform/toolkit/transfer_observer.h"
 #include "tests/platform/toolkit/child_process.h"
 #include "tests/support/temp_home.h"

@@ -14,7 +14,7 @@
 #include "platform/kernel/codepage950.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_stream.h"
-#include "platform/toolkit/stream_faults.h"
+#include "platform/toolkit/stream_faults_seam.h"
 #include "platform/widgets/memo.h"
 #include "tests/support/temp_home.h"
 

@@ -1,0 +1,65 @@
+#include "platform/cryptoapi/fault_injection_seam.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/cryptoapi/fault_injection_seam_state.h"
+
+namespace cipherdesk::cryptoapi {
+namespace {
+
+struct Fault {
+  DWORD error;
+  unsigned skip;
+  bool once;
+};
+
+struct FaultRegistry {
+  std::atomic<bool> armed{false};
+  std::mutex mutex;
+  std::map<std::string, Fault, std::less<>> faults;
+};
+
+FaultRegistry& Registry() {
+  static FaultRegistry* const registry = new FaultRegistry;  // outlives static destructors
+  return *registry;
+}
+
+}  // namespace
+
+void InjectFault(std::string_view operation, DWORD error, unsigned skip, bool once) {
+  FaultRegistry& registry = Registry();
+  std::lock_guard lock(registry.mutex);
+  registry.faults.insert_or_assign(std::string(operation), Fault{error, skip, once});
+  registry.armed.store(true, std::memory_order_relaxed);
+}
+
+void ClearFaults() {
+  FaultRegistry& registry = Registry();
+  std::lock_guard lock(registry.mutex);
+  registry.faults.clear();
+  registry.armed.store(false, std::memory_order_relaxed);
+}
+
+std::optional<DWORD> TakeInjectedFault(std::string_view operation) {
+  FaultRegistry& registry = Registry();
+  if (!registry.armed.load(std::memory_order_relaxed)) return std::nullopt;
+  std::lock_guard lock(registry.mutex);
+  auto it = registry.faults.find(operation);
+  if (it == registry.faults.end()) return std::nullopt;
+  Fault& fault = it->second;
+  if (fault.skip > 0) {
+    --fault.skip;
+    return std::nullopt;
+  }
+  const DWORD error = fault.error;
+  if (fault.once) {
+    registry.faults.erase(it);
+    if (registry.faults.empty()) registry.armed.store(false, std::memory_order_relaxed);
+  }
+  return error;
+}
+
+}  // namespace cipherdesk::cryptoapi

@@ -1,0 +1,11 @@
+// The stand-in for the provider's fault injection in every program but the
+// tests (see cmake/FaultSeams.cmake): no operation is ever made to fail, and
+// nothing can arm a fault.
+
+#include "platform/cryptoapi/fault_injection_seam_state.h"
+
+namespace cipherdesk::cryptoapi {
+
+std::optional<DWORD> TakeInjectedFault(std::string_view) { return std::nullopt; }
+
+}  // namespace cipherdesk::cryptoapi

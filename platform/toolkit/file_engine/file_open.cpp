@@ -1,0 +1,108 @@
+#include "file_engine/file_open.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
+#include "platform/toolkit/errors.h"
+#include "platform/toolkit/standard_streams.h"
+#include "platform/toolkit/system_path.h"
+
+namespace cipherdesk::toolkit::detail {
+namespace {
+
+// O_NONBLOCK keeps open(2) from waiting on a FIFO for its other end; such a
+// file is then refused as not regular. O_NOCTTY keeps a terminal from
+// becoming ours. (kernel::OpenFile adds O_CLOEXEC.)
+constexpr int kCommonFlags = O_NOCTTY | O_NONBLOCK;
+
+std::mutex openSourcesLock;
+std::multiset<std::pair<dev_t, ino_t>> openSources;
+
+[[nodiscard]] bool NamesStandardStream(const ByteString& path) { return path == "-" && DashNamesStandardStreams(); }
+
+[[nodiscard]] UniqueFd DuplicateStandard(int fd) { return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3)); }
+
+[[noreturn]] void RaiseOpenError(const ByteString& failure, int error) { throw EFOpenError(failure, error); }
+
+FileForReading OpenStandardInput(const ByteString& failure) {
+  UniqueFd fd = DuplicateStandard(STDIN_FILENO);
+  struct stat info {};
+  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) RaiseOpenError(failure, errno);
+  if (S_ISDIR(info.st_mode)) RaiseOpenError(failure, EISDIR);
+  if (!S_ISREG(info.st_mode)) return FileForReading{std::move(fd), std::nullopt, {}};
+  // A redirected file counts as the file it is, for the same-file refusal.
+  if (info.st_size > kLargestSource) {
+    throw EFOpenError(failure + ": files of more than 2 GiB - 64 KiB are not supported", EFBIG);
+  }
+  SourceRegistration registration(info.st_dev, info.st_ino);
+  return FileForReading{std::move(fd), static_cast<std::int32_t>(info.st_size), std::move(registration)};
+}
+
+}  // namespace
+
+SourceRegistration::SourceRegistration(dev_t device, ino_t inode) : held_(true), device_(device), inode_(inode) {
+  const std::lock_guard<std::mutex> guard(openSourcesLock);
+  openSources.emplace(device, inode);
+}
+
+SourceRegistration::SourceRegistration(SourceRegistration&& other) noexcept
+    : held_(std::exchange(other.held_, false)), device_(other.device_), inode_(other.inode_) {}
+
+SourceRegistration::~SourceRegistration() {
+  if (!held_) return;
+  const std::lock_guard<std::mutex> guard(openSourcesLock);
+  const auto found = openSources.find({device_, inode_});
+  if (found != openSources.end()) openSources.erase(found);
+}
+
+bool IsOpenSource(dev_t device, ino_t inode) {
+  const std::lock_guard<std::mutex> guard(openSourcesLock);
+  return openSources.count({device, inode}) > 0;
+}
+
+FileForReading OpenForReading(const ByteString& path) {
+  const ByteString failure = "Cannot open file " + path;
+  if (NamesStandardStream(path)) return OpenStandardInput(failure);
+  // A byte string may hold a zero byte, a path cannot: opening the part
+  // before it would open another file than the one named.
+  if (path.find('\0') != ByteString::npos) RaiseOpenError(failure, EINVAL);
+  int error = 0;
+  const std::optional<std::string> systemPath = SystemPath(path, &error);
+  if (!systemPath) RaiseOpenError(failure, error);
+  UniqueFd fd = kernel::OpenFile(systemPath->c_str(), O_RDONLY | kCommonFlags);
+  if (!fd.Valid()) RaiseOpenError(failure, errno);
+  // Regular files only: a directory or a device would "open" but never
+  // behave like the file the procedures expect.
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) RaiseOpenError(failure, errno);
+  if (!S_ISREG(info.st_mode)) RaiseOpenError(failure, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+  if (!kernel::Lock(fd.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock)) RaiseOpenError(failure, errno == EWOULDBLOCK ? EBUSY : errno);
+  // Back to blocking transfers, which is what a regular file gives anyway.
+  if (!kernel::ClearNonBlocking(fd.Get())) RaiseOpenError(failure, errno);
+  if (info.st_size > kLargestSource) {
+    throw EFOpenError(failure + ": files of more than 2 GiB - 64 KiB are not supported", EFBIG);
+  }
+  SourceRegistration registration(info.st_dev, info.st_ino);
+  return FileForReading{std::move(fd), static_cast<std::int32_t>(info.st_size), std::move(registration)};
+}
+
+std::optional<UniqueFd> StandardOutputFor(const ByteString& path) {
+  if (!NamesStandardStream(path)) return std::nullopt;
+  const ByteString failure = "Cannot create file " + path;
+  UniqueFd fd = DuplicateStandard(STDOUT_FILENO);
+  struct stat info {};
+  if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) throw EFCreateError(failure, errno);
+  if (S_ISREG(info.st_mode) && IsOpenSource(info.st_dev, info.st_ino)) throw EFCreateError(failure, EBUSY);
+  return fd;
+}
+
+}  // namespace cipherdesk::toolkit::detail

@@ -1,0 +1,62 @@
+#pragma once
+// Opening files for the file stream: sources exclusively (a flock(2) lock on
+// the open file, so a second opener fails whether it comes from this process
+// or another, and whatever hard or symbolic link it names the file by), and
+// only regular files; destinations as a replacement written beside them
+// (replacement_file.h). Internal to the toolkit layer.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+#include "platform/toolkit/byte_string.h"
+#include "file_engine/stream_io.h"
+
+namespace cipherdesk::toolkit::detail {
+
+// The largest source: its encryption, a key header (far below 64 KiB) and
+// the ciphertext of the same length, must stay below 2 GiB, where 32-bit
+// positions end.
+inline constexpr std::int32_t kLargestSource = std::numeric_limits<std::int32_t>::max() - 64 * 1024;
+
+// Marks a file (device and inode) as open for reading in this process while
+// it lives, so that naming it as a destination is refused even where
+// advisory locks do not keep two opens of one process apart (NFS).
+class SourceRegistration {
+ public:
+  SourceRegistration() = default;
+  SourceRegistration(dev_t device, ino_t inode);
+  ~SourceRegistration();
+  SourceRegistration(SourceRegistration&& other) noexcept;
+  SourceRegistration& operator=(SourceRegistration&&) = delete;
+  SourceRegistration(const SourceRegistration&) = delete;
+
+ private:
+  bool held_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// True while a stream of this process reads the file.
+[[nodiscard]] bool IsOpenSource(dev_t device, ino_t inode);
+
+struct FileForReading {
+  UniqueFd fd;
+  // Its length when opened; nothing when the source is no regular file
+  // (standard input from a pipe).
+  std::optional<std::int32_t> size;
+  SourceRegistration registration;
+};
+
+// An existing regular file of at most kLargestSource bytes, locked, at
+// offset 0; or standard input for "-" (standard_streams.h). Raises
+// EFOpenError("Cannot open file PATH") with the system's error number; for
+// a larger file the text goes on with the reason.
+[[nodiscard]] FileForReading OpenForReading(const ByteString& path);
+
+// Standard output for "-" (standard_streams.h), else nothing.
+[[nodiscard]] std::optional<UniqueFd> StandardOutputFor(const ByteString& path);
+
+}  // namespace cipherdesk::toolkit::detail

@@ -1,0 +1,29 @@
+#pragma once
+// The file streams' transfers: the kernel's loops (platform/kernel/fd_io.h)
+// with the armed test faults (stream_faults_seam.h) in front. Internal to the
+// toolkit layer; code that must stay outside the stream faults (the key
+// store, say) calls the kernel's loops.
+
+#include <sys/types.h>
+
+#include <cstddef>
+
+#include "platform/kernel/unique_fd.h"
+
+namespace cipherdesk::toolkit::detail {
+
+using kernel::UniqueFd;
+
+// kernel::ReadSome, honouring the armed read fault.
+// Returns the bytes read, 0 at the end of the file, -1 on failure (errno).
+[[nodiscard]] ssize_t ReadSome(int fd, void* buffer, std::size_t count) noexcept;
+
+// kernel::WriteAll, honouring the armed write fault (the injected full disk
+// fails with ENOSPC). Returns how many reached the file; fewer than `count`
+// means the write failed (errno tells why).
+[[nodiscard]] std::size_t WriteAll(int fd, const void* buffer, std::size_t count) noexcept;
+
+// kernel::SyncToDisk, honouring the armed sync fault. False on failure.
+[[nodiscard]] bool SyncToDisk(int fd) noexcept;
+
+}  // namespace cipherdesk::toolkit::detail
