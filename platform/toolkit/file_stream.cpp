@@ -32,12 +32,14 @@ TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std
   if (mode == fmOpenRead) {
     detail::FileForReading file = detail::OpenForReading(path);
     impl_->readerRegistration.emplace(std::move(file.registration));
-    impl_->reader.emplace(std::move(file.fd), file.size, detail::kLargestSource);
+    impl_->reader.emplace(std::move(file.fd), file.kind, file.size, detail::kLargestSource);
     impl_->observer = cipherdesk::toolkit::CurrentTransferObserver();
-    if (impl_->observer != nullptr) impl_->observer->SourceOpened(path, file.size ? *file.size : -1);
+    if (impl_->observer != nullptr) {
+      impl_->observer->SourceOpened(path, file.kind == detail::FileKind::kRegular ? file.size : -1);
+    }
   } else if (mode == fmCreate) {
-    if (std::optional<detail::UniqueFd> standardOutput = detail::StandardOutputFor(path)) {
-      impl_->writer.emplace(std::move(*standardOutput));
+    if (std::optional<detail::FileForWriting> standardOutput = detail::StandardOutputFor(path)) {
+      impl_->writer.emplace(std::move(standardOutput->fd), standardOutput->kind);
       return;
     }
     const ByteString failure = "Cannot create file " + path;
@@ -46,7 +48,8 @@ TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std
     const std::optional<std::string> systemPath = cipherdesk::toolkit::SystemPath(path, &error);
     if (!systemPath) throw EFCreateError(failure, error);
     impl_->replacement.emplace(*systemPath, failure);
-    impl_->writer.emplace(impl_->replacement->TakeDescriptor());
+    // The replacement is a regular file of its own making.
+    impl_->writer.emplace(impl_->replacement->TakeDescriptor(), detail::FileKind::kRegular);
   } else {
     // The program opens files in these two ways only; any other mode is
     // refused before the file is touched.

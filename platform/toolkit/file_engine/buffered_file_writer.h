@@ -1,14 +1,16 @@
 #pragma once
-// Writes a file through a write-behind buffer (one write(2) per 1000-byte
-// chunk would dominate the time on large files) without hiding a failure:
-// once a transfer to the file fails, the Write that ran into it and every
-// later one return 0, and Flush reports false. Internal to the toolkit layer.
+// Writes a file through the write-behind's buffers (write_behind.h): one
+// write(2) per 1000-byte chunk would dominate the time on large files, and a
+// chunk is copied once, from the caller to where the file's bytes are
+// written from. No failure is hidden: once a transfer to the file fails,
+// the Write that ran into it and every later one return 0, and Flush
+// reports false. Internal to the toolkit layer.
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <memory>
 
+#include "file_engine/file_kind.h"
 #include "file_engine/stream_io.h"
 #include "file_engine/write_behind.h"
 
@@ -16,11 +18,9 @@ namespace cipherdesk::toolkit::detail {
 
 class BufferedFileWriter {
  public:
-  static constexpr std::size_t kWriteBehind = 128 * 1024;
-
   // `largestSize`: the length the file may reach; positions are 32-bit.
-  explicit BufferedFileWriter(UniqueFd fd,
-                              std::int64_t largestSize = std::numeric_limits<std::int32_t>::max());
+  BufferedFileWriter(UniqueFd fd, FileKind kind,
+                     std::int64_t largestSize = std::numeric_limits<std::int32_t>::max());
   // Drops what is still buffered: a writer that was not flushed belongs to a
   // run that did not complete, whose output must not grow any further.
   ~BufferedFileWriter() = default;
@@ -31,7 +31,7 @@ class BufferedFileWriter {
   // before), or a length past `largestSize`.
   [[nodiscard]] std::int32_t Write(const void* buffer, std::int32_t count) noexcept;
   // Bytes written so far, the buffered ones included.
-  [[nodiscard]] std::int32_t Size() const noexcept;
+  [[nodiscard]] std::int32_t Size() const noexcept { return static_cast<std::int32_t>(writeBehind_.Size()); }
   // Everything buffered to the file now, so that a failing transfer shows
   // at the step that wrote it; false when any byte so far did not reach it.
   [[nodiscard]] bool WriteOut() noexcept;
@@ -40,17 +40,10 @@ class BufferedFileWriter {
   [[nodiscard]] bool Flush() noexcept;
 
  private:
-  [[nodiscard]] bool WriteOutBuffer() noexcept;
-  [[nodiscard]] bool WriteThrough(const char* bytes, std::size_t count) noexcept;
-
   UniqueFd fd_;
   WriteBehind writeBehind_;  // all writes of fd_; ends before fd_ is closed
-  std::unique_ptr<char[]> buffer_;
-  std::size_t buffered_ = 0;
-  std::int64_t stored_ = 0;  // bytes handed on to the file
   std::int64_t largestSize_;
   bool failed_ = false;
-  bool syncs_;
 };
 
 }  // namespace cipherdesk::toolkit::detail

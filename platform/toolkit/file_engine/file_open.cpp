@@ -38,13 +38,14 @@ FileForReading OpenStandardInput(const ByteString& failure) {
   struct stat info {};
   if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) RaiseOpenError(failure, errno);
   if (S_ISDIR(info.st_mode)) RaiseOpenError(failure, EISDIR);
-  if (!S_ISREG(info.st_mode)) return FileForReading{std::move(fd), std::nullopt, {}};
+  if (!S_ISREG(info.st_mode)) return FileForReading{std::move(fd), FileKind::kOther, 0, {}};
   // A redirected file counts as the file it is, for the same-file refusal.
   if (info.st_size > kLargestSource) {
     throw EFOpenError(failure + ": files of more than 2 GiB - 64 KiB are not supported", EFBIG);
   }
   SourceRegistration registration(info.st_dev, info.st_ino);
-  return FileForReading{std::move(fd), static_cast<std::int32_t>(info.st_size), std::move(registration)};
+  return FileForReading{std::move(fd), FileKind::kRegular, static_cast<std::int32_t>(info.st_size),
+                        std::move(registration)};
 }
 
 }  // namespace
@@ -92,17 +93,18 @@ FileForReading OpenForReading(const ByteString& path) {
     throw EFOpenError(failure + ": files of more than 2 GiB - 64 KiB are not supported", EFBIG);
   }
   SourceRegistration registration(info.st_dev, info.st_ino);
-  return FileForReading{std::move(fd), static_cast<std::int32_t>(info.st_size), std::move(registration)};
+  return FileForReading{std::move(fd), FileKind::kRegular, static_cast<std::int32_t>(info.st_size),
+                        std::move(registration)};
 }
 
-std::optional<UniqueFd> StandardOutputFor(const ByteString& path) {
+std::optional<FileForWriting> StandardOutputFor(const ByteString& path) {
   if (!NamesStandardStream(path)) return std::nullopt;
   const ByteString failure = "Cannot create file " + path;
   UniqueFd fd = DuplicateStandard(STDOUT_FILENO);
   struct stat info {};
   if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) throw EFCreateError(failure, errno);
   if (S_ISREG(info.st_mode) && IsOpenSource(info.st_dev, info.st_ino)) throw EFCreateError(failure, EBUSY);
-  return fd;
+  return FileForWriting{std::move(fd), S_ISREG(info.st_mode) ? FileKind::kRegular : FileKind::kOther};
 }
 
 }  // namespace cipherdesk::toolkit::detail

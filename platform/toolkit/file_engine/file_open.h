@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "platform/toolkit/byte_string.h"
+#include "file_engine/file_kind.h"
 #include "file_engine/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
@@ -44,10 +45,15 @@ class SourceRegistration {
 
 struct FileForReading {
   UniqueFd fd;
-  // Its length when opened; nothing when the source is no regular file
-  // (standard input from a pipe).
-  std::optional<std::int32_t> size;
+  FileKind kind = FileKind::kRegular;  // kOther: standard input from a pipe or a terminal
+  // Its length when opened; 0 for a source that is no regular file.
+  std::int32_t size = 0;
   SourceRegistration registration;
+};
+
+struct FileForWriting {
+  UniqueFd fd;
+  FileKind kind = FileKind::kRegular;
 };
 
 // An existing regular file of at most kLargestSource bytes, locked, at
@@ -57,6 +63,6 @@ struct FileForReading {
 [[nodiscard]] FileForReading OpenForReading(const ByteString& path);
 
 // Standard output for "-" (standard_streams.h), else nothing.
-[[nodiscard]] std::optional<UniqueFd> StandardOutputFor(const ByteString& path);
+[[nodiscard]] std::optional<FileForWriting> StandardOutputFor(const ByteString& path);
 
 }  // namespace cipherdesk::toolkit::detail

@@ -1,52 +1,72 @@
 #include "file_engine/read_ahead.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "file_engine/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
+namespace {
+
+// The thread, finding the ring full, sleeps until this many buffers are free.
+constexpr std::size_t kRefillBatch = kIoBuffers / 2;
+
+}  // namespace
+
+ReadAhead::ReadAhead(int fd, FileKind kind) : fd_(fd), kind_(kind) {
+  if (kind_ == FileKind::kRegular) buffers_ = AllocateIoBuffers();
+  ring_ = buffers_ != nullptr;
+  // Without a ring, the file is read on the caller's thread alone.
+  if (!ring_) buffers_ = std::make_unique<char[]>(kIoBufferBytes);
+}
 
 ReadAhead::~ReadAhead() {
   if (thread_) Stop();
 }
 
-ssize_t ReadAhead::ReadSome(void* buffer, std::size_t count) noexcept {
-  if (mode_ == Mode::kFirstBuffer && readFirst_ >= kIoBufferBytes && count > 0) ChooseMode();
-  if (mode_ == Mode::kAhead) return TakeFromBuffers(static_cast<char*>(buffer), count);
-  const ssize_t got = detail::ReadSome(fd_, buffer, count);
-  if (got > 0 && mode_ == Mode::kFirstBuffer) readFirst_ += static_cast<std::size_t>(got);
+ssize_t ReadAhead::Next(const char** bytes) noexcept {
+  if (mode_ == Mode::kFirstBuffer && readFirst_ >= kIoBufferBytes) ChooseMode();
+  if (mode_ == Mode::kAhead) return TakeFromThread(bytes);
+  return ReadHere(bytes);
+}
+
+ssize_t ReadAhead::ReadHere(const char** bytes) noexcept {
+  const ssize_t got = detail::ReadSome(fd_, Buffer(0), kIoBufferBytes);
+  if (got <= 0) return got;
+  if (mode_ == Mode::kFirstBuffer) readFirst_ += static_cast<std::size_t>(got);
+  *bytes = Buffer(0);
   return got;
 }
 
 void ReadAhead::ChooseMode() noexcept {
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (kind_ != FileKind::kRegular || !ring_) {
     mode_ = Mode::kCallerOnly;
     return;
   }
-  // The rest of a file under one buffer is read where it is asked for; a
-  // file that grows gets its thread at a later call.
+  struct stat info {};
   const off_t offset = ::lseek(fd_, 0, SEEK_CUR);
-  if (offset < 0) {
+  if (offset < 0 || ::fstat(fd_, &info) != 0) {
     mode_ = Mode::kCallerOnly;
   } else if (info.st_size - offset >= static_cast<off_t>(kIoBufferBytes) && !Start()) {
+    // The rest of a file under one buffer is read where it is asked for; a
+    // file that grows gets its thread at a later call.
     mode_ = Mode::kCallerOnly;
   }
 }
 
 bool ReadAhead::Start() noexcept {
-  buffers_ = AllocateIoBuffers();
-  if (!buffers_) return false;
+  // The caller has taken all of buffer 0: the thread starts the ring there.
+  taken_ = 0;
+  filled_ = 0;
+  holding_ = false;
+  stopping_ = false;
+  // A hint that the file is read to its end: a larger read-ahead on disks.
+  static_cast<void>(::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL));
   thread_ = StartIoThread([this] { ReadInAdvance(); });
-  if (!thread_) {
-    buffers_.reset();
-    return false;
-  }
+  if (!thread_) return false;
   mode_ = Mode::kAhead;
   return true;
 }
@@ -56,10 +76,9 @@ void ReadAhead::Stop() noexcept {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  threadWakes_.notify_all();
   thread_->join();
   thread_.reset();
-  buffers_.reset();
 }
 
 // The thread: fills the free buffers in ring order, one read(2) each, and
@@ -68,56 +87,65 @@ void ReadAhead::ReadInAdvance() noexcept {
   for (std::size_t index = 0;; index = (index + 1) % kIoBuffers) {
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || filled_ < kIoBuffers; });
+      if (filled_ == kIoBuffers) {
+        threadWaits_ = true;
+        threadWakes_.wait(lock, [this] { return stopping_ || filled_ <= kIoBuffers - kRefillBatch; });
+        threadWaits_ = false;
+      }
       if (stopping_) return;
     }
     // Buffer `index` is free: the caller takes only from filled ones.
     const ssize_t got = detail::ReadSome(fd_, Buffer(index), kIoBufferBytes);
     const Contents contents{got > 0 ? static_cast<std::size_t>(got) : 0, got < 0 ? errno : 0};
+    bool wake = false;
     {
       const std::lock_guard lock(mutex_);
       contents_[index] = contents;
       ++filled_;
+      wake = callerWaits_;
     }
-    changed_.notify_all();
+    if (wake) callerWakes_.notify_one();
     if (contents.length == 0) return;
   }
 }
 
-ssize_t ReadAhead::TakeFromBuffers(char* out, std::size_t count) noexcept {
-  std::size_t copied = 0;
-  while (copied < count) {
-    Contents contents;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return filled_ > 0; });
-      contents = contents_[taken_];
-    }
-    if (contents.length == 0) {
-      // The end of the file or a failure: the bytes before it go out first,
-      // and the next call reports it, as read(2) would.
-      if (copied > 0) break;
-      Stop();  // the thread has ended with this buffer
-      mode_ = Mode::kCallerOnly;
-      if (contents.error == 0) return 0;
-      errno = contents.error;
-      return -1;
-    }
-    const std::size_t take = std::min(count - copied, contents.length - takenAt_);
-    std::memcpy(out + copied, Buffer(taken_) + takenAt_, take);
-    copied += take;
-    takenAt_ += take;
-    if (takenAt_ == contents.length) {
-      {
-        const std::lock_guard lock(mutex_);
-        --filled_;
-      }
-      changed_.notify_all();
+ssize_t ReadAhead::TakeFromThread(const char** bytes) noexcept {
+  Contents contents;
+  bool wake = false;
+  {
+    std::unique_lock lock(mutex_);
+    // The buffer handed out last goes back to the thread.
+    if (holding_) {
+      --filled_;
+      holding_ = false;
       taken_ = (taken_ + 1) % kIoBuffers;
-      takenAt_ = 0;
+      wake = threadWaits_ && filled_ <= kIoBuffers - kRefillBatch;
     }
+    if (filled_ == 0) {
+      // The thread must be on its way before this one sleeps.
+      if (wake) threadWakes_.notify_one();
+      wake = false;
+      callerWaits_ = true;
+      callerWakes_.wait(lock, [this] { return filled_ > 0; });
+      callerWaits_ = false;
+    }
+    contents = contents_[taken_];
   }
-  return static_cast<ssize_t>(copied);
+  // Woken outside the lock, so that the thread does not wake only to wait
+  // for it.
+  if (wake) threadWakes_.notify_one();
+  if (contents.length == 0) {
+    // The end of the file or a failure, after every byte before it, as
+    // read(2) would tell them; the thread has ended with this buffer.
+    Stop();
+    mode_ = Mode::kCallerOnly;
+    if (contents.error == 0) return 0;
+    errno = contents.error;
+    return -1;
+  }
+  holding_ = true;
+  *bytes = Buffer(taken_);
+  return static_cast<ssize_t>(contents.length);
 }
 
 }  // namespace cipherdesk::toolkit::detail

@@ -1,6 +1,7 @@
 #pragma once
-// What the file streams ask of the armed faults (see stream_faults_seam.h).
-// Internal to the toolkit layer. Answered by stream_faults_seam.cpp in the test
+// What the file streams' transfers (stream_io.h, the one place that asks)
+// ask of the armed faults (see stream_faults_seam.h). Internal to the toolkit
+// layer. Answered by stream_faults_seam.cpp in the test
 // programs, and by the unarmed stream_faults_seam_unarmed.cpp everywhere else (see
 // cmake/FaultSeams.cmake).
 

@@ -1,5 +1,7 @@
 #include "file_engine/stream_io.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -35,5 +37,16 @@ bool SyncToDisk(int fd) noexcept {
   }
   return kernel::SyncToDisk(fd);
 }
+
+void StartWriteBack(int fd) noexcept {
+  // Offset and length 0: every dirty page of the file not yet under way.
+  const int saved = errno;
+  static_cast<void>(::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE));
+  errno = saved;
+}
+
+bool ReadsRefused() noexcept { return ReadFaultArmed(); }
+
+bool WritesGoThrough() noexcept { return WriteFaultArmed(); }
 
 }  // namespace cipherdesk::toolkit::detail

@@ -16,6 +16,7 @@
 
 #include "file_engine/buffered_file_writer.h"
 #include "file_engine/file_open.h"
+#include "file_engine/io_thread.h"
 #include "platform/toolkit/file_stream.h"
 #include "platform/toolkit/stream_faults_seam.h"
 #include "platform/toolkit/string_stream.h"
@@ -145,9 +146,9 @@ TEST_F(FileStreamFaults, RealFailureInsideABufferFlushFailsThatWriteAndAllLater)
       if (stream.Write(chunk_.data(), 1000) == 0) break;
       ++accepted;
     }
-    // The buffer is flushed when it is full: the write that ran into the
-    // limit is the first one after 128 KiB.
-    if (accepted != 131) return 1;
+    // The buffer is written out when it is full: the write that ran into
+    // the limit is the first one past a buffer.
+    if (accepted != static_cast<int>(cipherdesk::toolkit::detail::kIoBufferBytes / 1000)) return 1;
     if (stream.Write("x", 1) != 0) return 2;
     if (stream.Flush()) return 3;
     if (Pending("limited.bin") != std::string(50000, 'c')) return 4;
@@ -191,7 +192,7 @@ TEST_F(FileStreamFaults, WritesPastTheLargestSizeAreRefused) {
   const ByteString path = PathOf("capped.bin");
   {
     cipherdesk::toolkit::detail::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    BufferedFileWriter writer(std::move(fd), 2500);
+    BufferedFileWriter writer(std::move(fd), cipherdesk::toolkit::detail::FileKind::kRegular, 2500);
     EXPECT_EQ(writer.Write(chunk_.data(), 1000), 1000);
     EXPECT_EQ(writer.Write(chunk_.data(), 1000), 1000);
     EXPECT_EQ(writer.Write(chunk_.data(), 1000), 0);

@@ -24,13 +24,14 @@ using cipherdesk::testing::WriteFile;
 
 namespace {
 
-// Sizes around 1000-byte chunks, around the 128 KiB read-ahead and
-// write-behind buffers, and around the 256 KiB buffers of the streams'
-// thread, which starts after the first of them and goes round a ring of four.
+// Sizes around 1000-byte chunks, around half a buffer, and around the
+// 256 KiB buffers of the streams' thread, which starts after the first of
+// them (moved on the caller's thread) and goes round a ring of four.
 constexpr std::int32_t kKiB = 1024;
 const std::vector<std::int32_t> kFileSizes = {0,           1,           999,         1000,
                                               1001,        2000,        128 * kKiB - 1,
-                                              128 * kKiB,  128 * kKiB + 1, 3 * 128 * kKiB + 17,
+                                              128 * kKiB,  128 * kKiB + 1, 256 * kKiB - 1,
+                                              256 * kKiB,  256 * kKiB + 1, 3 * 128 * kKiB + 17,
                                               512 * kKiB,  512 * kKiB + 1, 5 * 256 * kKiB + 1,
                                               5 * 1000 * 1000};
 

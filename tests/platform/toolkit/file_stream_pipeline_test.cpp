@@ -21,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "file_engine/buffered_file_writer.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_stream.h"
 #include "file_engine/file_open.h"
@@ -40,7 +39,6 @@ using cipherdesk::testing::ThreadsOfThisProcess;
 using cipherdesk::testing::ThreadsSettlingAt;
 using cipherdesk::testing::PendingOutput;
 using cipherdesk::testing::WriteFile;
-using cipherdesk::toolkit::detail::BufferedFileWriter;
 using cipherdesk::toolkit::detail::kIoBufferBytes;
 using cipherdesk::toolkit::detail::kIoBuffers;
 namespace faults = cipherdesk::toolkit;
@@ -157,28 +155,31 @@ INSTANTIATE_TEST_SUITE_P(Offsets, ReadFailure, ::testing::ValuesIn(kReadFailures
 // Below the streams, which show both as 0: the end of the file and a
 // failure apart, as read(2) tells them.
 TEST_F(FileStreamPipeline, ReadAheadTellsTheFailureFromTheEndAsRead2Would) {
+  using cipherdesk::toolkit::detail::FileKind;
   using cipherdesk::toolkit::detail::OpenForReading;
   using cipherdesk::toolkit::detail::ReadAhead;
   const ByteString path = PathOf("in.bin");
-  WriteFile(path, Content(kLarge));
-  // Reads of 100 KiB, as many as it takes to get past the first buffer;
-  // the bytes before the last read and that read's answer.
+  const std::string content = Content(kLarge);
+  WriteFile(path, content);
+  // Every piece handed out, as many as it takes to get past the first
+  // buffer; the bytes before the last call and that call's answer.
   const auto readToTheEnd = [&](ReadAhead& reader) {
-    std::string buffer(100 * kKiB, '\0');
-    std::int64_t total = 0;
+    std::string seen;
+    const char* bytes = nullptr;
     ssize_t got = 0;
-    while ((got = reader.ReadSome(buffer.data(), buffer.size())) > 0) total += got;
-    return std::pair{total, got};
+    while ((got = reader.Next(&bytes)) > 0) seen.append(bytes, static_cast<std::size_t>(got));
+    EXPECT_TRUE(seen == content.substr(0, seen.size()));
+    return std::pair{static_cast<std::int64_t>(seen.size()), got};
   };
   {
     const auto file = OpenForReading(path);
-    ReadAhead reader(file.fd.Get());
+    ReadAhead reader(file.fd.Get(), FileKind::kRegular);
     EXPECT_EQ(readToTheEnd(reader), (std::pair<std::int64_t, ssize_t>{kLarge, 0}));
   }
   const std::int64_t failAt = 2 * kMiB + 100 * kKiB + 5;
   faults::FailFileReadsAfter(failAt);
   const auto file = OpenForReading(path);
-  ReadAhead reader(file.fd.Get());
+  ReadAhead reader(file.fd.Get(), FileKind::kRegular);
   errno = 0;
   EXPECT_EQ(readToTheEnd(reader), (std::pair<std::int64_t, ssize_t>{failAt, -1}));
   EXPECT_EQ(errno, EIO);
@@ -262,9 +263,9 @@ TEST_P(FileSizeLimit, FailureReachesTheWriterWithinTheBuffersAndSticks) {
   const FileSizeLimitCase& c = GetParam();
   const std::string content = Content(c.total);
   const ByteString path = PathOf("limited.bin");
-  // The most a writer can have handed on and not yet seen written: its own
-  // buffer and the ring of the thread.
-  const auto lag = static_cast<std::int64_t>(BufferedFileWriter::kWriteBehind + kIoBuffers * kIoBufferBytes);
+  // The most a writer can have handed on and not yet seen written: the ring
+  // of the thread, the buffer being filled included.
+  const auto lag = static_cast<std::int64_t>(kIoBuffers * kIoBufferBytes);
   const int code = RunInChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit fileSize{static_cast<rlim_t>(c.limit), static_cast<rlim_t>(c.limit)};

@@ -29,7 +29,7 @@ class StandardStreams : public ::testing::Test {
  protected:
   [[nodiscard]] std::string PathOf(const std::string& name) const { return (home_.Root() / name).string(); }
   TempHome home_;
-  // More than the read-ahead buffer and not a multiple of a chunk.
+  // More than one of the streams' buffers and not a multiple of a chunk.
   const std::string data_ = std::string(300 * 1024 + 17, 'p');
 };
 
