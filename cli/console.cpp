@@ -64,7 +64,8 @@ void PrintRaisedError(const toolkit::RaisedError& raised, const MessageRoles* ro
       std::string line = raised.streamError ? raised.message : cp950::ToUtf8(raised.message);
       // The toolkit's text is the system's own in both languages; the
       // reason after it is said in the run's.
-      if (raised.systemError != 0) line = Text(Say::kWithReason, RunLanguage(), {line, SystemReason(raised.systemError)});
+      if (raised.systemError != 0)
+        line = Text(Say::kWithReason, RunLanguage(), {line, SystemReason(raised.systemError)});
       PrintError(line);
       return;
     }

@@ -22,15 +22,14 @@ inline constexpr int kExitUsage = 2;
 class ConsoleMessageBox final : public ProcedureMessages {
  public:
   struct Manner {
-    bool quiet = false;               // nothing but failures and keys made
-    bool announceCompletion = true;   // in English, the text commands end silently
+    bool quiet = false;              // nothing but failures and keys made
+    bool announceCompletion = true;  // in English, the text commands end silently
     // The completion is said only by ReleaseCompletion(), once the result
     // is out: a run that fails after the procedure never claims it completed.
     bool holdCompletion = false;
   };
 
   ConsoleMessageBox(MessageRoles roles, Manner manner) : roles_(std::move(roles)), manner_(manner) {}
-  ConsoleMessageBox() : ConsoleMessageBox(MessageRoles{}, Manner{}) {}
 
   void Show(const messages::Message& message) override;
 

@@ -10,8 +10,8 @@
 #include "cli/output_policy.h"
 #include "cli/progress_line.h"
 #include "cli/public_key_file.h"
-#include "platform/cryptoapi/recipient_key.h"
 #include "cli/text_limits.h"
+#include "platform/cryptoapi/recipient_key.h"
 #include "platform/kernel/wipe.h"
 #include "platform/toolkit/system_path.h"
 #include "platform/toolkit/transfer_observer.h"
@@ -112,7 +112,8 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   // procedure, so only files are judged.
   std::optional<std::vector<std::uint8_t>> start;
   if (!command.encrypting && !sourceIsStdin) start = FirstBytes(FileSystemName(source));
-  if (!command.encrypting && !sourceIsStdin && !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
+  if (!command.encrypting && !sourceIsStdin &&
+      !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
     return kExitFailure;
   }
   if (!command.encrypting && !options.password.Given() && !KeyContainerToDecryptWith(sourceName)) return kExitFailure;

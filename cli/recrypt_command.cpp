@@ -13,10 +13,10 @@
 #include <cstring>
 #include <optional>
 
-#include "cli/console.h"
-#include "cli/form_sniffing.h"
 #include "cli/command_steps.h"
 #include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/form_sniffing.h"
 #include "cli/key_notes.h"
 #include "cli/language.h"
 #include "crypto/cipher_procedures.h"
