@@ -182,8 +182,8 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
     return failed > 0 ? kExitFailure : kExitSuccess;
   }
 
-  const bool anyToDo = std::any_of(plan.begin(), plan.end(),
-                                   [&](const Planned& file) { return !file.outputExists || options.force; });
+  const bool anyToDo =
+      std::any_of(plan.begin(), plan.end(), [&](const Planned& file) { return !file.outputExists || options.force; });
   std::optional<LoadedPassword> password;
   if (!anyToDo) password.emplace();
   if (anyToDo) {
@@ -216,8 +216,8 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
       ++skipped;
     } else {
       if (progress) progress->StartFile(before);
-      const int status = encrypting ? RunFileEncrypt(file.source, file.output, each)
-                                    : RunFileDecrypt(file.source, file.output, each);
+      const int status =
+          encrypting ? RunFileEncrypt(file.source, file.output, each) : RunFileDecrypt(file.source, file.output, each);
       ++(status == kExitSuccess ? done : failed);
     }
     before += file.size;

@@ -15,10 +15,10 @@
 #include <iterator>
 #include <optional>
 
-#include "cli/console.h"
-#include "cli/form_sniffing.h"
 #include "cli/command_steps.h"
 #include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/form_sniffing.h"
 #include "cli/key_notes.h"
 #include "cli/language.h"
 #include "crypto/cipher_procedures.h"

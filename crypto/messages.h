@@ -75,7 +75,8 @@ struct Message {
 
 // The message as the system shows it, byte for byte: "%x" as printf's "%x"
 // writes the number, "%s" the name cut to what the setup's 84-byte message
-// buffer holds (container_message.h).
+// buffer holds: a long name is cut, on a whole character, rather than
+// written past it.
 [[nodiscard]] ByteString Render(const Message& message);
 
 }  // namespace cipherdesk::messages

@@ -7,6 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCIPHERDESK_BUILD_TESTS=OFF -DCIPHERDESK_BUILD_WINDOW=OFF -DCIPHERDESK_BUILD_BENCH=ON
-cmake --build build/bench
+cmake --preset bench
+cmake --build --preset bench
 exec build/bench/bench/cipherdesk_bench build/bench/cli/cipherdesk-cli build/bench "$@"
