@@ -8,6 +8,7 @@
 
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/handle_table.h"
+#include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/operation.h"
 #include "platform/cryptoapi/secret_bytes.h"
 
@@ -53,7 +54,9 @@ DWORD AddSessionKey(std::span<const std::uint8_t> key, bool exportable, const Rc
 
 DWORD GenerateSessionKey(bool exportable, const Rc4KeyRules& rules, HCRYPTKEY* phKey) {
   std::array<std::uint8_t, SessionKey::kMaxKeyBytes> key{};
-  if (rules.keyBytes > key.size() || RAND_bytes(key.data(), static_cast<int>(rules.keyBytes)) != 1) {
+  const OpenSslBackend* backend = Backend();
+  if (backend == nullptr || rules.keyBytes > key.size() ||
+      RAND_bytes_ex(backend->library, key.data(), rules.keyBytes, 0) != 1) {
     ERR_clear_error();
     return NTE_FAIL;
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/cryptoapi/key_file_memo.h"
 #include "platform/cryptoapi/key_store_hooks.h"
 #include "platform/cryptoapi/new_file_writer.h"
 #include "platform/kernel/data_home_check.h"
@@ -98,6 +99,11 @@ Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, unsigned minBits, 
   if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > kMaxPairFileBytes) {
     return Failure{NTE_KEYSET_ENTRY_BAD};
   }
+  const KeyFileIdentity identity = IdentityOf(status, minBits);
+  if (std::optional<KeyFileReading> recalled = RecalledReading(identity)) {
+    unusable = recalled->unusable;
+    return std::move(recalled->key);
+  }
   // Read to the end rather than trusting st_size; one byte more than the
   // limit tells an over-long file.
   SecretBytes pem(kMaxPairFileBytes + 1);
@@ -107,8 +113,10 @@ Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, unsigned minBits, 
   if (filled > kMaxPairFileBytes) return Failure{NTE_KEYSET_ENTRY_BAD};
   std::optional<RsaKeyPair> pair =
       RsaKeyPair::FromPem(std::string_view(reinterpret_cast<const char*>(pem.data()), filled), &unusable, minBits);
-  if (pair) return *pair;
-  return Failure{unusable.algorithm.empty() ? NTE_KEYSET_ENTRY_BAD : NTE_BAD_KEY};
+  Outcome<RsaKeyPair> key =
+      pair ? Outcome<RsaKeyPair>(*pair) : Failure{unusable.algorithm.empty() ? NTE_KEYSET_ENTRY_BAD : NTE_BAD_KEY};
+  RememberReading(identity, KeyFileReading{key, unusable});
+  return key;
 }
 
 Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, PairKind kind) {
@@ -145,6 +153,7 @@ void RemoveStaleTemporaries(int folder) {
 
 // 0 when stored; NTE_EXISTS if a pair file of this kind is already there.
 DWORD StorePairFile(int folder, PairKind kind, const SecretBytes& pem) {
+  ForgetKeyFileReadings();
   const int error = WriteNewFile(folder, PairFileName(kind), pem, ArmedPairWriteHook());
   if (error == 0) return 0;
   return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
@@ -282,6 +291,7 @@ DWORD AddDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key
   RemoveStaleTemporaries(folder.value().Get());
   std::optional<SecretBytes> pem = key.ToPem();
   if (!pem) return NTE_FAIL;
+  ForgetKeyFileReadings();
   const int error = WriteNewFile(folder.value().Get(), DecryptOnlyFileName(key), *pem);
   if (error == 0) return 0;
   return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
@@ -293,6 +303,7 @@ void RemoveDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& k
   Outcome<UniqueFd> folder =
       OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, false);
   if (!folder.ok()) return;
+  ForgetKeyFileReadings();
   (void)::unlinkat(folder.value().Get(), DecryptOnlyFileName(key).c_str(), 0);
   (void)kernel::SyncToDisk(folder.value().Get());
 }
@@ -300,6 +311,7 @@ void RemoveDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& k
 void RemovePair(const ContainerLocation& location, PairKind kind) {
   Outcome<UniqueFd> container = OpenContainerFolder(location);
   if (!container.ok() || !LockExclusively(container.value().Get())) return;
+  ForgetKeyFileReadings();
   (void)::unlinkat(container.value().Get(), PairFileName(kind), 0);
   (void)kernel::SyncToDisk(container.value().Get());
 }
@@ -349,6 +361,7 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
       // Nobody else writes under the lock, so the first pair is still ours
       // to take back.
       if (i == 1 && result.restored[0]) {
+        ForgetKeyFileReadings();
         (void)::unlinkat(folder, PairFileName(kinds[0]), 0);
         (void)kernel::SyncToDisk(folder);
         result.restored[0] = false;

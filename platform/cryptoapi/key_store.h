@@ -12,6 +12,9 @@
 // replacing a file already there. Writers serialise on an flock of the
 // container folder; readers need no lock.
 //
+// A key file is read and decoded once a run (key_file_memo.h): every context
+// looks its pairs up again, and only the checks on the file repeat.
+//
 // Errors: a missing store or container NTE_BAD_KEYSET; a missing pair
 // NTE_NO_KEY; a pair file that is not a readable RSA private key of a
 // supported size (or not a regular file) NTE_KEYSET_ENTRY_BAD; a pair file
