@@ -40,7 +40,7 @@ const ByteString& RestoredMessage() {
 
 }  // namespace
 
-TForm1::TForm1(TApplication* owner) : TForm(owner), cipherdesk::CipherProcedures(messageDialog_) {
+TForm1::TForm1(TApplication* owner) : TForm(owner), cipherdesk::CipherProcedures(procedureMessages_) {
   LoadDescription(QString::fromLatin1(kDescription),
                   {
                       {"Button1Click", [this](TObject* sender) { Button1Click(sender); }},

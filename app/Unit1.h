@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "crypto/cipher_procedures.h"
+#include "crypto/procedure_messages.h"
 #include "platform/toolkit/byte_string.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/file_drop.h"
@@ -16,13 +17,15 @@
 
 class TApplication;
 
-// The procedures keep a reference to the message box they speak through, so
-// the box has to exist before them and outlive them. A member of the window
-// would be made after every base; held in a base of its own, placed before
-// the procedures, it is constructed before them and destroyed after them.
+// The procedures keep a reference to what they speak through, so the
+// message box has to exist before them and outlive them. A member of the
+// window would be made after every base; held in a base of its own, placed
+// before the procedures, it is constructed before them and destroyed after
+// them. The procedures' messages reach the box as the system's exact texts.
 class TForm1MessageBox {
  protected:
   MessageDialog messageDialog_;
+  cipherdesk::SystemTextMessages procedureMessages_{messageDialog_};
 };
 
 // The QObject-derived base comes first, as moc requires of a class with

@@ -17,17 +17,44 @@ struct Forms {
   std::string_view chinese;
 };
 
-// Both forms of a message, checked as the program is compiled: a pair whose
-// forms take different numbers of arguments does not build.
-consteval std::size_t ArgumentCount(std::string_view format) {
-  std::size_t count = 0;
-  for (std::size_t at = format.find("{}"); at != std::string_view::npos; at = format.find("{}", at + 2)) ++count;
-  return count;
+// The placeholders "{0}" to "{9}" a form uses, one bit each; nullopt when
+// it holds a "{" that is not one.
+consteval std::optional<unsigned> Placeholders(std::string_view format) {
+  unsigned used = 0;
+  for (std::size_t at = format.find('{'); at != std::string_view::npos; at = format.find('{', at + 1)) {
+    if (at + 2 >= format.size() || format[at + 1] < '0' || format[at + 1] > '9' || format[at + 2] != '}') {
+      return std::nullopt;
+    }
+    used |= 1U << (format[at + 1] - '0');
+  }
+  return used;
 }
 
+// Both forms of a message, checked as the program is compiled: a pair whose
+// forms take different arguments, or a form with a stray brace, does not
+// build. A translation may take the arguments in any order.
 consteval Forms Both(std::string_view english, std::string_view chinese) {
-  if (ArgumentCount(english) != ArgumentCount(chinese)) throw "the two forms take different arguments";
+  const std::optional<unsigned> englishUses = Placeholders(english);
+  const std::optional<unsigned> chineseUses = Placeholders(chinese);
+  if (!englishUses || !chineseUses) throw "a form holds a brace that is not a placeholder";
+  if (*englishUses != *chineseUses) throw "the two forms take different arguments";
   return {english, chinese};
+}
+
+// The text of `format` with each "{N}" replaced by args[N].
+std::string Filled(std::string_view format, std::initializer_list<std::string_view> args) {
+  std::string text;
+  text.reserve(format.size());
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '{' && i + 2 < format.size() && format[i + 2] == '}') {
+      const std::size_t n = static_cast<std::size_t>(format[i + 1] - '0');
+      if (n < args.size()) text += args.begin()[n];
+      i += 2;
+    } else {
+      text += format[i];
+    }
+  }
+  return text;
 }
 
 // A switch with no default, so that a message without its texts does not
@@ -41,10 +68,10 @@ constexpr Forms OwnForms(Say what) {
     case Say::kPasswordsDiffer:
       return Both("the passwords differ; nothing was written", "兩次輸入的密碼不同，未寫入任何資料");
     case Say::kNoTerminalForPassword:
-      return Both("-p/--password asks on the terminal, and there is none ({}); use --password-file or --password-stdin",
-       "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{}）；請改用 --password-file 或 --password-stdin");
+      return Both("-p/--password asks on the terminal, and there is none ({0}); use --password-file or --password-stdin",
+       "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{0}）；請改用 --password-file 或 --password-stdin");
     case Say::kEmptyPassword:
-      return Both("the password from {} is empty; an empty password is refused", "{}的密碼是空的；不接受空密碼");
+      return Both("the password from {0} is empty; an empty password is refused", "{0}的密碼是空的；不接受空密碼");
     case Say::kPasswordFormWarning:
       return Both("warning: a password gives every file the same keystream (the format has no salt), so two files "
        "encrypted under one password, taken together, give away each other's plaintext; without a "
@@ -52,7 +79,7 @@ constexpr Forms OwnForms(Say what) {
        "警告：密碼形式沒有鹽值，同一個密碼加密的所有檔案共用同一段金鑰流，任兩個這樣的檔案放在一起就會洩漏彼此的明文；"
        "不用密碼（以您的金鑰容器）加密則沒有這個弱點");
     case Say::kDestinationExists:
-      return Both("{}: the destination exists; give -f/--force to replace it", "{}：目的檔已存在；要取代它請加上 -f/--force");
+      return Both("{0}: the destination exists; give -f/--force to replace it", "{0}：目的檔已存在；要取代它請加上 -f/--force");
     case Say::kCiphertextToTerminal:
       return Both("refusing to write ciphertext to a terminal; redirect standard output or name a file",
        "拒絕把密文寫到終端機；請重新導向標準輸出或指定檔案");
@@ -60,36 +87,36 @@ constexpr Forms OwnForms(Say what) {
       return Both("refusing to write binary plaintext to a terminal; redirect standard output or give -f/--force",
        "拒絕把二進位明文寫到終端機；請重新導向標準輸出或加上 -f/--force");
     case Say::kKeyHeaderWithPassword:
-      return Both("{}: this data carries a key header; decrypt it without a password",
-       "{}：這份資料帶有檔頭金鑰；請不要用密碼解密");
+      return Both("{0}: this data carries a key header; decrypt it without a password",
+       "{0}：這份資料帶有檔頭金鑰；請不要用密碼解密");
     case Say::kNoKeyHeaderHint:
       return Both("this data has no key header; if it was encrypted with a password, use -p or --password-file",
        "這份資料沒有檔頭金鑰；若它是用密碼加密的，請用 -p 或 --password-file");
     case Say::kInputTooLarge:
-      return Both("standard input holds more than 16 MiB; the text commands take at most 16 MiB",
-       "標準輸入超過 16 MiB；文字指令最多接受 16 MiB");
+      return Both("standard input holds more than {0} MiB; the text commands take at most {0} MiB",
+                  "標準輸入超過 {0} MiB；文字指令最多接受 {0} MiB");
     case Say::kCannotReadInput:
-      return Both("cannot read {}: {}", "無法讀取{}：{}");
+      return Both("cannot read {0}: {1}", "無法讀取{0}：{1}");
     case Say::kCannotWriteOutput:
-      return Both("cannot write {}: {}", "無法寫入{}：{}");
+      return Both("cannot write {0}: {1}", "無法寫入{0}：{1}");
     case Say::kCannotInspectSource:
-      return Both("cannot read '{}': {}", "無法讀取「{}」：{}");
+      return Both("cannot read '{0}': {1}", "無法讀取「{0}」：{1}");
     case Say::kUnknownCommandSuggestion:
-      return Both("'{}' is not a command; did you mean '{}'?", "「{}」不是指令；您是指「{}」嗎？");
+      return Both("'{0}' is not a command; did you mean '{1}'?", "「{0}」不是指令；您是指「{1}」嗎？");
     case Say::kUnknownCommand:
-      return Both("'{}' is not a command; 'cipherdesk-cli help' lists them", "「{}」不是指令；'cipherdesk-cli help' 會列出所有指令");
+      return Both("'{0}' is not a command; 'cipherdesk-cli help' lists them", "「{0}」不是指令；'cipherdesk-cli help' 會列出所有指令");
     case Say::kOutOfMemory:
       return Both("Out of memory", "記憶體不足");
     case Say::kInternalError:
-      return Both("the command stopped on an unexpected internal error ({})", "指令因未預期的內部錯誤而停止（{}）");
+      return Both("the command stopped on an unexpected internal error ({0})", "指令因未預期的內部錯誤而停止（{0}）");
     case Say::kUnknownError:
       return Both("the command stopped on an unexpected internal error of unknown kind", "指令因不明的內部錯誤而停止");
     case Say::kHoldsZeroByte:
-      return Both("{} holds a zero byte, which a text cannot contain", "{}含有零位元組，文字不能含有零位元組");
+      return Both("{0} holds a zero byte, which a text cannot contain", "{0}含有零位元組，文字不能含有零位元組");
     case Say::kNotUtf8:
-      return Both("{} is not valid UTF-8", "{}不是有效的 UTF-8");
+      return Both("{0} is not valid UTF-8", "{0}不是有效的 UTF-8");
     case Say::kNotInCodePage:
-      return Both("{} holds the character '{}', which code page 950 cannot represent", "{}含有字元「{}」，字碼頁 950 無法表示");
+      return Both("{0} holds the character '{1}', which code page 950 cannot represent", "{0}含有字元「{1}」，字碼頁 950 無法表示");
     case Say::kTheText:
       return Both("the text", "文字");
     case Say::kTheHexText:
@@ -103,43 +130,41 @@ constexpr Forms OwnForms(Say what) {
     case Say::kPartialOutput:
       return Both("standard output may already have received part of the data", "標準輸出可能已收到部分資料");
     case Say::kKeyStoreFolder:
-      return Both("cannot open or create your key container in {}", "無法在 {} 開啟或建立您的金鑰容器");
+      return Both("cannot open or create your key container in {0}", "無法在 {0} 開啟或建立您的金鑰容器");
     case Say::kFolderNotAFolder:
-      return Both("{} is not a folder", "{} 不是資料夾");
+      return Both("{0} is not a folder", "{0} 不是資料夾");
     case Say::kFolderOwnedByAnotherUser:
-      return Both("{} is owned by another user (uid {})", "{} 屬於其他使用者（使用者編號 {}）");
+      return Both("{0} is owned by another user (uid {1})", "{0} 屬於其他使用者（使用者編號 {1}）");
     case Say::kFolderWritableByOthers:
-      return Both("{} is writable by others (mode {})", "{} 可被其他人寫入（權限 {}）");
+      return Both("{0} is writable by others (mode {1})", "{0} 可被其他人寫入（權限 {1}）");
     case Say::kFolderIsSymbolicLink:
-      return Both("{} is a symbolic link", "{} 是符號連結");
+      return Both("{0} is a symbolic link", "{0} 是符號連結");
     case Say::kFolderOpenToOthers:
-      return Both("{} is open to others (mode {}; it must be 0700)", "{} 開放給其他人（權限 {}；必須是 0700）");
+      return Both("{0} is open to others (mode {1}; it must be 0700)", "{0} 開放給其他人（權限 {1}；必須是 0700）");
     case Say::kCannotReadPassword:
-      return Both("cannot read the password from {}: {}", "無法從{}讀取密碼：{}");
+      return Both("cannot read the password from {0}: {1}", "無法從{0}讀取密碼：{1}");
     case Say::kCannotReadPassphrase:
-      return Both("cannot read the passphrase from {}: {}", "無法從{}讀取密語：{}");
+      return Both("cannot read the passphrase from {0}: {1}", "無法從{0}讀取密語：{1}");
     case Say::kPasswordTooLong:
-      return Both("the password in {} is longer than 64 KiB", "{}中的密碼超過 64 KiB");
+      return Both("the password in {0} is longer than 64 KiB", "{0}中的密碼超過 64 KiB");
     case Say::kPassphraseTooLong:
-      return Both("the passphrase in {} is longer than 64 KiB", "{}中的密語超過 64 KiB");
+      return Both("the passphrase in {0} is longer than 64 KiB", "{0}中的密語超過 64 KiB");
     case Say::kPasswordHoldsZeroByte:
-      return Both("the password in {} holds a zero byte, which a password cannot contain",
-                  "{}中的密碼含有零位元組，密碼不能含有零位元組");
+      return Both("the password in {0} holds a zero byte, which a password cannot contain",
+                  "{0}中的密碼含有零位元組，密碼不能含有零位元組");
     case Say::kPassphraseHoldsZeroByte:
-      return Both("the passphrase in {} holds a zero byte, which a passphrase cannot contain",
-                  "{}中的密語含有零位元組，密語不能含有零位元組");
+      return Both("the passphrase in {0} holds a zero byte, which a passphrase cannot contain",
+                  "{0}中的密語含有零位元組，密語不能含有零位元組");
     case Say::kCannotOpenPasswordFile:
-      return Both("cannot open the password file '{}': {}", "無法開啟密碼檔「{}」：{}");
+      return Both("cannot open the password file '{0}': {1}", "無法開啟密碼檔「{0}」：{1}");
     case Say::kCannotOpenPassphraseFile:
-      return Both("cannot open the passphrase file '{}': {}", "無法開啟密語檔「{}」：{}");
+      return Both("cannot open the passphrase file '{0}': {1}", "無法開啟密語檔「{0}」：{1}");
     case Say::kQuotedName:
-      return Both("'{}'", "「{}」");
+      return Both("'{0}'", "「{0}」");
     case Say::kNoTerminal:
-      return Both("no terminal to ask on: {}", "沒有可以詢問的終端機：{}");
+      return Both("no terminal to ask on: {0}", "沒有可以詢問的終端機：{0}");
     case Say::kCannotTurnOffEcho:
       return Both("cannot turn off the terminal's echo", "無法關閉終端機的回顯");
-    case Say::kSeeHelp:
-      return Both("; see 'cipherdesk-cli help'", "；請見 'cipherdesk-cli help'");
     case Say::kNoDataFolder:
       return Both("cannot find your data folder: neither XDG_DATA_HOME nor HOME is an absolute path",
                   "找不到您的資料夾：XDG_DATA_HOME 與 HOME 都不是絕對路徑");
@@ -148,41 +173,41 @@ constexpr Forms OwnForms(Say what) {
     case Say::kPassphraseAgainPrompt:
       return Both("The same passphrase again: ", "再輸入一次同樣的密語：");
     case Say::kPassphraseOptionsHint:
-      return Both("{} (give --passphrase-file or --passphrase-stdin instead)",
-                  "{}（請改用 --passphrase-file 或 --passphrase-stdin）");
+      return Both("{0} (give --passphrase-file or --passphrase-stdin instead)",
+                  "{0}（請改用 --passphrase-file 或 --passphrase-stdin）");
     case Say::kPassphrasesDiffer:
       return Both("the two passphrases differ", "兩次輸入的密語不同");
     case Say::kEmptyPassphrase:
       return Both("an empty passphrase is refused: it would leave the key backup unprotected",
                   "不接受空的密語：那會讓金鑰備份毫無保護");
     case Say::kNoKeyContainerYet:
-      return Both("you have no key container yet (it would be '{}'); `cipherdesk-cli init` creates one",
-                  "您還沒有金鑰容器（它會是「{}」）；`cipherdesk-cli init` 會建立一個");
+      return Both("you have no key container yet (it would be '{0}'); `cipherdesk-cli init` creates one",
+                  "您還沒有金鑰容器（它會是「{0}」）；`cipherdesk-cli init` 會建立一個");
     case Say::kBackupExists:
-      return Both("'{}' already exists; a key backup never replaces a file", "「{}」已存在；金鑰備份絕不取代檔案");
+      return Both("'{0}' already exists; a key backup never replaces a file", "「{0}」已存在；金鑰備份絕不取代檔案");
     case Say::kBackedUp:
-      return Both("backed up both key pairs of the key container '{}' to '{}':",
-                  "已把金鑰容器「{}」的兩組金鑰對備份到「{}」：");
+      return Both("backed up both key pairs of the key container '{0}' to '{1}':",
+                  "已把金鑰容器「{0}」的兩組金鑰對備份到「{1}」：");
     case Say::kRestored:
-      return Both("restored from '{}' into the key container '{}' ({}):", "已從「{}」還原到金鑰容器「{}」（{}）：");
+      return Both("restored from '{0}' into the key container '{1}' ({2}):", "已從「{0}」還原到金鑰容器「{1}」（{2}）：");
     case Say::kAlreadyHeld:
-      return Both("the key container '{}' already holds exactly these pairs; nothing changed:",
-                  "金鑰容器「{}」已存放完全相同的金鑰對；沒有任何變更：");
+      return Both("the key container '{0}' already holds exactly these pairs; nothing changed:",
+                  "金鑰容器「{0}」已存放完全相同的金鑰對；沒有任何變更：");
     case Say::kHoldsOtherPairs:
-      return Both("the key container '{}' ({}) holds other key pairs, and a stored pair is never replaced; nothing "
+      return Both("the key container '{0}' ({1}) holds other key pairs, and a stored pair is never replaced; nothing "
                   "changed",
-                  "金鑰容器「{}」（{}）存放的是其他金鑰對，已存放的金鑰對絕不會被取代；沒有任何變更");
+                  "金鑰容器「{0}」（{1}）存放的是其他金鑰對，已存放的金鑰對絕不會被取代；沒有任何變更");
     case Say::kSignaturePairName:
       return Both("signature", "簽章");
     case Say::kExchangePairName:
       return Both("exchange", "交換");
     case Say::kPairsCompared:
-      return Both("{} pair in the container: {}; in the backup: {}", "容器中的{}金鑰對：{}；備份中的：{}");
+      return Both("{0} pair in the container: {1}; in the backup: {2}", "容器中的{0}金鑰對：{1}；備份中的：{2}");
     case Say::kMoveAside:
-      return Both("to keep both, move the existing folder aside first (mv '{}' '{}.old'), then import again",
-                  "若要兩者都保留，請先把現有的資料夾移開（mv '{}' '{}.old'），再匯入一次");
+      return Both("to keep both, move the existing folder aside first (mv '{0}' '{1}.old'), then import again",
+                  "若要兩者都保留，請先把現有的資料夾移開（mv '{0}' '{1}.old'），再匯入一次");
     case Say::kNothingChanged:
-      return Both("{}; nothing changed", "{}；沒有任何變更");
+      return Both("{0}; nothing changed", "{0}；沒有任何變更");
     case Say::kNoPair:
       return Both("none", "沒有");
     case Say::kFirstKey:
@@ -190,60 +215,104 @@ constexpr Forms OwnForms(Say what) {
     case Say::kSecondKey:
       return Both("second", "二");
     case Say::kNoContainerAt:
-      return Both("there is no key container at '{}'", "「{}」沒有金鑰容器");
+      return Both("there is no key container at '{0}'", "「{0}」沒有金鑰容器");
     case Say::kPairMissing:
-      return Both("the key container at '{}' holds no {} pair ('{}' is missing)",
-                  "「{}」的金鑰容器沒有{}金鑰對（缺少「{}」）");
+      return Both("the key container at '{0}' holds no {1} pair ('{2}' is missing)",
+                  "「{0}」的金鑰容器沒有{1}金鑰對（缺少「{2}」）");
     case Say::kStoreRefusesContainer:
-      return Both("the key store refuses '{}': it, a folder above it or its pair file is open to other users, not "
+      return Both("the key store refuses '{0}': it, a folder above it or its pair file is open to other users, not "
                   "yours, or a symbolic link",
-                  "金鑰存放區拒絕「{}」：它、它上層的資料夾或它的金鑰對檔案開放給其他使用者、不屬於您，或是符號連結");
+                  "金鑰存放區拒絕「{0}」：它、它上層的資料夾或它的金鑰對檔案開放給其他使用者、不屬於您，或是符號連結");
     case Say::kPairDamaged:
-      return Both("'{}' is not a readable RSA private key; the file is damaged",
-                  "「{}」不是可讀取的 RSA 私密金鑰；檔案已損壞");
+      return Both("'{0}' is not a readable RSA private key; the file is damaged",
+                  "「{0}」不是可讀取的 RSA 私密金鑰；檔案已損壞");
     case Say::kPairUnused:
-      return Both("'{}' holds a key that is not used", "「{}」存放的金鑰不被使用");
+      return Both("'{0}' holds a key that is not used", "「{0}」存放的金鑰不被使用");
     case Say::kContainerUnreadable:
-      return Both("cannot read the key container at '{}' (error {})", "無法讀取「{}」的金鑰容器（錯誤 {}）");
+      return Both("cannot read the key container at '{0}' (error {1})", "無法讀取「{0}」的金鑰容器（錯誤 {1}）");
     case Say::kEmptyPassphraseForBackup:
       return Both("an empty passphrase would leave the backup unprotected", "空的密語會讓備份毫無保護");
     case Say::kCannotEncryptPair:
-      return Both("cannot encrypt the {} pair for the backup", "無法為備份加密{}金鑰對");
+      return Both("cannot encrypt the {0} pair for the backup", "無法為備份加密{0}金鑰對");
     case Say::kCannotWriteBackup:
-      return Both("cannot write the key backup '{}': {}", "無法寫入金鑰備份「{}」：{}");
+      return Both("cannot write the key backup '{0}': {1}", "無法寫入金鑰備份「{0}」：{1}");
     case Say::kCannotOpenBackup:
-      return Both("cannot open the key backup '{}': {}", "無法開啟金鑰備份「{}」：{}");
+      return Both("cannot open the key backup '{0}': {1}", "無法開啟金鑰備份「{0}」：{1}");
     case Say::kCannotReadBackup:
-      return Both("cannot read the key backup '{}': {}", "無法讀取金鑰備份「{}」：{}");
+      return Both("cannot read the key backup '{0}': {1}", "無法讀取金鑰備份「{0}」：{1}");
     case Say::kBackupTooLarge:
-      return Both("'{}' is not a key backup: it is larger than 256 KiB", "「{}」不是金鑰備份：它大於 256 KiB");
+      return Both("'{0}' is not a key backup: it is larger than 256 KiB", "「{0}」不是金鑰備份：它大於 256 KiB");
     case Say::kWrongBlockCount:
-      return Both("'{}' is not a key backup: it holds {} encrypted private keys, not the two (signature and "
+      return Both("'{0}' is not a key backup: it holds {1} encrypted private keys, not the two (signature and "
                   "exchange) of a backup",
-                  "「{}」不是金鑰備份：它存放了 {} 把加密的私密金鑰，而不是備份該有的兩把（簽章與交換）");
+                  "「{0}」不是金鑰備份：它存放了 {1} 把加密的私密金鑰，而不是備份該有的兩把（簽章與交換）");
     case Say::kCannotDecryptPair:
-      return Both("cannot decrypt the {} key (the {} pair) of '{}': wrong passphrase, or the file is damaged",
-                  "無法解密第{}把金鑰（{}金鑰對，在「{}」中）：密語錯誤，或檔案已損壞");
+      return Both("cannot decrypt the {0} key (the {1} pair) of '{2}': wrong passphrase, or the file is damaged",
+                  "無法解密第{0}把金鑰（{1}金鑰對，在「{2}」中）：密語錯誤，或檔案已損壞");
     case Say::kBackupPairUnusable:
-      return Both("the {} key (the {} pair) of '{}' is {}", "第{}把金鑰（{}金鑰對，在「{}」中）是 {}");
+      return Both("the {0} key (the {1} pair) of '{2}' is {3}", "第{0}把金鑰（{1}金鑰對，在「{2}」中）是 {3}");
     case Say::kBackupPairTooCostly:
-      return Both("the key derivation of the {} key (the {} pair) of '{}' is too costly ({}); the backup is damaged "
+      return Both("the key derivation of the {0} key (the {1} pair) of '{2}' is too costly ({3}); the backup is damaged "
                   "or not ours",
-                  "第{}把金鑰（{}金鑰對，在「{}」中）的金鑰衍生成本過高（{}）；這份備份已損壞，或不是本程式製作的");
+                  "第{0}把金鑰（{1}金鑰對，在「{2}」中）的金鑰衍生成本過高（{3}）；這份備份已損壞，或不是本程式製作的");
     case Say::kIterationCount:
-      return Both("{} iterations", "{} 次迭代");
+      return Both("{0} iterations", "{0} 次迭代");
     case Say::kScryptCost:
-      return Both("scrypt N={}, r={}, p={}", "`scrypt` 參數 N={}、r={}、p={}");
+      return Both("scrypt N={0}, r={1}, p={2}", "`scrypt` 參數 N={0}、r={1}、p={2}");
     case Say::kSameKeyTwice:
-      return Both("'{}' holds the same key twice; a backup holds two different pairs",
-                  "「{}」存放了兩次同一把金鑰；備份存放的是兩組不同的金鑰對");
+      return Both("'{0}' holds the same key twice; a backup holds two different pairs",
+                  "「{0}」存放了兩次同一把金鑰；備份存放的是兩組不同的金鑰對");
     case Say::kKeyContainerBackup:
-      return Both("your key container is the folder '{}'; back it up with `cipherdesk-cli key export`",
-       "您的金鑰容器是資料夾「{}」；請用 `cipherdesk-cli key export` 備份");
+      return Both("your key container is the folder '{0}'; back it up with `cipherdesk-cli key export`",
+       "您的金鑰容器是資料夾「{0}」；請用 `cipherdesk-cli key export` 備份");
     case Say::kProgress:
-      return Both("{}%  {} MiB of {} MiB", "{}%  {} MiB／{} MiB");
+      return Both("{0}%  {1} MiB of {2} MiB", "{0}%  {1} MiB／{2} MiB");
     case Say::kProgressRate:
-      return Both("  {} MiB/s  {} left", "  {} MiB/s  剩餘 {}");
+      return Both("  {0} MiB/s  {1} left", "  {0} MiB/s  剩餘 {1}");
+    case Say::kWithReason:
+      return Both("{0}: {1}", "{0}：{1}");
+    case Say::kKeyNotRsa:
+      return Both("an {0} key; only RSA keys of {1} to {2} bits are used", "{0} 金鑰；只使用 {1} 到 {2} 位元的 RSA 金鑰");
+    case Say::kKeyTooWeak:
+      return Both("an RSA key of {0} bits, too weak: at least {1} bits are required",
+                  "{0} 位元的 RSA 金鑰，強度不足：至少需要 {1} 位元");
+    case Say::kKeyTooLarge:
+      return Both("an RSA key of {0} bits, more than the {1} supported", "{0} 位元的 RSA 金鑰，超過支援的 {1} 位元");
+    case Say::kKeyRefused:
+      return Both("the key pair file '{0}' holds {1}", "金鑰對檔案「{0}」存放的是 {1}");
+    case Say::kOtherSystemError:
+      return Both("system error {0}", "系統錯誤 {0}");
+    case Say::kUnknownOption:
+      return Both("'{0}' is not an option of '{1}'", "「{0}」不是「{1}」的選項");
+    case Say::kUnknownOptionSuggestion:
+      return Both("'{0}' is not an option of '{1}'; did you mean '{2}'?", "「{0}」不是「{1}」的選項；您是指「{2}」嗎？");
+    case Say::kUnknownAction:
+      return Both("'{1} {0}' is not a command; '{1}' takes {2}", "「{1} {0}」不是指令；「{1}」之後可用的是 {2}");
+    case Say::kUnknownActionSuggestion:
+      return Both("'{1} {0}' is not a command; did you mean '{1} {2}'?", "「{1} {0}」不是指令；您是指「{1} {2}」嗎？");
+    case Say::kMissingAction:
+      return Both("'{0}' needs one of {1}", "「{0}」之後需要指定 {1} 其中之一");
+    case Say::kMissingCommand:
+      return Both("no command given", "沒有指定指令");
+    case Say::kMissingArgument:
+      return Both("{0} is missing", "缺少 {0}");
+    case Say::kMissingValue:
+      return Both("{0} needs a value ({1})", "{0} 需要一個值（{1}）");
+    case Say::kFlagWithValue:
+      return Both("{0} takes no value", "{0} 不接受值");
+    case Say::kUnexpectedArgument:
+      return Both("unexpected argument '{0}'", "多出了不認得的引數「{0}」");
+    case Say::kExcludes:
+      return Both("{0} and {1} cannot be given together", "{0} 與 {1} 不能同時使用");
+    case Say::kStandardInputTwice:
+      return Both("{0} and '-' as SRC both read standard input; give the password with -p or --password-file",
+                  "{0} 與當作 SRC 的 '-' 都要讀取標準輸入；請改用 -p 或 --password-file 提供密碼");
+    case Say::kUnreadableCommandLine:
+      return Both("the command line cannot be read", "無法解讀命令列");
+    case Say::kSeeCommandHelp:
+      return Both("{0}; see '{1} --help'", "{0}；請見 '{1} --help'");
+    case Say::kListSeparator:
+      return Both(", ", "、");
     case Say::kCompatWarning:
       return Both("warning: --compat enciphers every 1000 bytes with the same keystream, as the platform does, so "
                   "any two chunks taken together give away each other's plaintext; use it only for data the "
@@ -256,264 +325,277 @@ constexpr Forms OwnForms(Say what) {
                   "--compat 只適用於密碼形式的資料：請加上 -p、--password-file 或 --password-stdin"
                   "（不用密碼時資料以您自己的金鑰容器加密，不需要 --compat）");
     case Say::kCompatUnknown:
-      return Both("--compat takes 'windows' or 'windows-base', not '{}'",
-                  "--compat 只接受 'windows' 或 'windows-base'，而不是「{}」");
+      return Both("--compat takes 'windows' or 'windows-base', not '{0}'",
+                  "--compat 只接受 'windows' 或 'windows-base'，而不是「{0}」");
     case Say::kWrappedForMissingKey:
-      return Both("{}: this data was wrapped for an RSA key of {} bits that your key container does not hold; if it "
+      return Both("{0}: this data was wrapped for an RSA key of {1} bits that your key container does not hold; if it "
                   "came from the platform, import that key first: 'cipherdesk-cli key import FILE' (a "
                   "PRIVATEKEYBLOB, PVK or PEM file)",
-                  "{}：這份資料是為一把 {} 位元的 RSA 金鑰包裝的，而您的金鑰容器沒有這把金鑰；若它來自原平台，請先匯入那把金鑰："
+                  "{0}：這份資料是為一把 {1} 位元的 RSA 金鑰包裝的，而您的金鑰容器沒有這把金鑰；若它來自原平台，請先匯入那把金鑰："
                   "'cipherdesk-cli key import FILE'（PRIVATEKEYBLOB、PVK 或 PEM 檔案）");
     case Say::kKeyImported:
-      return Both("imported the {} key of '{}' into the key container '{}' as a decrypt-only key: it opens what was "
+      return Both("imported the {0} key of '{1}' into the key container '{2}' as a decrypt-only key: it opens what was "
                   "wrapped for it and never wraps new data",
-                  "已把 {} 金鑰（來自「{}」）匯入金鑰容器「{}」，作為只供解密的金鑰：它能開啟為它包裝的資料，絕不用來包裝新資料");
+                  "已把 {0} 金鑰（來自「{1}」）匯入金鑰容器「{2}」，作為只供解密的金鑰：它能開啟為它包裝的資料，絕不用來包裝新資料");
     case Say::kKeyAlreadyKept:
-      return Both("the key container '{}' already holds the key of '{}'; nothing changed",
-                  "金鑰容器「{}」已存放「{}」的金鑰；沒有任何變更");
+      return Both("the key container '{0}' already holds the key of '{1}'; nothing changed",
+                  "金鑰容器「{0}」已存放「{1}」的金鑰；沒有任何變更");
     case Say::kKeyIsOwnPair:
-      return Both("the key of '{}' is one of the key container '{}''s own pairs; nothing changed",
-                  "「{}」的金鑰就是金鑰容器「{}」自己的金鑰對之一；沒有任何變更");
+      return Both("the key of '{0}' is one of the key container '{1}''s own pairs; nothing changed",
+                  "「{0}」的金鑰就是金鑰容器「{1}」自己的金鑰對之一；沒有任何變更");
     case Say::kWeakImportedKey:
-      return Both("warning: this key has only {} bits: anyone who factors it can open everything wrapped for it; "
+      return Both("warning: this key has only {0} bits: anyone who factors it can open everything wrapped for it; "
                   "move such data onto your own key with 'cipherdesk-cli recrypt FILE...'",
-                  "警告：這把金鑰只有 {} 位元：任何能分解它的人都能開啟為它包裝的一切；"
+                  "警告：這把金鑰只有 {0} 位元：任何能分解它的人都能開啟為它包裝的一切；"
                   "請用 'cipherdesk-cli recrypt FILE...' 把這些資料改以您自己的金鑰加密");
     case Say::kDecryptOnlyLine:
       return Both("decrypt only", "只供解密");
     case Say::kDecryptOnlyRestored:
-      return Both("decrypt-only keys in the backup: {}, of which {} were added", "備份中只供解密的金鑰：{} 把，其中新增 {} 把");
+      return Both("decrypt-only keys in the backup: {0}, of which {1} were added", "備份中只供解密的金鑰：{0} 把，其中新增 {1} 把");
     case Say::kCannotDecryptKey:
-      return Both("cannot decrypt decrypt-only key {} of '{}': wrong passphrase, or the file is damaged",
-                  "無法解密第 {} 把只供解密的金鑰（在「{}」中）：密語錯誤，或檔案已損壞");
+      return Both("cannot decrypt decrypt-only key {0} of '{1}': wrong passphrase, or the file is damaged",
+                  "無法解密第 {0} 把只供解密的金鑰（在「{1}」中）：密語錯誤，或檔案已損壞");
     case Say::kBackupKeyUnusable:
-      return Both("decrypt-only key {} of '{}' is {}", "第 {} 把只供解密的金鑰（在「{}」中）是 {}");
+      return Both("decrypt-only key {0} of '{1}' is {2}", "第 {0} 把只供解密的金鑰（在「{1}」中）是 {2}");
     case Say::kBackupKeyTooCostly:
-      return Both("the key derivation of decrypt-only key {} of '{}' is too costly ({}); the backup is damaged or "
+      return Both("the key derivation of decrypt-only key {0} of '{1}' is too costly ({2}); the backup is damaged or "
                   "not ours",
-                  "第 {} 把只供解密的金鑰（在「{}」中）的金鑰衍生成本過高（{}）；這份備份已損壞，或不是本程式製作的");
+                  "第 {0} 把只供解密的金鑰（在「{1}」中）的金鑰衍生成本過高（{2}）；這份備份已損壞，或不是本程式製作的");
     case Say::kUnrecognisedKeyFile:
-      return Both("'{}' is neither a key backup nor a private key this program reads (a PRIVATEKEYBLOB, a PVK "
+      return Both("'{0}' is neither a key backup nor a private key this program reads (a PRIVATEKEYBLOB, a PVK "
                   "file, or PEM or DER PKCS #8 or PKCS #1)",
-                  "「{}」既不是金鑰備份，也不是本程式能讀取的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 "
+                  "「{0}」既不是金鑰備份，也不是本程式能讀取的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 "
                   "PKCS #8、PKCS #1）");
     case Say::kPublicKeyOnly:
-      return Both("'{}' holds a public key only; importing needs the private key",
-                  "「{}」只存放公開金鑰；匯入需要私密金鑰");
+      return Both("'{0}' holds a public key only; importing needs the private key",
+                  "「{0}」只存放公開金鑰；匯入需要私密金鑰");
     case Say::kKeyFileDamaged:
-      return Both("'{}' looks like a {} key file but cannot be read: it is damaged or cut short",
-                  "「{}」看似 {} 金鑰檔案，但無法讀取：檔案已損壞或不完整");
+      return Both("'{0}' looks like a {1} key file but cannot be read: it is damaged or cut short",
+                  "「{0}」看似 {1} 金鑰檔案，但無法讀取：檔案已損壞或不完整");
     case Say::kKeyFilePassphrase:
-      return Both("cannot open the {} key file '{}': wrong passphrase, or the file is damaged",
-                  "無法開啟 {} 金鑰檔案「{}」：密語錯誤，或檔案已損壞");
+      return Both("cannot open the {0} key file '{1}': wrong passphrase, or the file is damaged",
+                  "無法開啟 {0} 金鑰檔案「{1}」：密語錯誤，或檔案已損壞");
     case Say::kKeyFileUnusable:
-      return Both("'{}' holds {}", "「{}」存放的是 {}");
+      return Both("'{0}' holds {1}", "「{0}」存放的是 {1}");
     case Say::kKeyFileTooCostly:
-      return Both("the key derivation of '{}' is too costly ({}); the file is damaged, or made to keep us busy",
-                  "「{}」的金鑰衍生成本過高（{}）；檔案已損壞，或是刻意要拖住本程式");
+      return Both("the key derivation of '{0}' is too costly ({1}); the file is damaged, or made to keep us busy",
+                  "「{0}」的金鑰衍生成本過高（{1}）；檔案已損壞，或是刻意要拖住本程式");
     case Say::kNotEnoughMemoryToRead:
-      return Both("not enough memory to read '{}'", "記憶體不足，無法讀取「{}」");
+      return Both("not enough memory to read '{0}'", "記憶體不足，無法讀取「{0}」");
     case Say::kCannotStoreKey:
-      return Both("cannot store the key in '{}' (error {})", "無法把金鑰存放到「{}」（錯誤 {}）");
+      return Both("cannot store the key in '{0}' (error {1})", "無法把金鑰存放到「{0}」（錯誤 {1}）");
     case Say::kDecryptOnlyUnreadable:
-      return Both("'{}' is not a readable decrypt-only key; the file is damaged",
-                  "「{}」不是可讀取的只供解密金鑰；檔案已損壞");
+      return Both("'{0}' is not a readable decrypt-only key; the file is damaged",
+                  "「{0}」不是可讀取的只供解密金鑰；檔案已損壞");
     case Say::kKeyPassphrasePrompt:
       return Both("Passphrase for the key file: ", "金鑰檔案的密語：");
     case Say::kInspectKeyHeader:
-      return Both("{}: key header (N = {}), wrapped for an RSA key of {} bits; {} bytes of ciphertext",
-                  "{}：檔頭金鑰（N = {}），為 {} 位元的 RSA 金鑰包裝；密文 {} 個位元組");
+      return Both("{0}: key header (N = {1}), wrapped for an RSA key of {2} bits; {3} bytes of ciphertext",
+                  "{0}：檔頭金鑰（N = {1}），為 {2} 位元的 RSA 金鑰包裝；密文 {3} 個位元組");
     case Say::kInspectHeaderCut:
-      return Both("{}: a key header (N = {}) cut short: the file has only {} bytes; damaged",
-                  "{}：不完整的檔頭金鑰（N = {}）：檔案只有 {} 個位元組；已損壞");
+      return Both("{0}: a key header (N = {1}) cut short: the file has only {2} bytes; damaged",
+                  "{0}：不完整的檔頭金鑰（N = {1}）：檔案只有 {2} 個位元組；已損壞");
     case Say::kInspectOpenedByOwn:
-      return Both("  opened by your exchange pair {} ({}-bit session key, one keystream); needs no --compat",
-                  "  由您的交換金鑰對 {} 開啟（{} 位元的工作階段金鑰，單一金鑰流）；不需要 --compat");
+      return Both("  opened by your exchange pair {0} ({1}-bit session key, one keystream); needs no --compat",
+                  "  由您的交換金鑰對 {0} 開啟（{1} 位元的工作階段金鑰，單一金鑰流）；不需要 --compat");
     case Say::kInspectOpenedByDecryptOnly:
-      return Both("  opened by the decrypt-only key {}: the platform's data ({}-bit session key, keystream restarted "
+      return Both("  opened by the decrypt-only key {0}: the platform's data ({1}-bit session key, keystream restarted "
                   "at every 1000 bytes, handled without --compat); 'cipherdesk-cli recrypt' moves it onto your own key",
-                  "  由只供解密的金鑰 {} 開啟：原平台的資料（{} 位元的工作階段金鑰，每 1000 個位元組重新開始金鑰流，"
+                  "  由只供解密的金鑰 {0} 開啟：原平台的資料（{1} 位元的工作階段金鑰，每 1000 個位元組重新開始金鑰流，"
                   "不需要 --compat）；'cipherdesk-cli recrypt' 可改以您自己的金鑰加密");
     case Say::kInspectNoKey:
       return Both("  no key of your key container opens it; if it came from the platform, 'cipherdesk-cli key "
                   "import FILE' brings in the key it was wrapped for",
                   "  您的金鑰容器沒有金鑰能開啟它；若它來自原平台，'cipherdesk-cli key import FILE' 可匯入為它包裝的金鑰");
     case Say::kInspectPasswordData:
-      return Both("{}: no key header: password data, or damaged; {} bytes. Whether it needs --compat cannot be told "
+      return Both("{0}: no key header: password data, or damaged; {1} bytes. Whether it needs --compat cannot be told "
                   "from the data (it carries no check): try without, then with --compat windows or windows-base",
-                  "{}：沒有檔頭金鑰：密碼形式的資料，或已損壞；{} 個位元組。資料中沒有任何檢查值，無法看出是否需要 --compat："
+                  "{0}：沒有檔頭金鑰：密碼形式的資料，或已損壞；{1} 個位元組。資料中沒有任何檢查值，無法看出是否需要 --compat："
                   "請先不加，再試 --compat windows 或 windows-base");
     case Say::kInspectEmpty:
-      return Both("{}: empty", "{}：空的");
+      return Both("{0}: empty", "{0}：空的");
     case Say::kRecrypted:
-      return Both("{}: now encrypted under your own key", "{}：已改以您自己的金鑰加密");
+      return Both("{0}: now encrypted under your own key", "{0}：已改以您自己的金鑰加密");
     case Say::kRecryptAlreadyOwn:
-      return Both("{}: already wrapped for your own exchange pair; left as it is",
-                  "{}：已經是為您自己的交換金鑰對包裝的；維持原狀");
+      return Both("{0}: already wrapped for your own exchange pair; left as it is",
+                  "{0}：已經是為您自己的交換金鑰對包裝的；維持原狀");
     case Say::kRecryptLeftAsItWas:
-      return Both("{}: left as it was", "{}：維持原狀，未做變更");
+      return Both("{0}: left as it was", "{0}：維持原狀，未做變更");
     case Say::kRecryptNotRegular:
-      return Both("{}: not a regular file (recrypt replaces regular files only, not links or folders)",
-                  "{}：不是一般檔案（recrypt 只取代一般檔案，不處理連結或資料夾）");
+      return Both("{0}: not a regular file (recrypt replaces regular files only, not links or folders)",
+                  "{0}：不是一般檔案（recrypt 只取代一般檔案，不處理連結或資料夾）");
     case Say::kRecryptNeedsPassword:
-      return Both("{}: no key header: give the password it was encrypted with (-p, --password-file or "
+      return Both("{0}: no key header: give the password it was encrypted with (-p, --password-file or "
                   "--password-stdin), and --compat windows or windows-base if the platform wrote it",
-                  "{}：沒有檔頭金鑰：請提供加密時的密碼（-p、--password-file 或 --password-stdin），"
+                  "{0}：沒有檔頭金鑰：請提供加密時的密碼（-p、--password-file 或 --password-stdin），"
                   "若是原平台寫的，再加上 --compat windows 或 windows-base");
     case Say::kRecryptMismatch:
-      return Both("{}: the new encryption did not decrypt to the same plaintext", "{}：新的加密結果解密後與原明文不同");
+      return Both("{0}: the new encryption did not decrypt to the same plaintext", "{0}：新的加密結果解密後與原明文不同");
     case Say::kRecryptChanged:
-      return Both("{}: the file changed while it was being recrypted", "{}：重新加密期間檔案已被變更");
+      return Both("{0}: the file changed while it was being recrypted", "{0}：重新加密期間檔案已被變更");
     case Say::kRecryptCannotReplace:
-      return Both("{}: cannot put the new file in its place: {}", "{}：無法以新檔案取代它：{}");
+      return Both("{0}: cannot put the new file in its place: {1}", "{0}：無法以新檔案取代它：{1}");
     case Say::kRecryptCannotWork:
-      return Both("{}: cannot make a private working folder beside it: {}", "{}：無法在旁邊建立私用的工作資料夾：{}");
+      return Both("{0}: cannot make a private working folder beside it: {1}", "{0}：無法在旁邊建立私用的工作資料夾：{1}");
     case Say::kRecryptNotSynced:
-      return Both("warning: {}: the new file is in place, but its folder could not be synced; the change may not "
+      return Both("warning: {0}: the new file is in place, but its folder could not be synced; the change may not "
                   "survive a crash",
-                  "警告：{}：新檔案已就位，但無法同步它所在的資料夾；這項變更可能無法在當機後保留");
+                  "警告：{0}：新檔案已就位，但無法同步它所在的資料夾；這項變更可能無法在當機後保留");
     case Say::kRecryptSummary:
-      return Both("recrypted {} of {} files; {} failed", "已重新加密 {} 個檔案（共 {} 個）；{} 個失敗");
+      return Both("recrypted {0} of {1} files; {2} failed", "已重新加密 {0} 個檔案（共 {1} 個）；{2} 個失敗");
     case Say::kCount:
       break;  // not a message
   }
   return {};
 }
 
-// English forms of the procedures' messages. A switch with no default, so
-// that a message without its English form does not build.
-// "%x" is the provider's error number as the procedure rendered it; "{src}"
-// and "{dst}" name the source and the destination. Texts that the procedures
-// share (one Chinese text for two steps) share their English form too.
-constexpr std::string_view EnglishProcedureText(messages::Id id) {
+
+// The procedures' messages on the command line. "{0}" names the source,
+// "{1}" the destination, "{2}" is the message's value (the provider's error
+// number, or the new container's name). An empty Chinese form is the
+// system's own text, exactly, after the name of the file the English form
+// names. Texts that the procedures share (one Chinese text for two steps)
+// share their English form too.
+struct ProcedureForms {
+  std::string_view english;
+  std::string_view chinese;
+};
+
+consteval ProcedureForms Procedure(std::string_view english, std::string_view chinese = {}) {
+  const std::optional<unsigned> englishUses = Placeholders(english);
+  const std::optional<unsigned> chineseUses = Placeholders(chinese);
+  if (!englishUses || !chineseUses || *englishUses > 07 || *chineseUses > 07) {
+    throw "a procedure's form takes more than the source, the destination and the value";
+  }
+  return {english, chinese};
+}
+
+// A switch with no default, so that a message without its forms does not
+// build.
+constexpr ProcedureForms ProcedureEntry(messages::Id id) {
   using messages::Id;
   switch (id) {
+    // Key container setup: the system says these in English.
+    case Id::kSetupContainerFailed:
+      return Procedure("");  // told by KeyStoreRefusal
+    case Id::kSetupContainerCreated:
+      return Procedure("created key container '{2}'", "已建立金鑰容器「{2}」");
+    case Id::kSetupSignatureCreating:
+      return Procedure("creating the signature key pair", "正在建立簽章金鑰對");
+    case Id::kSetupExchangeCreating:
+      return Procedure("creating the key-exchange key pair", "正在建立交換金鑰對");
+    case Id::kSetupSignatureLookup:
+      return Procedure("error {2} while looking up the signature key pair", "查詢簽章金鑰對時發生錯誤 {2}");
+    case Id::kSetupSignatureGenerate:
+      return Procedure("error {2} while generating the signature key pair", "產生簽章金鑰對時發生錯誤 {2}");
+    case Id::kSetupExchangeLookup:
+      return Procedure("error {2} while looking up the key-exchange key pair", "查詢交換金鑰對時發生錯誤 {2}");
+    case Id::kSetupExchangeGenerate:
+      return Procedure("error {2} while generating the key-exchange key pair", "產生交換金鑰對時發生錯誤 {2}");
     // Encryption
     case Id::kEncryptNoHandle:
-      return "cannot acquire a provider context";
+      return Procedure("cannot acquire a provider context");
     case Id::kEncryptGenKey:
-      return "error %x while generating the random session key";
+      return Procedure("error {2} while generating the random session key");
     case Id::kEncryptGetUserKey:
-      return "error %x while fetching your key-exchange key";
+      return Procedure("error {2} while fetching your key-exchange key");
     case Id::kEncryptExportLength:
-      return "error %x while asking for the length of the key blob";
+      return Procedure("error {2} while asking for the length of the key blob");
     case Id::kEncryptBlobMemory:
-      return "out of memory for the key blob";
+      return Procedure("out of memory for the key blob");
     case Id::kEncryptExport:
-      return "error %x while exporting the session key";
+      return Procedure("error {2} while exporting the session key");
     case Id::kEncryptWriteLength:
-      return "{dst}: cannot write the key header";
     case Id::kEncryptWriteBlob:
-      return "{dst}: cannot write the key header";
+      return Procedure("{1}: cannot write the key header");
     case Id::kEncryptCreateHash:
-      return "error %x while creating the hash object";
+      return Procedure("error {2} while creating the hash object");
     case Id::kEncryptHashData:
-      return "error %x while hashing the password";
+      return Procedure("error {2} while hashing the password");
     case Id::kEncryptDeriveKey:
-      return "error %x while deriving the key from the password's hash";
+      return Procedure("error {2} while deriving the key from the password's hash");
     case Id::kEncryptChunkMemory:
-      return "out of memory";
+      return Procedure("out of memory");
     case Id::kEncryptRead:
-      return "{src}: nothing could be read (it is empty, or the read failed)";
+      return Procedure("{0}: nothing could be read (it is empty, or the read failed)");
     case Id::kEncryptCipher:
-      return "error %x while encrypting the data";
+      return Procedure("error {2} while encrypting the data");
     case Id::kEncryptWrite:
-      return "{dst}: cannot write the data";
+      return Procedure("{1}: cannot write the data");
     case Id::kEncryptOutputTooSmall:
-      return "the encrypted text is larger than the output buffer";
+      return Procedure("the encrypted text is larger than the output buffer");
     case Id::kEncryptDone:
-      return "encrypted {src} into {dst}";
+      return Procedure("encrypted {0} into {1}");
     // Decryption
     case Id::kDecryptNoHandle:
-      return "cannot acquire a provider context";
+      return Procedure("cannot acquire a provider context");
     case Id::kDecryptReadLength:
-      return "{src}: cannot read the key header";
-    case Id::kDecryptBlobMemory:
-      return "{src}: out of memory for the key blob whose length the key header gives";
     case Id::kDecryptReadBlob:
-      return "{src}: cannot read the key header";
+      return Procedure("{0}: cannot read the key header");
+    case Id::kDecryptBlobMemory:
+      return Procedure("{0}: out of memory for the key blob whose length the key header gives");
     case Id::kDecryptImport:
-      return "{src}: cannot unwrap the session key of the key header (the data was encrypted for another key "
-             "container, or is not key-header data)";
+      return Procedure("{0}: cannot unwrap the session key of the key header (the data was encrypted for another key "
+                       "container, or is not key-header data)");
     case Id::kDecryptCreateHash:
-      return "cannot create the hash object";
+      return Procedure("cannot create the hash object");
     case Id::kDecryptHashData:
-      return "cannot hash the password";
+      return Procedure("cannot hash the password");
     case Id::kDecryptDeriveKey:
-      return "cannot derive the key from the password's hash";
+      return Procedure("cannot derive the key from the password's hash");
     case Id::kDecryptChunkMemory:
-      return "out of memory";
+      return Procedure("out of memory");
     case Id::kDecryptRead:
-      return "{src}: no ciphertext could be read (it is empty, or the read failed)";
+      return Procedure("{0}: no ciphertext could be read (it is empty, or the read failed)");
     case Id::kDecryptCipher:
-      return "decryption failed";
+      return Procedure("decryption failed");
     case Id::kDecryptWrite:
-      return "{dst}: cannot write the data";
+      return Procedure("{1}: cannot write the data");
     case Id::kDecryptOutputTooSmall:
-      return "the decrypted text is larger than the output buffer";
+      return Procedure("the decrypted text is larger than the output buffer");
     case Id::kDecryptDone:
-      return "decrypted {src} into {dst}";
+      return Procedure("decrypted {0} into {1}");
     case Id::kCount:
       break;  // not a message
   }
   return {};
 }
 
-// The key container setup's messages: the system's own (English) text and
-// the command line's English form.
-struct SetupText {
-  std::string_view system;
-  std::string_view english;
+// The system's reasons for the failures a user meets, in both languages;
+// English keeps the C library's own words for every other.
+struct ReasonForms {
+  int error;
+  Forms forms;
 };
 
-constexpr std::string_view kContainerFailure = "Error creating key container!\n";
-
-constexpr SetupText kSetupTexts[] = {
-    {"Create key container '%s'\n", "created key container '%s'"},
-    {"Create signature key pair\n", "creating the signature key pair"},
-    {"Create key exchange key pair\n", "creating the key-exchange key pair"},
-    {kContainerFailure, ""},  // said by Say::kKeyStoreFolder
-    {"Error %x during CryptGetUserKey (1)!\n", "error %x while looking up the signature key pair"},
-    {"Error %x during CryptGenKey (1)!\n", "error %x while generating the signature key pair"},
-    {"Error %x during CryptGetUserKey (2)!\n", "error %x while looking up the key-exchange key pair"},
-    {"Error %x during CryptGenKey (2)!\n", "error %x while generating the key-exchange key pair"},
+constexpr ReasonForms kReasons[] = {
+    {ENOENT, Both("No such file or directory", "沒有此一檔案或目錄")},
+    {EACCES, Both("Permission denied", "權限不足")},
+    {EPERM, Both("Operation not permitted", "不允許此項操作")},
+    {EEXIST, Both("File exists", "檔案已存在")},
+    {EISDIR, Both("Is a directory", "是一個目錄")},
+    {ENOTDIR, Both("Not a directory", "不是一個目錄")},
+    {ELOOP, Both("Too many levels of symbolic links", "符號連結的層數過多")},
+    {ENOSPC, Both("No space left on device", "裝置上已無空間")},
+    {EDQUOT, Both("Disk quota exceeded", "超過磁碟配額")},
+    {EROFS, Both("Read-only file system", "唯讀的檔案系統")},
+    {EIO, Both("Input/output error", "輸入／輸出錯誤")},
+    {ENXIO, Both("No such device or address", "沒有此一裝置或位址")},
+    {ENOTTY, Both("Inappropriate ioctl for device", "該裝置不支援此項操作")},
+    {EBADF, Both("Bad file descriptor", "無效的檔案描述子")},
+    {EINVAL, Both("Invalid argument", "無效的引數")},
+    {ENOMEM, Both("Cannot allocate memory", "記憶體不足")},
+    {EFBIG, Both("File too large", "檔案過大")},
+    {EMFILE, Both("Too many open files", "開啟的檔案過多")},
+    {ENFILE, Both("Too many open files in system", "開啟的檔案過多")},
+    {ENAMETOOLONG, Both("File name too long", "檔名過長")},
+    {EPIPE, Both("Broken pipe", "管線已中斷")},
+    {EBUSY, Both("Device or resource busy", "裝置或資源忙碌中")},
+    {EAGAIN, Both("Resource temporarily unavailable", "資源暫時無法取得")},
 };
 
-bool IsLowerHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
-
-// Whether `shown` is `format` rendered, with at most one "%x" (one to eight
-// lower-case hexadecimal digits) or "%s" (any text); the rendered value goes
-// to `value`.
-bool MatchesFormat(std::string_view format, std::string_view shown, std::string& value) {
-  const std::size_t percent = format.find('%');
-  if (percent == std::string_view::npos) {
-    value.clear();
-    return format == shown;
-  }
-  const std::string_view prefix = format.substr(0, percent);
-  const std::string_view suffix = format.substr(percent + 2);
-  if (shown.size() < prefix.size() + suffix.size()) return false;
-  if (shown.substr(0, prefix.size()) != prefix || shown.substr(shown.size() - suffix.size()) != suffix) return false;
-  const std::string_view middle = shown.substr(prefix.size(), shown.size() - prefix.size() - suffix.size());
-  if (format[percent + 1] == 'x') {
-    if (middle.empty() || middle.size() > 8) return false;
-    for (char c : middle) {
-      if (!IsLowerHexDigit(c)) return false;
-    }
-  }
-  value = middle;
-  return true;
-}
-
-void ReplaceAll(std::string& text, std::string_view placeholder, std::string_view by) {
-  for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + by.size())) {
-    text.replace(at, placeholder.size(), by);
-  }
-}
-
-std::string WithoutLineFeed(std::string text) {
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
+std::string_view In(const Forms& forms, Language language) {
+  return language == Language::kEnglish ? forms.english : forms.chinese;
 }
 
 // "cannot open or create your key container in FOLDER", and what is wrong
@@ -524,93 +606,39 @@ std::string KeyStoreRefusal(Language language) {
   std::string line = Text(Say::kKeyStoreFolder, language, {*dataHome + "/cipherdesk/keys"});
   // The data home's own check says which folder it refused and why.
   if (const std::optional<kernel::FolderRefusal>& refusal = kernel::LastDataHomeRefusal()) {
-    line += language == Language::kEnglish ? ": " : "：";
-    line += FolderRefusalText(*refusal, language);
+    return Text(Say::kWithReason, language, {line, FolderRefusalText(*refusal, language)});
   }
   return line;
 }
 
-// The id of a shown message, looked for first among the running
-// procedure's own (the decryption's ids follow the encryption's).
-std::optional<messages::Id> Identify(const ByteString& shown, std::string& value, bool decrypting = false) {
-  constexpr std::size_t kCount = static_cast<std::size_t>(messages::Id::kCount);
-  const std::size_t first = decrypting ? static_cast<std::size_t>(messages::Id::kDecryptNoHandle) : 0;
-  for (std::size_t n = 0; n < kCount; ++n) {
-    const auto id = static_cast<messages::Id>((first + n) % kCount);
-    if (MatchesFormat(messages::Text(id), shown, value)) return id;
-  }
-  return std::nullopt;
+// A message's value as its text shows it: the error number as "%x" writes
+// it, or the container's name.
+std::string ValueText(const messages::Message& message) {
+  if (messages::Text(message.id).find("%s") != ByteString::npos) return cp950::ToUtf8(message.name);
+  char number[16];
+  std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(message.error));
+  return number;
+}
+
+std::string WithoutLineFeed(std::string text) {
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
 }
 
 }  // namespace
 
+std::string_view Format(Say what, Language language) noexcept { return In(OwnForms(what), language); }
+
 std::string Text(Say what, Language language, std::initializer_list<std::string_view> args) {
-  const Forms forms = OwnForms(what);
-  const std::string_view format = language == Language::kEnglish ? forms.english : forms.chinese;
-  std::string text;
-  const auto* next = args.begin();
-  for (std::size_t i = 0; i < format.size(); ++i) {
-    if (format.substr(i, 2) == "{}" && next != args.end()) {
-      text += *next++;
-      ++i;
-    } else {
-      text += format[i];
-    }
-  }
-  return text;
+  return Filled(Format(what, language), args);
 }
 
 std::string SystemReason(int error, Language language) {
-  if (language == Language::kEnglish) return std::strerror(error);
-  switch (error) {
-    case ENOENT:
-      return "沒有此一檔案或目錄";
-    case EACCES:
-      return "權限不足";
-    case EPERM:
-      return "不允許此項操作";
-    case EEXIST:
-      return "檔案已存在";
-    case EISDIR:
-      return "是一個目錄";
-    case ENOTDIR:
-      return "不是一個目錄";
-    case ELOOP:
-      return "符號連結的層數過多";
-    case ENOSPC:
-      return "裝置上已無空間";
-    case EDQUOT:
-      return "超過磁碟配額";
-    case EROFS:
-      return "唯讀的檔案系統";
-    case EIO:
-      return "輸入／輸出錯誤";
-    case ENXIO:
-      return "沒有此一裝置或位址";
-    case ENOTTY:
-      return "該裝置不支援此項操作";
-    case EBADF:
-      return "無效的檔案描述子";
-    case EINVAL:
-      return "無效的引數";
-    case ENOMEM:
-      return "記憶體不足";
-    case EFBIG:
-      return "檔案過大";
-    case EMFILE:
-    case ENFILE:
-      return "開啟的檔案過多";
-    case ENAMETOOLONG:
-      return "檔名過長";
-    case EPIPE:
-      return "管線已中斷";
-    case EBUSY:
-      return "裝置或資源忙碌中";
-    case EAGAIN:
-      return "資源暫時無法取得";
-    default:
-      return "系統錯誤 " + std::to_string(error);
+  for (const ReasonForms& reason : kReasons) {
+    if (reason.error == error) return std::string(In(reason.forms, language));
   }
+  if (language == Language::kEnglish) return std::strerror(error);
+  return Text(Say::kOtherSystemError, language, {std::to_string(error)});
 }
 
 std::string FolderRefusalText(const kernel::FolderRefusal& refusal, Language language) {
@@ -633,20 +661,16 @@ std::string FolderRefusalText(const kernel::FolderRefusal& refusal, Language lan
 }
 
 std::string UnusableKeyText(const cryptoapi::UnusableKey& key, Language language) {
-  if (language == Language::kEnglish) return key.Reason();
   const std::string minimum = std::to_string(key.minBits);
   const std::string maximum = std::to_string(cryptoapi::RsaKeyPair::kMaxBits);
   const std::string bits = std::to_string(key.bits);
-  if (key.algorithm != "RSA") return key.algorithm + " 金鑰；只使用 " + minimum + " 到 " + maximum + " 位元的 RSA 金鑰";
-  if (key.bits < key.minBits) {
-    return bits + " 位元的 RSA 金鑰，強度不足：至少需要 " + minimum + " 位元";
-  }
-  return bits + " 位元的 RSA 金鑰，超過支援的 " + maximum + " 位元";
+  if (key.algorithm != "RSA") return Text(Say::kKeyNotRsa, language, {key.algorithm, minimum, maximum});
+  if (key.bits < key.minBits) return Text(Say::kKeyTooWeak, language, {bits, minimum});
+  return Text(Say::kKeyTooLarge, language, {bits, maximum});
 }
 
 std::string KeyRefusalText(const cryptoapi::KeyRefusal& refusal, Language language) {
-  if (language == Language::kEnglish) return cryptoapi::Describe(refusal);
-  return "金鑰對檔案「" + refusal.file + "」存放的是 " + UnusableKeyText(refusal.key, language);
+  return Text(Say::kKeyRefused, language, {refusal.file, UnusableKeyText(refusal.key, language)});
 }
 
 namespace {
@@ -654,8 +678,7 @@ namespace {
 // How costly a refused key derivation is, e.g. "2147483647 iterations".
 std::string DerivationCostText(const cryptoapi::KeyDerivationCost& cost, Language language) {
   if (cost.kind == cryptoapi::KeyDerivationCost::Kind::kScrypt) {
-    return Text(Say::kScryptCost, language,
-                {std::to_string(cost.n), std::to_string(cost.r), std::to_string(cost.p)});
+    return Text(Say::kScryptCost, language, {std::to_string(cost.n), std::to_string(cost.r), std::to_string(cost.p)});
   }
   return Text(Say::kIterationCount, language, {std::to_string(cost.iterations)});
 }
@@ -747,81 +770,92 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
 }
 
 std::string UsageErrorText(const UsageError& error, Language language) {
-  if (language == Language::kEnglish) return error.englishText + Text(Say::kSeeHelp, language);
-  const auto subject = [&error](std::size_t n) { return n < error.subjects.size() ? error.subjects[n] : std::string(); };
+  using Kind = UsageError::Kind;
+  const auto subject = [&error](std::size_t n) -> std::string_view {
+    return n < error.subjects.size() ? std::string_view(error.subjects[n]) : std::string_view();
+  };
+  const bool suggested = error.subjects.size() > 2;
+  std::string choices;
+  for (const std::string& choice : error.choices) {
+    if (!choices.empty()) choices += Format(Say::kListSeparator, language);
+    choices += Text(Say::kQuotedName, language, {choice});
+  }
   std::string line;
   switch (error.kind) {
-    case UsageError::Kind::kUnexpectedArguments:
-      line = "多出了不認得的引數：" + subject(0);
+    case Kind::kUnknownCommand:
+      // Says itself where the commands are listed.
+      return error.subjects.size() > 1 ? Text(Say::kUnknownCommandSuggestion, language, {subject(0), subject(1)})
+                                       : Text(Say::kUnknownCommand, language, {subject(0)});
+    case Kind::kUnknownOption:
+      line = suggested ? Text(Say::kUnknownOptionSuggestion, language, {subject(0), subject(1), subject(2)})
+                       : Text(Say::kUnknownOption, language, {subject(0), subject(1)});
       break;
-    case UsageError::Kind::kMissingSubcommand:
-      line = "需要指定一個指令";
+    case Kind::kUnknownAction:
+      line = suggested ? Text(Say::kUnknownActionSuggestion, language, {subject(0), subject(1), subject(2)})
+                       : Text(Say::kUnknownAction, language, {subject(0), subject(1), choices});
       break;
-    case UsageError::Kind::kMissingArgument:
-      line = "缺少必要的 " + subject(0);
+    case Kind::kMissingAction:
+      line = Text(Say::kMissingAction, language, {subject(0), choices});
       break;
-    case UsageError::Kind::kMissingValue:
-      line = subject(0) + " 缺少它的值";
+    case Kind::kMissingCommand:
+      line = Text(Say::kMissingCommand, language);
       break;
-    case UsageError::Kind::kExcludes:
-      line = subject(0) + " 不能與 " + subject(1) + " 同時使用";
+    case Kind::kMissingArgument:
+      line = Text(Say::kMissingArgument, language, {subject(0)});
       break;
-    case UsageError::Kind::kRequires:
-      line = subject(0) + " 需要同時指定 " + subject(1);
+    case Kind::kMissingValue:
+      line = Text(Say::kMissingValue, language, {subject(0), subject(1)});
       break;
-    case UsageError::Kind::kInvalidValue:
-      line = subject(0) + " 的值不被接受";
+    case Kind::kFlagWithValue:
+      line = Text(Say::kFlagWithValue, language, {subject(0)});
       break;
-    case UsageError::Kind::kOther:
-      line = "無法解讀命令列";
+    case Kind::kUnexpectedArgument:
+      line = Text(Say::kUnexpectedArgument, language, {subject(0)});
+      break;
+    case Kind::kExcludes:
+      line = Text(Say::kExcludes, language, {subject(0), subject(1)});
+      break;
+    case Kind::kStandardInputTwice:
+      line = Text(Say::kStandardInputTwice, language, {subject(0)});
+      break;
+    case Kind::kUnreadable:
+      line = Text(Say::kUnreadableCommandLine, language);
       break;
   }
-  return line + Text(Say::kSeeHelp, language);
+  const std::string program = error.command.empty() ? "cipherdesk-cli" : "cipherdesk-cli " + error.command;
+  return Text(Say::kSeeCommandHelp, language, {line, program});
 }
 
-MessageKind KindOf(const ByteString& shown) {
-  std::string value;
-  if (const std::optional<messages::Id> id = Identify(shown, value)) {
-    return *id == messages::Id::kEncryptDone || *id == messages::Id::kDecryptDone ? MessageKind::kCompletion
-                                                                                   : MessageKind::kFailure;
+MessageKind KindOf(messages::Id id) {
+  using messages::Id;
+  switch (id) {
+    case Id::kEncryptDone:
+    case Id::kDecryptDone:
+      return MessageKind::kCompletion;
+    case Id::kSetupContainerCreated:
+    case Id::kSetupSignatureCreating:
+    case Id::kSetupExchangeCreating:
+      return MessageKind::kNotice;
+    default:
+      return MessageKind::kFailure;
   }
-  for (const SetupText& setup : kSetupTexts) {
-    if (MatchesFormat(setup.system, shown, value)) {
-      return setup.system.starts_with("Create") ? MessageKind::kNotice : MessageKind::kFailure;
-    }
-  }
-  return MessageKind::kFailure;
 }
 
-std::string ProcedureLine(const ByteString& shown, Language language, const MessageRoles& roles) {
-  if (language == Language::kTraditionalChinese) {
-    // The system's text exactly; a refused key store is told after it.
-    std::string line = WithoutLineFeed(cp950::ToUtf8(shown));
-    if (shown == kContainerFailure) {
-      // Two appends, not `" " + ...`: GCC 12 at -O3 reports a false
-      // -Wrestrict overlap inside that operator+ (GCC bug 105329).
-      line += ' ';
-      line += KeyStoreRefusal(language);
-    }
-    return line;
-  }
-  std::string value;
-  if (const std::optional<messages::Id> id = Identify(shown, value, roles.decrypting)) {
-    std::string line(EnglishProcedureText(*id));
-    ReplaceAll(line, "%x", value);
-    ReplaceAll(line, "{src}", roles.source);
-    ReplaceAll(line, "{dst}", roles.destination);
-    return line;
-  }
-  for (const SetupText& setup : kSetupTexts) {
-    if (!MatchesFormat(setup.system, shown, value)) continue;
-    if (setup.english.empty()) return KeyStoreRefusal(language);
-    std::string line(setup.english);
-    ReplaceAll(line, "%x", value);
-    ReplaceAll(line, "%s", cp950::ToUtf8(value));
-    return line;
-  }
-  return WithoutLineFeed(cp950::ToUtf8(shown));
+std::string ProcedureLine(const messages::Message& message, Language language, const MessageRoles& roles) {
+  if (message.id == messages::Id::kSetupContainerFailed) return KeyStoreRefusal(language);
+  const ProcedureForms forms = ProcedureEntry(message.id);
+  const std::string value = ValueText(message);
+  if (language == Language::kEnglish) return Filled(forms.english, {roles.source, roles.destination, value});
+  if (!forms.chinese.empty()) return Filled(forms.chinese, {roles.source, roles.destination, value});
+  // The system's text exactly; a failure after the file it concerns (the
+  // completion says itself what was done).
+  std::string line = WithoutLineFeed(cp950::ToUtf8(messages::Render(message)));
+  if (KindOf(message.id) == MessageKind::kCompletion) return line;
+  const bool namesDestination = forms.english.find("{1}") != std::string_view::npos;
+  const bool namesSource = forms.english.find("{0}") != std::string_view::npos;
+  const std::string& file = namesDestination ? roles.destination : roles.source;
+  if ((namesDestination || namesSource) && !file.empty()) return Text(Say::kWithReason, language, {file, line});
+  return line;
 }
 
 }  // namespace cipherdesk::cli

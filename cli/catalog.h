@@ -1,9 +1,10 @@
 #pragma once
-// Everything the command line says, in English and in Traditional Chinese:
-// its own messages, and the English forms of the procedures' messages, keyed
-// by the procedures' message ids so that the procedures keep their one copy
-// of each text. In Traditional Chinese the procedures' texts are printed
-// exactly as they show them.
+// Everything the command line says, in English and in Traditional Chinese,
+// from one catalog: its own messages, and its forms of the procedures'
+// messages, keyed by the ids the procedures show them by. In Traditional
+// Chinese the procedures' texts are printed exactly as they show them.
+// Placeholders are numbered ("{0}", "{1}"), so a translation can put them
+// in its own order.
 
 #include <initializer_list>
 #include <optional>
@@ -68,7 +69,6 @@ enum class Say {
   kQuotedName,
   kNoTerminal,
   kCannotTurnOffEcho,
-  kSeeHelp,
   kNoDataFolder,
   kPassphrasePrompt,
   kPassphraseAgainPrompt,
@@ -111,6 +111,27 @@ enum class Say {
   kKeyContainerBackup,
   kProgress,
   kProgressRate,
+  kWithReason,
+  kKeyNotRsa,
+  kKeyTooWeak,
+  kKeyTooLarge,
+  kKeyRefused,
+  kOtherSystemError,
+  kUnknownOption,
+  kUnknownOptionSuggestion,
+  kUnknownAction,
+  kUnknownActionSuggestion,
+  kMissingAction,
+  kMissingCommand,
+  kMissingArgument,
+  kMissingValue,
+  kFlagWithValue,
+  kUnexpectedArgument,
+  kExcludes,
+  kStandardInputTwice,
+  kUnreadableCommandLine,
+  kSeeCommandHelp,
+  kListSeparator,
   // The platform's data: decrypt-only keys, --compat, inspect, recrypt
   kCompatWarning,
   kCompatNeedsPassword,
@@ -156,11 +177,14 @@ enum class Say {
   kCount
 };
 
-// The text of `what`, each "{}" replaced by the next of `args`.
+// The text of `what`, each "{N}" replaced by args[N].
 [[nodiscard]] std::string Text(Say what, Language language, std::initializer_list<std::string_view> args = {});
 
-// The system's reason for a failure (an errno value): strerror's text in
-// English, the catalog's own in Traditional Chinese.
+// The form of `what` as it stands, placeholders unfilled; it needs no
+// memory, for the lines said when there is none.
+[[nodiscard]] std::string_view Format(Say what, Language language) noexcept;
+
+// The system's reason for a failure (an errno value) in the run's language.
 [[nodiscard]] std::string SystemReason(int error, Language language);
 [[nodiscard]] inline std::string SystemReason(int error) { return SystemReason(error, RunLanguage()); }
 
@@ -176,26 +200,33 @@ enum class Say {
 // Why a key command could not use the key container or a backup, one line.
 [[nodiscard]] std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language language);
 
-// A command line that could not be parsed, as the parser reports it: what
-// kind of mistake, the names it concerns, and the parser's own English text.
+// A command line that cannot be run, found before anything runs: what kind
+// of mistake, and the names it concerns.
 struct UsageError {
   enum class Kind {
-    kUnexpectedArguments,  // subjects: the arguments
-    kMissingSubcommand,
-    kMissingArgument,      // subjects: the option or argument
-    kMissingValue,         // subjects: the option
-    kExcludes,             // subjects: the option given, the one it excludes
-    kRequires,             // subjects: the option given, the one it needs
-    kInvalidValue,         // subjects: the option
-    kOther,
+    kUnknownCommand,     // subjects: the word; a near command's name, if any
+    kUnknownOption,      // subjects: the option, the command; a near option's name, if any
+    kUnknownAction,      // subjects: the action, the group; a near action's name, if any
+    kMissingAction,      // subjects: the group
+    kMissingCommand,     //
+    kMissingArgument,    // subjects: the argument ("DST", "--out FILE")
+    kMissingValue,       // subjects: the option, what its value is ("FILE")
+    kFlagWithValue,      // subjects: the option
+    kUnexpectedArgument, // subjects: the argument
+    kExcludes,           // subjects: the two options
+    kStandardInputTwice, // subjects: the option that reads standard input
+    kUnreadable,         // nothing more to tell
   };
-  Kind kind = Kind::kOther;
+  Kind kind = Kind::kUnreadable;
   std::vector<std::string> subjects;
-  std::string englishText;
+  // kUnknownAction, kMissingAction: the group's actions.
+  std::vector<std::string> choices;
+  // The command whose help the error points to ("encrypt", "key export");
+  // empty for the program's own.
+  std::string command;
 };
 
-// The line for a usage error, ending with where to find help. English keeps
-// the parser's own text.
+// The line for a usage error, ending with where to find the command's help.
 [[nodiscard]] std::string UsageErrorText(const UsageError& error, Language language);
 
 // What a procedure's message refers to: the names of its source and its
@@ -203,22 +234,22 @@ struct UsageError {
 struct MessageRoles {
   std::string source;
   std::string destination;
-  // The two procedures share some texts ("記憶體不足！"); the running one's
-  // meaning is told.
-  bool decrypting = false;
 };
 
 // What a message a procedure showed tells.
 enum class MessageKind {
-  kFailure,     // everything not listed below, unknown texts included
+  kFailure,     // everything not listed below
   kNotice,      // the key container setup says what it creates
   kCompletion,  // "檔案加密作業完成！" and its decryption twin
 };
 
-[[nodiscard]] MessageKind KindOf(const ByteString& shown);
+[[nodiscard]] MessageKind KindOf(messages::Id id);
 
-// The line to print for a message a procedure showed (code page 950):
-// UTF-8, without the program's prefix and without the line feed.
-[[nodiscard]] std::string ProcedureLine(const ByteString& shown, Language language, const MessageRoles& roles);
+// The line to print for a message a procedure showed: UTF-8, without the
+// program's prefix and without the line feed. In English the catalog's
+// words; in Traditional Chinese the procedures' own texts exactly, after
+// the name of the file they concern, and the setup's in Chinese words.
+[[nodiscard]] std::string ProcedureLine(const messages::Message& message, Language language,
+                                        const MessageRoles& roles);
 
 }  // namespace cipherdesk::cli

@@ -1,8 +1,14 @@
 #pragma once
-// The command line's commands. Each returns the process's exit status.
+// The commands of cipherdesk-cli, one file each: the options they share, the
+// makers AllCommands() lists them by, and their runs as functions, so that
+// tests can run a command with a terminal of their own.
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "cli/command.h"
 #include "cli/compat_option.h"
 #include "cli/password_source.h"
 #include "cli/terminal.h"
@@ -10,12 +16,23 @@
 namespace cipherdesk::cli {
 
 struct CommandOptions {
-  PasswordChoice password;
+  SecretSource password;
   CompatChoice compat;
   bool force = false;  // replace an existing destination; binary plaintext to a terminal
   bool quiet = false;  // nothing on success
   Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal
 };
+
+[[nodiscard]] std::unique_ptr<Command> MakeInitCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeEncryptCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeDecryptCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeEncryptTextCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeDecryptTextCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeKeyShowCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeKeyExportCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeKeyImportCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeInspectCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeRecryptCommand();
 
 [[nodiscard]] int RunInit(const CommandOptions& options);
 [[nodiscard]] int RunFileEncrypt(const std::string& source, const std::string& destination,
@@ -24,5 +41,12 @@ struct CommandOptions {
                                  const CommandOptions& options);
 [[nodiscard]] int RunTextEncrypt(const CommandOptions& options);
 [[nodiscard]] int RunTextDecrypt(const CommandOptions& options);
+[[nodiscard]] int RunKeyShow();
+[[nodiscard]] int RunKeyExport(const std::string& out, const SecretSource& passphrase, Terminal& terminal);
+[[nodiscard]] int RunKeyImport(const std::string& file, const SecretSource& passphrase, Terminal& terminal);
+// 0 when every file could be read, 1 otherwise.
+[[nodiscard]] int RunInspect(const std::vector<std::string>& files);
+// 0 when every file was recrypted or needed nothing, 1 if any failed.
+[[nodiscard]] int RunRecrypt(const std::vector<std::string>& files, const CommandOptions& options);
 
 }  // namespace cipherdesk::cli

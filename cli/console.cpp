@@ -13,6 +13,8 @@
 namespace cipherdesk::cli {
 namespace {
 
+constexpr std::string_view kPrefix = "cipherdesk-cli: ";
+
 void WriteToStandardError(std::string_view utf8) {
   EraseProgressLine();
   std::fwrite(utf8.data(), 1, utf8.size(), stderr);
@@ -30,10 +32,7 @@ void PrintRaisedError(const toolkit::RaisedError& raised) {
       std::string line = raised.streamError ? raised.message : cp950::ToUtf8(raised.message);
       // The toolkit's text is the system's own in both languages; the
       // reason after it is said in the run's.
-      if (raised.systemError != 0) {
-        line += RunLanguage() == Language::kEnglish ? ": " : "：";
-        line += SystemReason(raised.systemError);
-      }
+      if (raised.systemError != 0) line = Text(Say::kWithReason, RunLanguage(), {line, SystemReason(raised.systemError)});
       PrintError(line);
       return;
     }
@@ -51,8 +50,8 @@ void PrintRaisedError(const toolkit::RaisedError& raised) {
 
 }  // namespace
 
-void ConsoleMessageBox::Show(const ByteString& message) {
-  const MessageKind kind = KindOf(message);
+void ConsoleMessageBox::Show(const messages::Message& message) {
+  const MessageKind kind = KindOf(message.id);
   if (kind != MessageKind::kFailure && manner_.quiet) return;
   if (kind == MessageKind::kCompletion && !manner_.announceCompletion && RunLanguage() == Language::kEnglish) return;
   if (kind == MessageKind::kCompletion && manner_.holdCompletion) {
@@ -71,18 +70,18 @@ void PrintCurrentException() noexcept {
   try {
     PrintRaisedError(toolkit::DescribeCurrentException());
   } catch (...) {
-    // Making the line needed memory there was none of: a fixed one, in
-    // both languages as Say::kOutOfMemory has it.
-    static constexpr std::string_view kEnglish = "cipherdesk-cli: Out of memory\n";
-    static constexpr std::string_view kChinese = "cipherdesk-cli: 記憶體不足\n";
-    const std::string_view line = RunLanguage() == Language::kEnglish ? kEnglish : kChinese;
+    // Making the line needed memory there was none of: the catalog's form
+    // as it stands, written in three pieces.
+    const std::string_view text = Format(Say::kOutOfMemory, RunLanguage());
     EraseProgressLine();
-    (void)!::write(STDERR_FILENO, line.data(), line.size());
+    (void)!::write(STDERR_FILENO, kPrefix.data(), kPrefix.size());
+    (void)!::write(STDERR_FILENO, text.data(), text.size());
+    (void)!::write(STDERR_FILENO, "\n", 1);
   }
 }
 
 void PrintError(std::string_view utf8) {
-  std::string line = "cipherdesk-cli: ";
+  std::string line(kPrefix);
   line += utf8;
   line += '\n';
   WriteToStandardError(line);

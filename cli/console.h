@@ -1,16 +1,15 @@
 #pragma once
 // Everything the command line says goes through here, so it keeps one rule:
 // every message is one line "cipherdesk-cli: TEXT" on standard error, UTF-8,
-// in the run's language (the procedures' messages too, translated from their
-// ids in English). Standard output carries only the commands' results.
+// in the run's language (the procedures' messages too, rendered from their
+// ids). Standard output carries only the commands' results.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/catalog.h"
-#include "platform/toolkit/byte_string.h"
-#include "platform/toolkit/message_box.h"
+#include "crypto/procedure_messages.h"
 
 namespace cipherdesk::cli {
 
@@ -18,8 +17,9 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// The message box of the command line: prints the procedures' messages.
-class ConsoleMessageBox final : public MessageBox {
+// The message box of the command line: prints the procedures' messages,
+// each from its id in the catalog's words.
+class ConsoleMessageBox final : public ProcedureMessages {
  public:
   struct Manner {
     bool quiet = false;               // nothing but failures
@@ -32,7 +32,7 @@ class ConsoleMessageBox final : public MessageBox {
   ConsoleMessageBox(MessageRoles roles, Manner manner) : roles_(std::move(roles)), manner_(manner) {}
   ConsoleMessageBox() : ConsoleMessageBox(MessageRoles{}, Manner{}) {}
 
-  void Show(const ByteString& message) override;
+  void Show(const messages::Message& message) override;
 
   // Says the completion held back, if there is one.
   void ReleaseCompletion();

@@ -1,4 +1,7 @@
-#include "cli/inspect_command.h"
+// `cipherdesk-cli inspect FILE...`: which form each file's first bytes show,
+// which key of the user's container opens it, and whether it needs --compat
+// where that can be told. It reads, and changes nothing: no key container is
+// made by it.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/form_sniffing.h"
 #include "cli/language.h"
@@ -108,5 +112,32 @@ int RunInspect(const std::vector<std::string>& files) {
   }
   return status;
 }
+
+namespace {
+
+class InspectCommand final : public Command {
+ public:
+  std::string_view Name() const override { return "inspect"; }
+
+  CommandHelp Help() const override {
+    return {"Say for each FILE its form, which key of your container opens it, and whether it needs --compat",
+            "",
+            {{"cipherdesk-cli inspect report.pdf.EnCrypt", ""}, {"cipherdesk-cli inspect *.EnCrypt", ""}},
+            {}};
+  }
+
+  void DeclareOptions(OptionList& options) override {
+    options.Positionals("FILE", "The files to look at", files_);
+  }
+
+  int Run() override { return RunInspect(files_); }
+
+ private:
+  std::vector<std::string> files_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeInspectCommand() { return std::make_unique<InspectCommand>(); }
 
 }  // namespace cipherdesk::cli

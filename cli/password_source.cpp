@@ -31,7 +31,7 @@ std::optional<Secret> AskOnTerminal(bool confirm, Terminal& terminal, int& statu
   return first;
 }
 
-std::optional<Secret> ReadChosen(const PasswordChoice& choice, bool confirm, Terminal& terminal, int& status,
+std::optional<Secret> ReadChosen(const SecretSource& choice, bool confirm, Terminal& terminal, int& status,
                                  std::string& where) {
   if (choice.ask) {
     where = Text(Say::kTheTerminal, RunLanguage());
@@ -49,7 +49,7 @@ std::optional<Secret> ReadChosen(const PasswordChoice& choice, bool confirm, Ter
 
 }  // namespace
 
-LoadedPassword LoadPassword(const PasswordChoice& choice, bool confirm, Terminal& terminal) {
+LoadedPassword LoadPassword(const SecretSource& choice, bool confirm, Terminal& terminal) {
   if (!choice.Given()) return {};
   int status = 0;
   std::string where;

@@ -1,6 +1,7 @@
 #pragma once
 // Where a command's password comes from: the terminal (-p), a file, or the
-// first line of standard input; or none (the key-header form).
+// first line of standard input; or none (the key-header form). The key
+// commands take their passphrase from a source of the same kind.
 
 #include <optional>
 #include <string>
@@ -10,7 +11,11 @@
 
 namespace cipherdesk::cli {
 
-struct PasswordChoice {
+// Where a secret comes from, the password of the password form or the
+// passphrase of a key backup: the terminal, a file's first line, or
+// standard input's first line. A passphrase is asked on the terminal when
+// neither of the others is given.
+struct SecretSource {
   bool ask = false;  // -p: on the terminal
   std::optional<std::string> file;
   bool fromStdin = false;
@@ -26,6 +31,6 @@ struct LoadedPassword {
 // Reads the chosen password, asking twice on `terminal` when `confirm` (for
 // encryption). Says what went wrong: passwords that differ give status 1,
 // no terminal to ask on and an empty password status 2.
-[[nodiscard]] LoadedPassword LoadPassword(const PasswordChoice& choice, bool confirm, Terminal& terminal);
+[[nodiscard]] LoadedPassword LoadPassword(const SecretSource& choice, bool confirm, Terminal& terminal);
 
 }  // namespace cipherdesk::cli

@@ -62,7 +62,7 @@ void ProgressLine::SourceOpened(const ByteString& /*path*/, std::int64_t size) {
   if (sawSource_) return;
   sawSource_ = true;
   size_ = size;
-  watching_ = size >= kProgressThreshold;
+  watching_ = size >= toolkit::kLongTransferBytes;
   if (!watching_) return;
   start_ = Clock::now();
   Draw(0, start_);

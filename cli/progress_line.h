@@ -13,9 +13,6 @@
 
 namespace cipherdesk::cli {
 
-// Smaller sources finish before a line would be worth reading.
-inline constexpr std::int64_t kProgressThreshold = std::int64_t{64} << 20;
-
 // "  42%  27.0 MiB of 64.0 MiB  180.5 MiB/s  0:03 left" in English, in the
 // catalog's words otherwise; the rate and the time left are left out until
 // some time has passed.

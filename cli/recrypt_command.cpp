@@ -1,4 +1,9 @@
-#include "cli/recrypt_command.h"
+// `cipherdesk-cli recrypt FILE...`: moves data onto the user's own key. Each
+// file is decrypted with whatever opens it (a decrypt-only key, or the
+// password given, with --compat where the platform wrote it), encrypted
+// again under the container's own exchange pair and our keystream, and the
+// new file is decrypted and compared before it takes the old one's place
+// atomically. A file that fails is left as it was, and the run goes on.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +15,9 @@
 
 #include "cli/console.h"
 #include "cli/form_sniffing.h"
-#include "cli/key_commands.h"
+#include "cli/command_steps.h"
+#include "cli/commands.h"
+#include "cli/key_notes.h"
 #include "cli/language.h"
 #include "crypto/cipher_procedures.h"
 #include "platform/cryptoapi/blob_unwrapping.h"
@@ -179,7 +186,7 @@ class Recrypter {
   bool Run(Procedure procedure, const std::string& source, const std::string& destination, const char* password,
            cryptoapi::UnnamedProvider provider) {
     cryptoapi::SetUnnamedProvider(provider);
-    ConsoleMessageBox box({source, destination, procedure == &CipherProcedures::FileDecrypt}, {true, false});
+    ConsoleMessageBox box({source, destination}, {true, false});
     CipherProcedures procedures(box);
     try {
       return (procedures.*procedure)(source.c_str(), destination.c_str(), password);
@@ -192,6 +199,9 @@ class Recrypter {
   const CommandOptions& options_;
   const char* password_;
 };
+
+std::size_t RecryptEach(const std::vector<std::string>& files, const CommandOptions& options,
+                        const LoadedPassword& password);
 
 }  // namespace
 
@@ -207,6 +217,16 @@ int RunRecrypt(const std::vector<std::string>& files, const CommandOptions& opti
   if (password.status != kExitSuccess) return password.status;
 
   const KeyNotes notes(false, options.quiet);
+  const std::size_t failed = RecryptEach(files, options, password);
+  notes.Print();
+  return failed == 0 ? kExitSuccess : kExitFailure;
+}
+
+namespace {
+
+// Recrypts every file in turn and says how it went; the number that failed.
+std::size_t RecryptEach(const std::vector<std::string>& files, const CommandOptions& options,
+                        const LoadedPassword& password) {
   Recrypter recrypter(options, password.secret ? password.secret->c_str() : nullptr);
   std::size_t done = 0;
   std::size_t failed = 0;
@@ -230,7 +250,40 @@ int RunRecrypt(const std::vector<std::string>& files, const CommandOptions& opti
   if (failed > 0 || (!options.quiet && files.size() > 1)) {
     Tell(Say::kRecryptSummary, {std::to_string(done), std::to_string(files.size()), std::to_string(failed)});
   }
-  return failed == 0 ? kExitSuccess : kExitFailure;
+  return failed;
 }
+
+class RecryptCommand final : public Command {
+ public:
+  std::string_view Name() const override { return "recrypt"; }
+
+  CommandHelp Help() const override {
+    return {"Encrypt each FILE again under your own key and keystream, replacing it once checked",
+            "Each file is decrypted with whatever opens it (a decrypt-only key you imported, or\n"
+            "the password given, with --compat if the platform wrote it), encrypted again without\n"
+            "a password under your own exchange pair, decrypted and compared, and only then put\n"
+            "in the old file's place. A file that fails is left as it was; the run goes on.",
+            {{"cipherdesk-cli key import exchange.privblob && cipherdesk-cli recrypt *.EnCrypt", ""},
+             {"cipherdesk-cli recrypt --compat windows --password-file pw old.bin", ""}},
+            {}};
+  }
+
+  void DeclareOptions(OptionList& options) override {
+    options.Positionals("FILE", "The encrypted files to move onto your own key", files_);
+    DeclareCompat(options, options_.compat);
+    DeclarePasswordOptions(options, options_.password, true);
+    DeclareQuiet(options, options_.quiet);
+  }
+
+  int Run() override { return RunRecrypt(files_, options_); }
+
+ private:
+  std::vector<std::string> files_;
+  CommandOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeRecryptCommand() { return std::make_unique<RecryptCommand>(); }
 
 }  // namespace cipherdesk::cli

@@ -2,13 +2,14 @@
 // The program's cryptographic procedures: key container setup, and the
 // encryption and decryption of files and texts. They read and write nothing of
 // the window; every outcome is told through the message box they are given, so
-// the window, the command line and the tests can all run them.
+// the window, the command line and the tests can all run them, each
+// rendering the messages in its own words.
 
 #include <functional>
 #include <span>
 
-#include "platform/toolkit/byte_string.h"
-#include "platform/toolkit/message_box.h"
+#include "crypto/messages.h"
+#include "crypto/procedure_messages.h"
 
 namespace cipherdesk {
 
@@ -16,7 +17,7 @@ struct ProcedureState;
 
 class CipherProcedures {
  public:
-  explicit CipherProcedures(MessageBox& messageBox) : messageBox_(messageBox) {}
+  explicit CipherProcedures(ProcedureMessages& messages) : messages_(messages) {}
 
   // Makes sure the user's default key container exists and holds a signature
   // pair and a key-exchange pair; says what it creates or what fails.
@@ -38,7 +39,7 @@ class CipherProcedures {
   bool StringDecrypt(const char* hexText, std::span<char> output, const char* password);
 
  protected:
-  void Show(const ByteString& message) { messageBox_.Show(message); }
+  void Show(const messages::Message& message) { messages_.Show(message); }
 
  private:
   // Steps from the key container setup to the completion message, shared by
@@ -47,7 +48,7 @@ class CipherProcedures {
   void RunEncryption(ProcedureState& state, const char* password, const std::function<bool()>& complete);
   void RunDecryption(ProcedureState& state, const char* password, const std::function<bool()>& complete);
 
-  MessageBox& messageBox_;
+  ProcedureMessages& messages_;
 };
 
 // True when the user's default key container holds both key pairs.

@@ -24,14 +24,13 @@ constexpr DWORD kLargestKeyBlob = 1u << 20;
 }  // namespace
 
 using messages::Id;
-using messages::Text;
 
 void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
                                      const std::function<bool()>& complete) {
   InitUser();
 
   if (!CryptAcquireContextA(&s.provider, nullptr, nullptr, PROV_RSA_FULL, 0)) {
-    Show(Text(Id::kDecryptNoHandle));
+    Show({Id::kDecryptNoHandle});
     return;
   }
 
@@ -39,7 +38,7 @@ void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
     // Fewer than four bytes leave the high-order bytes of the length zero.
     BYTE length[4] = {0, 0, 0, 0};
     if (s.source->Read(length, sizeof length) == 0) {
-      Show(Text(Id::kDecryptReadLength));
+      Show({Id::kDecryptReadLength});
       return;
     }
     s.keyBlobLength = DWORD{length[0]} | DWORD{length[1]} << 8 | DWORD{length[2]} << 16 |
@@ -49,29 +48,29 @@ void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
       s.keyBlob = AllocateBuffer(s.keyBlobLength);
     }
     if (!s.keyBlob) {
-      Show(Text(Id::kDecryptBlobMemory));
+      Show({Id::kDecryptBlobMemory});
       return;
     }
     if (s.source->Read(s.keyBlob.get(), static_cast<std::int32_t>(s.keyBlobLength)) == 0) {
-      Show(Text(Id::kDecryptReadBlob));
+      Show({Id::kDecryptReadBlob});
       return;
     }
     if (!CryptImportKey(s.provider, s.keyBlob.get(), s.keyBlobLength, 0, 0, &s.sessionKey)) {
-      Show(Text(Id::kDecryptImport));
+      Show({Id::kDecryptImport});
       return;
     }
   } else {
     if (!CryptCreateHash(s.provider, CALG_MD5, 0, 0, &s.hash)) {
-      Show(Text(Id::kDecryptCreateHash));
+      Show({Id::kDecryptCreateHash});
       return;
     }
     if (!CryptHashData(s.hash, reinterpret_cast<const BYTE*>(password),
                        static_cast<DWORD>(std::strlen(password)), 0)) {
-      Show(Text(Id::kDecryptHashData));
+      Show({Id::kDecryptHashData});
       return;
     }
     if (!CryptDeriveKey(s.provider, CALG_RC4, s.hash, 0, &s.sessionKey)) {
-      Show(Text(Id::kDecryptDeriveKey));
+      Show({Id::kDecryptDeriveKey});
       return;
     }
     CryptDestroyHash(s.hash);
@@ -80,29 +79,29 @@ void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
 
   s.chunk = AllocateBuffer(kChunkSize);
   if (!s.chunk) {
-    Show(Text(Id::kDecryptChunkMemory));
+    Show({Id::kDecryptChunkMemory});
     return;
   }
 
   do {
     DWORD n = static_cast<DWORD>(s.source->Read(s.chunk.get(), kChunkSize));
     if (n == 0) {
-      Show(Text(Id::kDecryptRead));
+      Show({Id::kDecryptRead});
       return;
     }
     if (!CryptDecrypt(s.sessionKey, 0, TRUE, 0, s.chunk.get(), &n)) {
-      Show(Text(Id::kDecryptCipher));
+      Show({Id::kDecryptCipher});
       return;
     }
     if (s.destination->Write(s.chunk.get(), static_cast<std::int32_t>(n)) == 0) {
-      Show(Text(Id::kDecryptWrite));
+      Show({Id::kDecryptWrite});
       return;
     }
   } while (s.source->Position() < s.source->Size());
 
   if (!complete()) return;
   s.result = true;
-  Show(Text(Id::kDecryptDone));
+  Show({Id::kDecryptDone});
 }
 
 bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinationPath,
@@ -113,7 +112,7 @@ bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinati
   RunDecryption(s, password, [&] {
     // Only a complete plaintext, on disk, replaces the destination.
     if (file.Commit()) return true;
-    Show(Text(Id::kDecryptWrite));
+    Show({Id::kDecryptWrite});
     return false;
   });
 
@@ -132,7 +131,7 @@ bool CipherProcedures::StringDecrypt(const char* hexText, std::span<char> output
     const ByteString& plain = decrypted.DataString();
     const std::size_t length = std::min(plain.find('\0'), plain.size());
     if (length >= output.size()) {
-      Show(Text(Id::kDecryptOutputTooSmall));
+      Show({Id::kDecryptOutputTooSmall});
       return false;
     }
     std::memcpy(output.data(), plain.data(), length);

@@ -14,38 +14,36 @@
 namespace cipherdesk {
 
 using messages::Id;
-using messages::Render;
-using messages::Text;
 
 void CipherProcedures::RunEncryption(ProcedureState& s, const char* password,
                                      const std::function<bool()>& complete) {
   InitUser();
 
   if (!CryptAcquireContextA(&s.provider, nullptr, nullptr, PROV_RSA_FULL, 0)) {
-    Show(Text(Id::kEncryptNoHandle));
+    Show({Id::kEncryptNoHandle});
     return;
   }
 
   if (password == nullptr) {
     if (!CryptGenKey(s.provider, CALG_RC4, CRYPT_EXPORTABLE, &s.sessionKey)) {
-      Show(Render(Id::kEncryptGenKey, GetLastError()));
+      Show({Id::kEncryptGenKey, GetLastError()});
       return;
     }
     if (!CryptGetUserKey(s.provider, AT_KEYEXCHANGE, &s.exchangeKey)) {
-      Show(Render(Id::kEncryptGetUserKey, GetLastError()));
+      Show({Id::kEncryptGetUserKey, GetLastError()});
       return;
     }
     if (!CryptExportKey(s.sessionKey, s.exchangeKey, SIMPLEBLOB, 0, nullptr, &s.keyBlobLength)) {
-      Show(Render(Id::kEncryptExportLength, GetLastError()));
+      Show({Id::kEncryptExportLength, GetLastError()});
       return;
     }
     s.keyBlob = AllocateBuffer(s.keyBlobLength);
     if (!s.keyBlob) {
-      Show(Text(Id::kEncryptBlobMemory));
+      Show({Id::kEncryptBlobMemory});
       return;
     }
     if (!CryptExportKey(s.sessionKey, s.exchangeKey, SIMPLEBLOB, 0, s.keyBlob.get(), &s.keyBlobLength)) {
-      Show(Render(Id::kEncryptExport, GetLastError()));
+      Show({Id::kEncryptExport, GetLastError()});
       return;
     }
     CryptDestroyKey(s.exchangeKey);
@@ -56,26 +54,26 @@ void CipherProcedures::RunEncryption(ProcedureState& s, const char* password,
     // Each header write is passed on at once: a file that refuses it must be
     // reported at this step, not at a later chunk behind the write buffer.
     if (s.destination->Write(length, sizeof length) == 0 || !s.destination->WriteOut()) {
-      Show(Text(Id::kEncryptWriteLength));
+      Show({Id::kEncryptWriteLength});
       return;
     }
     if (s.destination->Write(s.keyBlob.get(), static_cast<std::int32_t>(s.keyBlobLength)) == 0 ||
         !s.destination->WriteOut()) {
-      Show(Text(Id::kEncryptWriteBlob));
+      Show({Id::kEncryptWriteBlob});
       return;
     }
   } else {
     if (!CryptCreateHash(s.provider, CALG_MD5, 0, 0, &s.hash)) {
-      Show(Render(Id::kEncryptCreateHash, GetLastError()));
+      Show({Id::kEncryptCreateHash, GetLastError()});
       return;
     }
     if (!CryptHashData(s.hash, reinterpret_cast<const BYTE*>(password),
                        static_cast<DWORD>(std::strlen(password)), 0)) {
-      Show(Render(Id::kEncryptHashData, GetLastError()));
+      Show({Id::kEncryptHashData, GetLastError()});
       return;
     }
     if (!CryptDeriveKey(s.provider, CALG_RC4, s.hash, 0, &s.sessionKey)) {
-      Show(Render(Id::kEncryptDeriveKey, GetLastError()));
+      Show({Id::kEncryptDeriveKey, GetLastError()});
       return;
     }
     CryptDestroyHash(s.hash);
@@ -84,29 +82,29 @@ void CipherProcedures::RunEncryption(ProcedureState& s, const char* password,
 
   s.chunk = AllocateBuffer(kChunkSize);
   if (!s.chunk) {
-    Show(Text(Id::kEncryptChunkMemory));
+    Show({Id::kEncryptChunkMemory});
     return;
   }
 
   do {
     DWORD n = static_cast<DWORD>(s.source->Read(s.chunk.get(), kChunkSize));
     if (n == 0) {
-      Show(Text(Id::kEncryptRead));
+      Show({Id::kEncryptRead});
       return;
     }
     if (!CryptEncrypt(s.sessionKey, 0, TRUE, 0, s.chunk.get(), &n, kChunkSize)) {
-      Show(Render(Id::kEncryptCipher, GetLastError()));
+      Show({Id::kEncryptCipher, GetLastError()});
       return;
     }
     if (s.destination->Write(s.chunk.get(), static_cast<std::int32_t>(n)) == 0) {
-      Show(Text(Id::kEncryptWrite));
+      Show({Id::kEncryptWrite});
       return;
     }
   } while (s.source->Position() < s.source->Size());
 
   if (!complete()) return;
   s.result = true;
-  Show(Text(Id::kEncryptDone));
+  Show({Id::kEncryptDone});
 }
 
 bool CipherProcedures::FileEncrypt(const char* sourcePath, const char* destinationPath,
@@ -119,7 +117,7 @@ bool CipherProcedures::FileEncrypt(const char* sourcePath, const char* destinati
     // place: nothing is reported done that is not on disk, and a run that
     // fails earlier leaves the destination as it was.
     if (file.Commit()) return true;
-    Show(Text(Id::kEncryptWrite));
+    Show({Id::kEncryptWrite});
     return false;
   });
 
@@ -134,7 +132,7 @@ bool CipherProcedures::StringEncrypt(const char* text, std::span<char> output, c
   RunEncryption(s, password, [&] {
     const ByteString hex = BytesToHex(encrypted.DataString());
     if (hex.size() >= output.size()) {
-      Show(Text(Id::kEncryptOutputTooSmall));
+      Show({Id::kEncryptOutputTooSmall});
       return false;
     }
     std::memcpy(output.data(), hex.c_str(), hex.size() + 1);

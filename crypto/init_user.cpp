@@ -1,13 +1,14 @@
 // Key container setup: create the user's default container and its two key
 // pairs where they are missing, and say so.
 
-#include <cstdio>
-
 #include "crypto/cipher_procedures.h"
-#include "crypto/container_message.h"
+#include "crypto/messages.h"
 #include "platform/cryptoapi/cryptoapi.h"
 
 namespace cipherdesk {
+
+using messages::Id;
+
 namespace {
 
 constexpr std::size_t kNameBufferSize = 100;
@@ -19,7 +20,6 @@ void CipherProcedures::InitUser() {
   HCRYPTKEY hKey = 0;
   char name[kNameBufferSize] = {};
   DWORD nameLength = kNameBufferSize;
-  char message[kMessageBufferSize];
 
   if (!CryptAcquireContextA(&hProv, nullptr, MS_DEF_PROV_A, PROV_RSA_FULL, 0)) {
     if (CryptAcquireContextA(&hProv, nullptr, MS_DEF_PROV_A, PROV_RSA_FULL, CRYPT_NEWKEYSET)) {
@@ -27,27 +27,27 @@ void CipherProcedures::InitUser() {
         name[0] = '\0';
       }
       name[kNameBufferSize - 1] = '\0';
-      Show(ContainerCreatedMessage(name));
+      Show({Id::kSetupContainerCreated, ByteString(name)});
     } else if (GetLastError() != NTE_EXISTS ||
                !CryptAcquireContextA(&hProv, nullptr, MS_DEF_PROV_A, PROV_RSA_FULL, 0)) {
       // NTE_EXISTS: another process made the container between our two
       // attempts (two first uses at once). Its container is ours as well, so
       // we open it and see to the pairs; anything else is a real failure.
-      Show("Error creating key container!\n");
+      Show({Id::kSetupContainerFailed});
       return;
     }
   }
 
-  // The formats are literals at the snprintf calls, where the compiler
-  // checks them; the steps differ only in their number.
+  // The two steps differ only in the pair and their messages.
   struct PairStep {
     DWORD keySpec;
-    int number;
-    const char* creating;
+    Id creating;
+    Id lookupFailed;
+    Id generateFailed;
   };
   static constexpr PairStep kSteps[] = {
-      {AT_SIGNATURE, 1, "Create signature key pair\n"},
-      {AT_KEYEXCHANGE, 2, "Create key exchange key pair\n"},
+      {AT_SIGNATURE, Id::kSetupSignatureCreating, Id::kSetupSignatureLookup, Id::kSetupSignatureGenerate},
+      {AT_KEYEXCHANGE, Id::kSetupExchangeCreating, Id::kSetupExchangeLookup, Id::kSetupExchangeGenerate},
   };
 
   for (const PairStep& step : kSteps) {
@@ -58,17 +58,13 @@ void CipherProcedures::InitUser() {
     }
     const DWORD error = GetLastError();
     if (error != NTE_NO_KEY) {
-      std::snprintf(message, sizeof message, "Error %x during CryptGetUserKey (%d)!\n", static_cast<unsigned>(error),
-                    step.number);
-      Show(message);
+      Show({step.lookupFailed, error});
       CryptReleaseContext(hProv, 0);
       return;
     }
-    Show(step.creating);
+    Show({step.creating});
     if (!CryptGenKey(hProv, step.keySpec, 0, &hKey)) {
-      std::snprintf(message, sizeof message, "Error %x during CryptGenKey (%d)!\n",
-                    static_cast<unsigned>(GetLastError()), step.number);
-      Show(message);
+      Show({step.generateFailed, GetLastError()});
       CryptReleaseContext(hProv, 0);
       return;
     }

@@ -5,33 +5,65 @@
 #include <iterator>
 #include <string_view>
 
+#include "crypto/container_message.h"
 #include "platform/kernel/codepage950.h"
 
 namespace cipherdesk::messages {
 namespace {
 
-// Whether `text` holds no conversion but at most one "%x", the provider's
-// error number, which is all that Render fills in.
-consteval bool FillsAtMostTheErrorNumber(std::string_view text) {
-  int numbers = 0;
+// Whether `text` holds no conversion but at most one "%x" (the provider's
+// error number) or "%s" (the container's name), which is all that Render
+// fills in.
+consteval bool FillsAtMostOneBlank(std::string_view text) {
+  int blanks = 0;
   for (std::size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at + 1)) {
-    if (at + 1 == text.size() || text[at + 1] != 'x') return false;
-    ++numbers;
+    if (at + 1 == text.size() || (text[at + 1] != 'x' && text[at + 1] != 's')) return false;
+    ++blanks;
   }
-  return numbers <= 1;
+  return blanks <= 1;
 }
 
 // A message text, checked as the program is compiled: a text with a stray
-// "%" or a second number does not build.
+// "%" or a second blank does not build.
 consteval std::string_view Checked(std::string_view text) {
-  if (!FillsAtMostTheErrorNumber(text)) throw "a message text holds a conversion other than one %x";
+  if (!FillsAtMostOneBlank(text)) throw "a message text holds a conversion other than one %x or %s";
   return text;
+}
+
+// The longest prefix of `name` of at most `limit` bytes that does not split a
+// double-byte character.
+std::size_t WholeCharacterPrefix(const ByteString& name, std::size_t limit) {
+  std::size_t kept = 0;
+  while (kept < name.size()) {
+    const auto lead = static_cast<unsigned char>(name[kept]);
+    const std::size_t width = (cp950::IsLeadByte(lead) && kept + 1 < name.size()) ? 2 : 1;
+    if (kept + width > limit) break;
+    kept += width;
+  }
+  return kept;
 }
 
 // Each message's text, UTF-8. A switch with no default, so that a message
 // without a text does not build.
 constexpr std::string_view Utf8Text(Id id) {
   switch (id) {
+    // Key container setup: the system's texts are English.
+    case Id::kSetupContainerFailed:
+      return Checked("Error creating key container!\n");
+    case Id::kSetupContainerCreated:
+      return Checked("Create key container '%s'\n");
+    case Id::kSetupSignatureCreating:
+      return Checked("Create signature key pair\n");
+    case Id::kSetupExchangeCreating:
+      return Checked("Create key exchange key pair\n");
+    case Id::kSetupSignatureLookup:
+      return Checked("Error %x during CryptGetUserKey (1)!\n");
+    case Id::kSetupSignatureGenerate:
+      return Checked("Error %x during CryptGenKey (1)!\n");
+    case Id::kSetupExchangeLookup:
+      return Checked("Error %x during CryptGetUserKey (2)!\n");
+    case Id::kSetupExchangeGenerate:
+      return Checked("Error %x during CryptGenKey (2)!\n");
     // Encryption
     case Id::kEncryptNoHandle:
       return Checked("無法取得 Handle \n");
@@ -118,15 +150,23 @@ const Cp950Texts& AllTexts() {
 
 const ByteString& Text(Id id) { return AllTexts().at(static_cast<std::size_t>(id)); }
 
-ByteString Render(Id id, DWORD error) {
+ByteString Render(const Message& message) {
   // Code page 950 trail bytes never take the value of '%', so the text can be
-  // searched as it stands; the number is written as printf's "%x" writes it.
-  ByteString text = Text(id);
-  const std::size_t at = text.find("%x");
+  // searched as it stands.
+  ByteString text = Text(message.id);
+  const std::size_t at = text.find('%');
   if (at == ByteString::npos) return text;
+  if (text[at + 1] == 's') {
+    // What is left of the setup's message buffer, terminator included, once
+    // the text's own characters are in it.
+    const std::size_t room = kMessageBufferSize - 1 - (text.size() - 2);
+    text.replace(at, 2, message.name, 0, WholeCharacterPrefix(message.name, room));
+    return text;
+  }
+  // The number as printf's "%x" writes it.
   char digits[2 * sizeof(unsigned)];
   const std::to_chars_result written =
-      std::to_chars(std::begin(digits), std::end(digits), static_cast<unsigned>(error), 16);
+      std::to_chars(std::begin(digits), std::end(digits), static_cast<unsigned>(message.error), 16);
   text.replace(at, 2, digits, static_cast<std::size_t>(written.ptr - digits));
   return text;
 }

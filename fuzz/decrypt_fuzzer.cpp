@@ -27,9 +27,10 @@
 
 namespace {
 
-class SilentMessageBox final : public MessageBox {
+// Renders each message as the window would, and shows nothing.
+class SilentMessageBox final : public cipherdesk::ProcedureMessages {
  public:
-  void Show(const ByteString&) override {}
+  void Show(const cipherdesk::messages::Message& message) override { (void)cipherdesk::messages::Render(message); }
 };
 
 SilentMessageBox box;

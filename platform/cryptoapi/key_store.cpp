@@ -165,10 +165,6 @@ std::string ContainerFolderPath(const ContainerLocation& location) {
   return location.dataHome + "/cipherdesk/keys/" + location.name;
 }
 
-std::string Describe(const KeyRefusal& refusal) {
-  return "the key pair file '" + refusal.file + "' holds " + refusal.key.Reason();
-}
-
 std::optional<KeyRefusal> LastKeyRefusal() { return lastKeyRefusal; }
 
 void ClearKeyRefusal() { lastKeyRefusal.reset(); }

@@ -50,8 +50,6 @@ struct KeyRefusal {
   UnusableKey key;
 };
 
-// The refusal in English, one line naming the file and the key's size.
-[[nodiscard]] std::string Describe(const KeyRefusal& refusal);
 
 // Why the last stored pair this thread refused with NTE_BAD_KEY was refused;
 // nothing when none was since the last ClearKeyRefusal(). The procedures

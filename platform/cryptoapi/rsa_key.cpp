@@ -97,19 +97,6 @@ OpenSslPtr<EVP_PKEY_CTX> TransportContext(EVP_PKEY* key, bool encrypt) {
 
 }  // namespace
 
-std::string UnusableKey::Reason() const {
-  if (algorithm != "RSA") {
-    return "an " + algorithm + " key; only RSA keys of " + std::to_string(minBits) + " to " +
-           std::to_string(RsaKeyPair::kMaxBits) + " bits are used";
-  }
-  if (bits < minBits) {
-    return "an RSA key of " + std::to_string(bits) + " bits, too weak: at least " + std::to_string(minBits) +
-           " bits are required";
-  }
-  return "an RSA key of " + std::to_string(bits) + " bits, more than the " + std::to_string(RsaKeyPair::kMaxBits) +
-         " supported";
-}
-
 std::optional<RsaKeyPair> RsaKeyPair::Generate(unsigned bits) {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr) return std::nullopt;

@@ -28,10 +28,6 @@ struct UnusableKey {
   std::string algorithm;  // "RSA", "EC", ...
   unsigned bits = 0;
   unsigned minBits = 2048;  // the least the refusing reader takes
-
-  // What it is and why it is refused, e.g. "an RSA key of 1024 bits, too
-  // weak: at least 2048 bits are required".
-  [[nodiscard]] std::string Reason() const;
 };
 
 // The key derivation an encrypted block names, when it costs more than we

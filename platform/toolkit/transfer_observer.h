@@ -11,6 +11,11 @@
 
 namespace cipherdesk::toolkit {
 
+// A source of this many bytes or more takes long enough (about half a second
+// and more) to be shown in progress: the window's progress box and the
+// command line's progress line both start here.
+inline constexpr std::int64_t kLongTransferBytes = std::int64_t{64} << 20;
+
 class TransferObserver {
  public:
   virtual ~TransferObserver() = default;

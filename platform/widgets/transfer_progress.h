@@ -32,8 +32,7 @@ enum class TransferKind { kEncrypting, kDecrypting };
 
 class TransferProgress final : public toolkit::TransferObserver {
  public:
-  // About half a second of work and more.
-  static constexpr std::int64_t kShownFrom = std::int64_t{64} * 1024 * 1024;
+  static constexpr std::int64_t kShownFrom = toolkit::kLongTransferBytes;
   static constexpr std::chrono::milliseconds kPumpInterval{40};
 
   // Installs itself as the thread's transfer observer while it lives.

@@ -55,22 +55,22 @@ struct FailureClass {
   const char* name;
   const char* command;
   std::string (*source)();
-  const char* message;
+  const char* message;  // SOURCE stands for the source's path
 };
 
 void PrintTo(const FailureClass& c, std::ostream* os) { *os << c.name; }
 
 const FailureClass kFailureClasses[] = {
-    {"DamagedHeader", "decrypt", [] { return std::string(4, '\xFF') + std::string(1200, 'c'); }, "cipherdesk-cli: 記憶體不足！\n"
+    {"DamagedHeader", "decrypt", [] { return std::string(4, '\xFF') + std::string(1200, 'c'); }, "cipherdesk-cli: SOURCE：記憶體不足！\n"
      "cipherdesk-cli: 這份資料沒有檔頭金鑰；若它是用密碼加密的，請用 -p 或 --password-file\n"},
     {"ForeignKey", "decrypt",
      [] {
        return openssl::MakeKeyHeaderData(std::string(2500, 'p'), "0123456789abcdef",
                                          CachedPairPem(KeyKind::Exchange, 1));
      },
-     "cipherdesk-cli: 從 blob 中取得鍵值時發生錯誤！\n"},
-    {"EmptySourceEncrypt", "encrypt", [] { return std::string(); }, "cipherdesk-cli: 無法開啟原始檔！!\n"},
-    {"EmptySourceDecrypt", "decrypt", [] { return std::string(); }, "cipherdesk-cli: 無法讀取檔頭！\n"},
+     "cipherdesk-cli: SOURCE：從 blob 中取得鍵值時發生錯誤！\n"},
+    {"EmptySourceEncrypt", "encrypt", [] { return std::string(); }, "cipherdesk-cli: SOURCE：無法開啟原始檔！!\n"},
+    {"EmptySourceDecrypt", "decrypt", [] { return std::string(); }, "cipherdesk-cli: SOURCE：無法讀取檔頭！\n"},
 };
 
 class CliFailureClassTest : public CliDestinationTest, public ::testing::WithParamInterface<FailureClass> {};
@@ -81,7 +81,9 @@ TEST_P(CliFailureClassTest, LeavesTheDestinationByteForByteAndMakesNothing) {
   WriteFile(PathOf("notes.txt"), kPrecious);
   const CliResult result = Run({c.command, "--force", PathOf("source"), PathOf("notes.txt")});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, c.message);
+  std::string message = c.message;
+  message.replace(message.find("SOURCE"), 6, PathOf("source"));
+  EXPECT_EQ(result.err, message);
   EXPECT_EQ(ReadFile(PathOf("notes.txt")), kPrecious);
   // A failed run makes no file either.
   const CliResult fresh = Run({c.command, PathOf("source"), PathOf("fresh")});
@@ -129,7 +131,7 @@ TEST_F(CliDestinationTest, AFullFileSystemLeavesTheDestinationAsItWas) {
   WriteFile(disk / "out", kPrecious);
   const CliResult result = Run({"encrypt", "--force", PathOf("big"), (disk / "out").string()});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "cipherdesk-cli: 無法寫入目的檔！\n");
+  EXPECT_EQ(result.err, "cipherdesk-cli: " + (disk / "out").string() + "：無法寫入目的檔！\n");
   EXPECT_EQ(ReadFile(disk / "out"), kPrecious);
   EXPECT_THAT(NamesIn(disk), ElementsAre("out"));
 }
@@ -147,7 +149,7 @@ TEST_F(CliDestinationTest, AHeaderThatCannotBeWrittenIsReportedAtItsStep) {
     WriteFile(PathOf("source"), content);
     const CliResult result = Run({"encrypt", "--force", PathOf("source"), (disk / "out").string()});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "cipherdesk-cli: 無法寫入檔頭！\n");
+    EXPECT_EQ(result.err, "cipherdesk-cli: " + (disk / "out").string() + "：無法寫入檔頭！\n");
     EXPECT_EQ(ReadFile(disk / "out"), kPrecious);
     EXPECT_THAT(NamesIn(disk), ElementsAre("filler", "out"));
   }

@@ -49,6 +49,7 @@ TEST_F(CliFileTest, RoundTripWithoutPasswordSaysWhatItDid) {
   EXPECT_EQ(ReadFile(PathOf("dec")), plain_);
 }
 
+// The procedures' texts exactly (a failure after the file it concerns).
 TEST_F(CliFileTest, InChineseTheProceduresTextsAppearExactlyInUtf8) {
   locale_ = kChineseLocale;
   const CliResult encrypted = Run({"encrypt", PathOf("plain"), PathOf("enc")});
@@ -222,8 +223,10 @@ TEST_F(CliFileTest, FailureOfTheProcedureExitsWithOne) {
   EXPECT_EQ(decrypted.err, "cipherdesk-cli: " + PathOf("empty") + ": cannot read the key header\n");
 
   locale_ = kChineseLocale;
-  EXPECT_EQ(Run({"encrypt", "-f", PathOf("empty"), PathOf("enc")}).err, "cipherdesk-cli: 無法開啟原始檔！!\n");
-  EXPECT_EQ(Run({"decrypt", "-f", PathOf("empty"), PathOf("dec")}).err, "cipherdesk-cli: 無法讀取檔頭！\n");
+  EXPECT_EQ(Run({"encrypt", "-f", PathOf("empty"), PathOf("enc")}).err,
+            "cipherdesk-cli: " + PathOf("empty") + "：無法開啟原始檔！!\n");
+  EXPECT_EQ(Run({"decrypt", "-f", PathOf("empty"), PathOf("dec")}).err,
+            "cipherdesk-cli: " + PathOf("empty") + "：無法讀取檔頭！\n");
 }
 
 }  // namespace

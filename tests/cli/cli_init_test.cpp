@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/crypto/openssl_reference.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -35,14 +36,15 @@ TEST_F(CliTest, InitInAFreshDataFolderSaysWhatItCreatesThenOnlyWhereTheKeysAre) 
   EXPECT_THAT(second.out, IsEmpty());
 }
 
-TEST_F(CliTest, InitInChineseShowsTheSystemsOwnTexts) {
+// The system says its setup in English; a Chinese run says it in Chinese.
+TEST_F(CliTest, InitInChineseSaysTheSetupInChinese) {
   locale_ = kChineseLocale;
   const CliResult first = Run({"init"});
   EXPECT_EQ(first.exitCode, 0);
-  EXPECT_EQ(first.err, "cipherdesk-cli: Create key container '" + LoginName() +
-                           "'\n"
-                           "cipherdesk-cli: Create signature key pair\n"
-                           "cipherdesk-cli: Create key exchange key pair\n"
+  EXPECT_EQ(first.err, "cipherdesk-cli: 已建立金鑰容器「" + LoginName() +
+                           "」\n"
+                           "cipherdesk-cli: 正在建立簽章金鑰對\n"
+                           "cipherdesk-cli: 正在建立交換金鑰對\n"
                            "cipherdesk-cli: 您的金鑰容器是資料夾「" +
                            ContainerFolder().string() + "」；請用 `cipherdesk-cli key export` 備份\n");
 }
@@ -57,9 +59,9 @@ TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
   EXPECT_EQ(result.err, "cipherdesk-cli: cannot open or create your key container in " + home_.KeyStore().string() +
                             ": " + home_.KeyStore().string() +
                             " is open to others (mode 0777; it must be 0700)\n");
-  // In Chinese the system's own text stays, and the reason follows it.
+  // In Chinese likewise: which folder, and why.
   locale_ = kChineseLocale;
-  EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: Error creating key container! 無法在 " + home_.KeyStore().string() +
+  EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: 無法在 " + home_.KeyStore().string() +
                                    " 開啟或建立您的金鑰容器：" + home_.KeyStore().string() +
                                    " 開放給其他人（權限 0777；必須是 0700）\n");
 }
@@ -119,6 +121,70 @@ TEST_F(CliTest, MistypedCommandSuggestsTheNearestAndExitsWithTwo) {
   EXPECT_FALSE(StoreTouched());
 }
 
+// Every usage mistake is told as what it is, with the nearest name where
+// one was mistyped, and points to the command's own help.
+TEST_F(CliTest, UsageMistakesSayWhatIsWrongAndWhereTheHelpIs) {
+  const TypoCase cases[] = {
+      {{"--verison"},
+       "cipherdesk-cli: '--verison' is not an option of 'cipherdesk-cli'; did you mean '--version'?; see "
+       "'cipherdesk-cli --help'\n"},
+      {{"-v"}, "cipherdesk-cli: '-v' is not an option of 'cipherdesk-cli'; did you mean '-V'?; see 'cipherdesk-cli --help'\n"},
+      {{"--helpp"},
+       "cipherdesk-cli: '--helpp' is not an option of 'cipherdesk-cli'; did you mean '--help'?; see "
+       "'cipherdesk-cli --help'\n"},
+      {{"key", "shwo"},
+       "cipherdesk-cli: 'key shwo' is not a command; did you mean 'key show'?; see 'cipherdesk-cli key --help'\n"},
+      {{"key", "exprot", "--out", "k"},
+       "cipherdesk-cli: 'key exprot' is not a command; did you mean 'key export'?; see 'cipherdesk-cli key --help'\n"},
+      {{"key", "--out", "k"}, "cipherdesk-cli: '--out' is not an option of 'key'; see 'cipherdesk-cli key --help'\n"},
+      {{"encrypt", "-V", "a", "b"},
+       "cipherdesk-cli: '-V' is not an option of 'encrypt'; see 'cipherdesk-cli encrypt --help'\n"},
+      {{"encrypt", "--forse", "a", "b"},
+       "cipherdesk-cli: '--forse' is not an option of 'encrypt'; did you mean '--force'?; see "
+       "'cipherdesk-cli encrypt --help'\n"},
+      {{"decrypt-text", "--password-stdin"},
+       "cipherdesk-cli: '--password-stdin' is not an option of 'decrypt-text'; see "
+       "'cipherdesk-cli decrypt-text --help'\n"},
+      {{"encrypt", "-qx", "a", "b"},
+       "cipherdesk-cli: '-x' is not an option of 'encrypt'; see 'cipherdesk-cli encrypt --help'\n"},
+      {{"encrypt", "--force=yes", "a", "b"},
+       "cipherdesk-cli: --force takes no value; see 'cipherdesk-cli encrypt --help'\n"},
+      {{"key", "export"}, "cipherdesk-cli: --out FILE is missing; see 'cipherdesk-cli key export --help'\n"},
+      {{"key", "import", "a", "b"},
+       "cipherdesk-cli: unexpected argument 'b'; see 'cipherdesk-cli key import --help'\n"},
+      {{"encrypt", "--password-stdin", "-", "out.enc"},
+       "cipherdesk-cli: --password-stdin and '-' as SRC both read standard input; give the password with -p or "
+       "--password-file; see 'cipherdesk-cli encrypt --help'\n"},
+      {{"help", "key", "exprot"},
+       "cipherdesk-cli: 'key exprot' is not a command; did you mean 'key export'?; see 'cipherdesk-cli key --help'\n"},
+  };
+  for (const TypoCase& c : cases) {
+    const CliResult result = Run(c.args, "secret\n");
+    EXPECT_EQ(result.exitCode, 2) << c.args[0];
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_THAT(result.out, IsEmpty());
+  }
+  EXPECT_FALSE(StoreTouched());
+  EXPECT_FALSE(std::filesystem::exists(PathOf("out.enc")));
+}
+
+// Help for an action of `key`, both ways, and the options written as the
+// parser takes them ("--name=value", flags in a row, "--" before names).
+TEST_F(CliTest, HelpOfAKeyActionAndEveryWayOfWritingOptions) {
+  const CliResult help = Run({"help", "key", "export"});
+  EXPECT_EQ(help.exitCode, 0) << help.err;
+  EXPECT_THAT(help.out, HasSubstr("Usage: cipherdesk-cli key export"));
+  EXPECT_EQ(Run({"key", "export", "--help"}).out, help.out);
+
+  WriteFile(PathOf("-plain"), "text");
+  WriteFile(PathOf("password"), "hunter2\n");
+  const CliResult encrypted =
+      Run({"encrypt", "-fq", "--password-file=" + PathOf("password"), "--", PathOf("-plain"), PathOf("enc")});
+  EXPECT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  EXPECT_THAT(encrypted.err, IsEmpty());
+  EXPECT_EQ(ReadFile(PathOf("enc")), openssl::Rc4(openssl::Md5Hex("hunter2"), "text"));
+}
+
 struct UsageCase {
   const char* name;
   std::vector<std::string> args;
@@ -153,6 +219,8 @@ const UsageCase kUsageCases[] = {
     {"EmptyPasswordFromStdin", {"encrypt", "--password-stdin", "a", "b"}, "\n"},
     {"EmptyPasswordFile", {"decrypt", "--password-file", "/dev/null", "a", "b"}},
     {"ExtraArgument", {"encrypt", "a", "b", "c"}},
+    {"PasswordAndSourceBothOnStdin", {"decrypt", "--password-stdin", "-", "b"}},
+    {"KeyWithoutAction", {"key"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Mistakes, CliUsageTest, ::testing::ValuesIn(kUsageCases),

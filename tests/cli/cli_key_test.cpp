@@ -346,10 +346,10 @@ TEST_F(CliKeyTest, PlantedWeakExchangePairFailsAnEncryptionWithItsSizeNamed) {
   PlantPem(home_.KeyStore(), LoginName(), KeyKind::Exchange, weak);
   WriteFile(PathOf("plain"), "text\n");
   const auto before = Snapshot(home_.DataHome());
-  locale_ = kChineseLocale;  // the system's own texts
+  locale_ = kChineseLocale;
   const CliResult result = Run({"encrypt", PathOf("plain"), PathOf("enc")});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_THAT(result.err, HasSubstr("Error 80090003 during CryptGetUserKey (2)!\n"));
+  EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: 查詢交換金鑰對時發生錯誤 80090003\n"));
   EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: 金鑰對檔案「" + (ContainerFolder() / "exchange.pem").string() +
                                     "」存放的是 1024 位元的 RSA 金鑰，強度不足：至少需要 2048 位元\n"));
   locale_ = kEnglishLocale;

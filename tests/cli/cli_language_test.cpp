@@ -81,10 +81,11 @@ bool HoldsHan(const std::string& utf8) {
 }
 
 // Whether English words are left in a Chinese message, once the program's
-// prefix, paths, option names, quoted commands and upper-case names (SRC,
+// prefix, paths, option names, quoted names and commands and upper-case names (SRC,
 // RSA, XDG_DATA_HOME, MiB) are set aside.
 bool HoldsEnglishWords(const std::string& text) {
-  static const std::regex setAside("cipherdesk-cli: |/[^\\s」'）：，；]*|'[^']*'|`[^`]*`|--?[A-Za-z][-A-Za-z]*");
+  static const std::regex setAside(
+      "cipherdesk-cli: |/[^\\s」'）：，；]*|'[^']*'|「[^」]*」|`[^`]*`|--?[A-Za-z][-A-Za-z]*");
   static const std::regex word("[a-z]{3,}");
   return std::regex_search(std::regex_replace(text, setAside, " "), word);
 }
@@ -95,56 +96,91 @@ void ExpectChinese(const std::string& text) {
   EXPECT_FALSE(HoldsEnglishWords(text)) << text;
 }
 
-TEST(CatalogTest, EveryProcedureMessageHasAnEnglishFormWithItsNumber) {
-  const cli::MessageRoles roles{"in.txt", "out.enc", false};
+// A message as a procedure shows it, with a value of each kind.
+messages::Message Shown(messages::Id id) {
+  if (id == messages::Id::kSetupContainerCreated) return {id, ByteString("alice")};
+  return {id, 0x80090010};
+}
+
+bool IsSetupMessage(messages::Id id) { return id <= messages::Id::kSetupExchangeGenerate; }
+
+TEST(CatalogTest, EveryProcedureMessageHasBothFormsWithItsValue) {
+  const cli::MessageRoles roles{"in.txt", "out.enc"};
   for (std::size_t i = 0; i < static_cast<std::size_t>(messages::Id::kCount); ++i) {
     const auto id = static_cast<messages::Id>(i);
-    const ByteString shown = messages::Render(id, 0x80090010);
-    const std::string english = cli::ProcedureLine(shown, Language::kEnglish, roles);
-    SCOPED_TRACE(cp950::ToUtf8(shown));
+    const messages::Message message = Shown(id);
+    const std::string system = cp950::ToUtf8(messages::Render(message));
+    SCOPED_TRACE(system);
+    const std::string english = cli::ProcedureLine(message, Language::kEnglish, roles);
     EXPECT_FALSE(HoldsHan(english)) << english;
     EXPECT_FALSE(english.empty());
     EXPECT_THAT(english, Not(HasSubstr("%")));
     EXPECT_THAT(english, Not(HasSubstr("{")));
     const bool numbered = messages::Text(id).find("%x") != std::string::npos;
     EXPECT_EQ(english.find("80090010") != std::string::npos, numbered) << english;
-    // The Chinese form is the procedure's text itself.
-    EXPECT_EQ(cli::ProcedureLine(shown, Language::kTraditionalChinese, roles) + "\n", cp950::ToUtf8(shown));
+    const std::string chinese = cli::ProcedureLine(message, Language::kTraditionalChinese, roles);
+    if (IsSetupMessage(id)) {
+      // The system says these in English; the run's language is Chinese.
+      ExpectChinese(chinese);
+      EXPECT_EQ(chinese.find("80090010") != std::string::npos, numbered) << chinese;
+    } else {
+      // The procedure's text itself, after the file it concerns, if any.
+      EXPECT_THAT(chinese + "\n", ::testing::EndsWith(system));
+    }
   }
 }
 
-TEST(CatalogTest, EnglishFormsNameTheFilesAndTheRunningProcedure) {
-  const cli::MessageRoles encrypting{"in.txt", "out.enc", false};
-  const cli::MessageRoles decrypting{"in.enc", "out.txt", true};
-  EXPECT_EQ(cli::ProcedureLine(messages::Text(messages::Id::kEncryptDone), Language::kEnglish, encrypting),
-            "encrypted in.txt into out.enc");
-  EXPECT_EQ(cli::ProcedureLine(messages::Text(messages::Id::kEncryptRead), Language::kEnglish, encrypting),
-            "in.txt: nothing could be read (it is empty, or the read failed)");
-  EXPECT_EQ(cli::ProcedureLine(messages::Text(messages::Id::kDecryptWrite), Language::kEnglish, decrypting),
-            "out.txt: cannot write the data");
-  // "記憶體不足！" is the encryption's chunk buffer and the decryption's key
-  // blob: each side reads it as its own.
-  ASSERT_EQ(messages::Text(messages::Id::kEncryptChunkMemory), messages::Text(messages::Id::kDecryptBlobMemory));
-  EXPECT_EQ(cli::ProcedureLine(messages::Text(messages::Id::kDecryptBlobMemory), Language::kEnglish, decrypting),
-            "in.enc: out of memory for the key blob whose length the key header gives");
-  EXPECT_EQ(cli::ProcedureLine(messages::Text(messages::Id::kEncryptChunkMemory), Language::kEnglish, encrypting),
-            "out of memory");
+TEST(CatalogTest, MessagesNameTheFilesTheyConcern) {
+  using messages::Id;
+  const cli::MessageRoles encrypting{"in.txt", "out.enc"};
+  const cli::MessageRoles decrypting{"in.enc", "out.txt"};
+  struct Row {
+    Id id;
+    const cli::MessageRoles& roles;
+    std::string english;
+    std::string chinese;
+  };
+  const Row rows[] = {
+      {Id::kEncryptDone, encrypting, "encrypted in.txt into out.enc", "檔案加密作業完成！"},
+      {Id::kEncryptRead, encrypting, "in.txt: nothing could be read (it is empty, or the read failed)",
+       "in.txt：無法開啟原始檔！!"},
+      {Id::kDecryptWrite, decrypting, "out.txt: cannot write the data", "out.txt：無法寫入目的檔！"},
+      // "記憶體不足！" is the encryption's chunk buffer and the decryption's
+      // key blob: the ids tell them apart.
+      {Id::kDecryptBlobMemory, decrypting, "in.enc: out of memory for the key blob whose length the key header gives",
+       "in.enc：記憶體不足！"},
+      {Id::kEncryptChunkMemory, encrypting, "out of memory", "記憶體不足！"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(cli::ProcedureLine(row.id, Language::kEnglish, row.roles), row.english);
+    EXPECT_EQ(cli::ProcedureLine(row.id, Language::kTraditionalChinese, row.roles), row.chinese);
+  }
 }
 
-TEST(CatalogTest, KeyContainerSetupMessagesInEnglishKeepTheirNumbersAndNames) {
+TEST(CatalogTest, KeyContainerSetupMessagesKeepTheirNumbersAndNamesInBothLanguages) {
+  using messages::Id;
   const cli::MessageRoles none;
-  EXPECT_EQ(cli::ProcedureLine("Create key container 'alice'\n", Language::kEnglish, none),
-            "created key container 'alice'");
-  EXPECT_EQ(cli::ProcedureLine("Error 80090010 during CryptGetUserKey (2)!\n", Language::kEnglish, none),
-            "error 80090010 while looking up the key-exchange key pair");
-  EXPECT_EQ(cli::ProcedureLine("Error 8 during CryptGenKey (1)!\n", Language::kEnglish, none),
-            "error 8 while generating the signature key pair");
-  EXPECT_EQ(cli::ProcedureLine("Error 8 during CryptGenKey (1)!\n", Language::kTraditionalChinese, none),
-            "Error 8 during CryptGenKey (1)!");
-  EXPECT_EQ(cli::KindOf("Create signature key pair\n"), cli::MessageKind::kNotice);
-  EXPECT_EQ(cli::KindOf("Error creating key container!\n"), cli::MessageKind::kFailure);
-  EXPECT_EQ(cli::KindOf(messages::Text(messages::Id::kDecryptDone)), cli::MessageKind::kCompletion);
-  EXPECT_EQ(cli::KindOf(messages::Text(messages::Id::kDecryptRead)), cli::MessageKind::kFailure);
+  const struct {
+    messages::Message message;
+    std::string english;
+    std::string chinese;
+  } rows[] = {
+      {{Id::kSetupContainerCreated, ByteString("alice")}, "created key container 'alice'", "已建立金鑰容器「alice」"},
+      {{Id::kSetupExchangeLookup, 0x80090010}, "error 80090010 while looking up the key-exchange key pair",
+       "查詢交換金鑰對時發生錯誤 80090010"},
+      {{Id::kSetupSignatureGenerate, 8}, "error 8 while generating the signature key pair",
+       "產生簽章金鑰對時發生錯誤 8"},
+      {{Id::kSetupSignatureCreating}, "creating the signature key pair", "正在建立簽章金鑰對"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(cli::ProcedureLine(row.message, Language::kEnglish, none), row.english);
+    EXPECT_EQ(cli::ProcedureLine(row.message, Language::kTraditionalChinese, none), row.chinese);
+  }
+  EXPECT_EQ(cli::KindOf(Id::kSetupSignatureCreating), cli::MessageKind::kNotice);
+  EXPECT_EQ(cli::KindOf(Id::kSetupContainerCreated), cli::MessageKind::kNotice);
+  EXPECT_EQ(cli::KindOf(Id::kSetupContainerFailed), cli::MessageKind::kFailure);
+  EXPECT_EQ(cli::KindOf(Id::kDecryptDone), cli::MessageKind::kCompletion);
+  EXPECT_EQ(cli::KindOf(Id::kDecryptRead), cli::MessageKind::kFailure);
 }
 
 TEST(CatalogTest, OwnMessagesExistInBothLanguages) {
@@ -155,8 +191,8 @@ TEST(CatalogTest, OwnMessagesExistInBothLanguages) {
     EXPECT_FALSE(english.empty()) << i;
     EXPECT_FALSE(HoldsHan(english)) << english;
     EXPECT_TRUE(HoldsHan(chinese)) << chinese;
-    EXPECT_EQ(english.find("{}"), std::string::npos) << english;
-    EXPECT_EQ(chinese.find("{}"), std::string::npos) << chinese;
+    EXPECT_EQ(english.find('{'), std::string::npos) << english;
+    EXPECT_EQ(chinese.find('{'), std::string::npos) << chinese;
     // The same number of arguments in both.
     const auto countArguments = [what](Language language) {
       const std::string text = cli::Text(what, language, {"\x01", "\x01", "\x01", "\x01", "\x01"});
@@ -215,10 +251,18 @@ TEST(CatalogTest, FolderRefusalsNameTheFolderAndTheReasonInBothLanguages) {
 }
 
 TEST(CatalogTest, KeyRefusalsNameTheFileAndTheKeyInBothLanguages) {
-  const cryptoapi::UnusableKey keys[] = {{"RSA", 1024}, {"RSA", 20000}, {"EC", 256}};
-  for (const cryptoapi::UnusableKey& key : keys) {
+  const struct {
+    cryptoapi::UnusableKey key;
+    std::string english;
+  } cases[] = {
+      {{"RSA", 1024}, "an RSA key of 1024 bits, too weak: at least 2048 bits are required"},
+      {{"RSA", 20000}, "an RSA key of 20000 bits, more than the 16384 supported"},
+      {{"EC", 256}, "an EC key; only RSA keys of 2048 to 16384 bits are used"},
+  };
+  for (const auto& [key, english] : cases) {
     const cryptoapi::KeyRefusal refusal{"/h/keys/alice/exchange.pem", key};
-    EXPECT_EQ(cli::KeyRefusalText(refusal, Language::kEnglish), cryptoapi::Describe(refusal));
+    EXPECT_EQ(cli::KeyRefusalText(refusal, Language::kEnglish),
+              "the key pair file '/h/keys/alice/exchange.pem' holds " + english);
     const std::string chinese = cli::KeyRefusalText(refusal, Language::kTraditionalChinese);
     ExpectChinese(chinese);
     EXPECT_THAT(chinese, AllOf(HasSubstr(refusal.file), HasSubstr(key.algorithm)));
@@ -296,23 +340,42 @@ TEST(CatalogTest, KeyBackupProblemsInBothLanguages) {
   }
 }
 
-TEST(CatalogTest, UsageErrorsKeepTheParsersEnglishAndAreTranslatedInChinese) {
+TEST(CatalogTest, UsageErrorsEndWithTheCommandsHelpInBothLanguages) {
   using Kind = cli::UsageError::Kind;
-  const cli::UsageError errors[] = {
-      {Kind::kUnexpectedArguments, {"--bogus"}, "The following argument was not expected: --bogus"},
-      {Kind::kMissingSubcommand, {}, "A subcommand is required"},
-      {Kind::kMissingArgument, {"DST"}, "DST is required"},
-      {Kind::kMissingValue, {"--password-file"}, "--password-file: 1 required FILE missing"},
-      {Kind::kExcludes, {"--password", "--password-file"}, "--password excludes --password-file"},
-      {Kind::kRequires, {"--a", "--b"}, "--a requires --b"},
-      {Kind::kInvalidValue, {"--count"}, "--count: Value x not in range"},
-      {Kind::kOther, {}, "Something the parser says"},
+  const struct {
+    cli::UsageError error;
+    std::string english;
+  } cases[] = {
+      {{Kind::kUnknownOption, {"--bogus", "encrypt"}, {}, "encrypt"},
+       "'--bogus' is not an option of 'encrypt'; see 'cipherdesk-cli encrypt --help'"},
+      {{Kind::kUnknownOption, {"--verison", "cipherdesk-cli", "--version"}, {}, ""},
+       "'--verison' is not an option of 'cipherdesk-cli'; did you mean '--version'?; see 'cipherdesk-cli --help'"},
+      {{Kind::kUnknownAction, {"shwo", "key", "show"}, {"show", "export", "import"}, "key"},
+       "'key shwo' is not a command; did you mean 'key show'?; see 'cipherdesk-cli key --help'"},
+      {{Kind::kUnknownAction, {"frob", "key"}, {"show", "export", "import"}, "key"},
+       "'key frob' is not a command; 'key' takes 'show', 'export', 'import'; see 'cipherdesk-cli key --help'"},
+      {{Kind::kMissingAction, {"key"}, {"show", "export", "import"}, "key"},
+       "'key' needs one of 'show', 'export', 'import'; see 'cipherdesk-cli key --help'"},
+      {{Kind::kMissingCommand, {}, {}, ""}, "no command given; see 'cipherdesk-cli --help'"},
+      {{Kind::kMissingArgument, {"DST"}, {}, "encrypt"}, "DST is missing; see 'cipherdesk-cli encrypt --help'"},
+      {{Kind::kMissingValue, {"--password-file", "FILE"}, {}, "decrypt"},
+       "--password-file needs a value (FILE); see 'cipherdesk-cli decrypt --help'"},
+      {{Kind::kFlagWithValue, {"--force"}, {}, "encrypt"}, "--force takes no value; see 'cipherdesk-cli encrypt --help'"},
+      {{Kind::kUnexpectedArgument, {"c"}, {}, "encrypt"},
+       "unexpected argument 'c'; see 'cipherdesk-cli encrypt --help'"},
+      {{Kind::kExcludes, {"--password", "--password-file"}, {}, "key export"},
+       "--password and --password-file cannot be given together; see 'cipherdesk-cli key export --help'"},
+      {{Kind::kStandardInputTwice, {"--password-stdin"}, {}, "decrypt"},
+       "--password-stdin and '-' as SRC both read standard input; give the password with -p or --password-file; "
+       "see 'cipherdesk-cli decrypt --help'"},
+      {{Kind::kUnreadable, {}, {}, "init"}, "the command line cannot be read; see 'cipherdesk-cli init --help'"},
   };
-  for (const cli::UsageError& error : errors) {
-    EXPECT_EQ(cli::UsageErrorText(error, Language::kEnglish), error.englishText + "; see 'cipherdesk-cli help'");
+  for (const auto& [error, english] : cases) {
+    EXPECT_EQ(cli::UsageErrorText(error, Language::kEnglish), english);
     const std::string chinese = cli::UsageErrorText(error, Language::kTraditionalChinese);
     ExpectChinese(chinese);
     for (const std::string& subject : error.subjects) EXPECT_THAT(chinese, HasSubstr(subject));
+    EXPECT_THAT(chinese, HasSubstr("'cipherdesk-cli" + (error.command.empty() ? "" : " " + error.command) + " --help'"));
   }
 }
 
@@ -341,13 +404,13 @@ TEST_F(CliLanguageTest, EveryRefusalSpeaksTheRunsLanguage) {
   const std::string out = PathOf("out");
   const Row rows[] = {
       {{"encrypt", "--bogus", plain, out}, 2,
-       "The following argument was not expected: --bogus; see 'cipherdesk-cli help'"},
-      {{"encrypt", plain}, 2, "DST is required; see 'cipherdesk-cli help'"},
-      {{"encrypt", "--password-file"}, 2, "--password-file: 1 required FILE missing; see 'cipherdesk-cli help'"},
+       "'--bogus' is not an option of 'encrypt'; see 'cipherdesk-cli encrypt --help'"},
+      {{"encrypt", plain}, 2, "DST is missing; see 'cipherdesk-cli encrypt --help'"},
+      {{"encrypt", "--password-file"}, 2, "--password-file needs a value (FILE); see 'cipherdesk-cli encrypt --help'"},
       {{"encrypt", "-p", "--password-file", zero, plain, out}, 2,
-       "--password excludes --password-file; see 'cipherdesk-cli help'"},
-      {{}, 2, "A subcommand is required; see 'cipherdesk-cli help'"},
-      {{"key"}, 2, "A subcommand is required; see 'cipherdesk-cli help'"},
+       "--password and --password-file cannot be given together; see 'cipherdesk-cli encrypt --help'"},
+      {{}, 2, "no command given; see 'cipherdesk-cli --help'"},
+      {{"key"}, 2, "'key' needs one of 'show', 'export', 'import'; see 'cipherdesk-cli key --help'"},
       {{"encrypt", "--password-file", missing, plain, out}, 1,
        "cannot open the password file '" + missing + "': No such file or directory"},
       {{"encrypt", "--password-file", zero, plain, out}, 1,

@@ -135,7 +135,7 @@ TEST(PasswordSourceTest, TerminalPromptsConfirmsAndRefuses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedTerminal terminal(c.answers);
-    cli::PasswordChoice choice;
+    cli::SecretSource choice;
     choice.ask = true;
     ::testing::internal::CaptureStderr();
     const cli::LoadedPassword loaded = cli::LoadPassword(choice, c.confirm, terminal);
@@ -155,7 +155,7 @@ TEST(PasswordSourceTest, EmptyPasswordIsRefusedFromEverySource) {
   const std::string path = (home.Root() / "password").string();
   for (const char* content : {"", "\n", "\r\n"}) {
     WriteFile(path, content);
-    cli::PasswordChoice choice;
+    cli::SecretSource choice;
     choice.file = path;
     ScriptedTerminal unused({});
     ::testing::internal::CaptureStderr();
@@ -164,7 +164,7 @@ TEST(PasswordSourceTest, EmptyPasswordIsRefusedFromEverySource) {
     EXPECT_EQ(loaded.status, 2);
     EXPECT_FALSE(loaded.secret);
   }
-  cli::PasswordChoice none;
+  cli::SecretSource none;
   ScriptedTerminal unused({});
   const cli::LoadedPassword without = cli::LoadPassword(none, true, unused);
   EXPECT_EQ(without.status, 0);

@@ -80,6 +80,10 @@ TEST_F(InitUserTest, FirstUseThroughAProcedureSetsUpBeforeItsOwnMessage) {
   EXPECT_TRUE(procedures_.FileEncrypt(PathOf("plain").c_str(), PathOf("enc").c_str(), nullptr));
   EXPECT_THAT(box_.messages, ElementsAreArray({CreateContainerMessage(), std::string(kCreateSignature),
                                                std::string(kCreateExchange), std::string("檔案加密作業完成！\n")}));
+  // Each went out as its id, so that every surface can say it in its words.
+  using messages::Id;
+  EXPECT_THAT(box_.ids, ElementsAreArray({Id::kSetupContainerCreated, Id::kSetupSignatureCreating,
+                                          Id::kSetupExchangeCreating, Id::kEncryptDone}));
   // The pairs are distinct keys, and the data was wrapped under the one
   // stored as exchange.pem: openssl alone recovers the plaintext with it.
   EXPECT_NE(ReadFile(SignaturePem()), ReadFile(ExchangePem()));

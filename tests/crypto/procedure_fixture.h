@@ -45,6 +45,7 @@ class ProcedureTest : public ::testing::Test {
 
   // Empties the record of what was shown so far.
   void ForgetMessages() {
+    box_.ids.clear();
     box_.messages.clear();
     box_.raw.clear();
   }

@@ -305,8 +305,8 @@ TEST_F(KeyStoreTest, DamagedPairFileFailsAndStaysAsItIs) {
 }
 
 // A readable key that is too weak or not RSA, planted or left by an old tool,
-// is refused with NTE_BAD_KEY and never replaced; the reason names the file
-// and the size.
+// is refused with NTE_BAD_KEY and never replaced; the refusal kept names the
+// file, the algorithm and the size (the command line words it).
 TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
   const fs::path work = home_.Root() / "work";
   fs::create_directories(work);
@@ -318,14 +318,15 @@ TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
   const struct {
     const char* what;
     std::string pem;
-    std::string reason;
+    std::string algorithm;
+    unsigned bits;
   } cases[] = {
-      {"512 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:512"), "an RSA key of 512 bits, too weak"},
-      {"1024 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:1024"), "an RSA key of 1024 bits, too weak"},
-      {"2047 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:2047"), "an RSA key of 2047 bits, too weak"},
-      {"an EC key", generated("-algorithm EC -pkeyopt ec_paramgen_curve:P-256"), "holds an EC key"},
+      {"512 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:512"), "RSA", 512},
+      {"1024 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:1024"), "RSA", 1024},
+      {"2047 bits", generated("-algorithm RSA -pkeyopt rsa_keygen_bits:2047"), "RSA", 2047},
+      {"an EC key", generated("-algorithm EC -pkeyopt ec_paramgen_curve:P-256"), "EC", 256},
   };
-  for (const auto& [what, pem, reason] : cases) {
+  for (const auto& [what, pem, algorithm, bits] : cases) {
     SCOPED_TRACE(what);
     testing::PlantKeyContainer(home_.KeyStore(), "alice");
     const fs::path file = testing::PlantPem(home_.KeyStore(), "alice", KeyKind::Exchange, pem);
@@ -337,8 +338,8 @@ TEST_F(KeyStoreTest, WeakOrForeignPairFileIsRefusedWithItsSizeNamed) {
     const std::optional<KeyRefusal> refusal = LastKeyRefusal();
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->file, file.string());
-    EXPECT_THAT(Describe(*refusal), ::testing::AllOf(::testing::HasSubstr(testing::Quoted(file)),
-                                                     ::testing::HasSubstr(reason)));
+    EXPECT_EQ(refusal->key.algorithm, algorithm);
+    EXPECT_EQ(refusal->key.bits, bits);
     EXPECT_EQ(GenKeyFailure(provider, AT_KEYEXCHANGE), NTE_BAD_KEY);
     EXPECT_EQ(UserKeyFailure(provider, AT_SIGNATURE), kSucceeded);
     EXPECT_EQ(Snapshot(home_.DataHome()), before);

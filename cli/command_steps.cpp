@@ -1,0 +1,142 @@
+#include "cli/command_steps.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "cli/form_sniffing.h"
+#include "cli/language.h"
+#include "cli/text_limits.h"
+#include "platform/cryptoapi/blob_unwrapping.h"
+#include "platform/cryptoapi/key_backup.h"
+#include "platform/kernel/codepage950.h"
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
+#include "platform/kernel/unique_fd.h"
+#include "platform/toolkit/errors.h"
+#include "text/hex_codec.h"
+
+namespace cipherdesk::cli {
+
+void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin) {
+  options.Flag("-p,--password", "Ask for the password on the terminal (twice when encrypting)", choice.ask);
+  options.Value("--password-file", "FILE", "Use the first line of FILE as the password", choice.file)
+      .Excluding("--password");
+  if (allowStdin) {
+    options.Flag("--password-stdin", "Read the password from the first line of standard input", choice.fromStdin)
+        .Excluding("--password")
+        .Excluding("--password-file");
+  }
+}
+
+void DeclareCompat(OptionList& options, CompatChoice& compat) {
+  options.Value("--compat", "WHICH",
+                "Password data as the platform's own CryptoAPI writes it: 'windows' (its default provider) or "
+                "'windows-base' (its Base provider, 40-bit keys); every 1000 bytes then share one keystream",
+                compat.value);
+}
+
+void DeclareQuiet(OptionList& options, bool& quiet) {
+  options.Flag("-q,--quiet", "Print nothing on success; errors still show", quiet);
+}
+
+Terminal& TerminalOf(const CommandOptions& options) {
+  return options.terminal != nullptr ? *options.terminal : ControllingTerminal();
+}
+
+std::string Shown(Say what) { return Text(what, RunLanguage()); }
+
+bool StandardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+std::optional<ByteString> ToSystemText(const std::string& utf8, const std::string& what) {
+  if (utf8.find('\0') != std::string::npos) {
+    Tell(Say::kHoldsZeroByte, {what});
+    return std::nullopt;
+  }
+  std::string bad;
+  std::optional<ByteString> converted = cp950::FromUtf8(utf8, &bad);
+  if (!converted) {
+    if (bad.empty()) {
+      Tell(Say::kNotUtf8, {what});
+    } else {
+      Tell(Say::kNotInCodePage, {what, bad});
+    }
+  }
+  return converted;
+}
+
+std::optional<std::string> ReadStandardInput() {
+  std::string data;
+  std::vector<char> buffer(64 * 1024);
+  for (;;) {
+    const ssize_t got = kernel::ReadSome(STDIN_FILENO, buffer.data(), buffer.size());
+    if (got < 0) {
+      Tell(Say::kCannotReadInput, {Shown(Say::kStandardInput), SystemReason(errno)});
+      return std::nullopt;
+    }
+    if (got == 0) return data;
+    if (data.size() + static_cast<std::size_t>(got) > kTextLimitBytes) {
+      Tell(Say::kInputTooLarge, {std::to_string(kTextLimitMiB)});
+      return std::nullopt;
+    }
+    data.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+}
+
+bool WriteStandardOutput(std::string_view data) {
+  // Whatever the C library holds for standard output goes first.
+  if (std::fflush(stdout) != 0 || kernel::WriteAll(STDOUT_FILENO, data.data(), data.size()) != data.size()) {
+    Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), SystemReason(errno)});
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> FirstBytes(const std::string& path) {
+  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (!fd.Valid() || !kernel::IsRegularFile(fd.Get())) return std::nullopt;
+  std::vector<std::uint8_t> bytes(kSniffedBytes);
+  const ssize_t got = kernel::ReadFull(fd.Get(), bytes.data(), bytes.size());
+  if (got < 0) return std::nullopt;
+  bytes.resize(static_cast<std::size_t>(got));
+  return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> FirstBytesOfHex(const ByteString& hexText) {
+  try {
+    const ByteString bytes = HexToBytes(hexText.substr(0, 2 * kSniffedBytes));
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  } catch (const EConvertError&) {
+    return std::nullopt;  // StringDecrypt reports it
+  }
+}
+
+bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
+                         const std::string& sourceName, bool& hintOnFailure) {
+  hintOnFailure = false;
+  if (!start) return true;
+  const bool keyHeader = LooksLikeKeyHeader(*start);
+  if (passwordGiven && keyHeader) {
+    Tell(Say::kKeyHeaderWithPassword, {sourceName});
+    return false;
+  }
+  hintOnFailure = !passwordGiven && !keyHeader && !start->empty();
+  return true;
+}
+
+void HintAtMissingKey(const std::optional<std::vector<std::uint8_t>>& start, const std::string& sourceName) {
+  if (!start) return;
+  const std::uint32_t blobLength = KeyBlobLength(*start);
+  if (blobLength == 0) return;
+  const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
+  if (!location || cryptoapi::HoldsKeyForBlob(*location, blobLength)) return;
+  Tell(Say::kWrappedForMissingKey, {sourceName, std::to_string(cryptoapi::WrappingKeyBits(blobLength))});
+}
+
+void WarnOfPasswordForm(const CommandOptions& options, const LoadedPassword& password) {
+  if (password.secret && !options.quiet) Tell(Say::kPasswordFormWarning);
+}
+
+}  // namespace cipherdesk::cli

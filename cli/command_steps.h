@@ -1,0 +1,81 @@
+#pragma once
+// Steps the commands share: the guard around a run, standard input and
+// output, the judgement of the data's form before decrypting, and the
+// options several commands declare alike.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/catalog.h"
+#include "cli/command.h"
+#include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/key_notes.h"
+#include "platform/toolkit/byte_string.h"
+
+namespace cipherdesk::cli {
+
+// Runs one command's steps and turns what they raise into the printed error
+// and a failure status: no error of the toolkit, and no shortage of memory,
+// ends the program without a word. After the command's own messages come
+// the notes on the user's keys (key_notes.h).
+template <typename Steps>
+int Guarded(Steps&& steps, const CommandOptions& options, bool announceContainer = false) {
+  const KeyNotes notes(announceContainer, options.quiet);
+  int status = kExitFailure;
+  try {
+    status = steps();
+  } catch (...) {
+    PrintCurrentException();
+  }
+  notes.Print();
+  return status;
+}
+
+// -p, --password-file and (where standard input is free) --password-stdin.
+void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin);
+void DeclareQuiet(OptionList& options, bool& quiet);
+// --compat WHICH (compat_option.h).
+void DeclareCompat(OptionList& options, CompatChoice& compat);
+
+[[nodiscard]] Terminal& TerminalOf(const CommandOptions& options);
+
+// A catalog text in the run's language.
+[[nodiscard]] std::string Shown(Say what);
+
+[[nodiscard]] bool StandardOutputIsTerminal();
+
+// All of standard input, at most the text commands' limit; nullopt after
+// saying why not.
+[[nodiscard]] std::optional<std::string> ReadStandardInput();
+// False after saying why.
+[[nodiscard]] bool WriteStandardOutput(std::string_view data);
+
+// A terminal text (UTF-8) as the system's code page 950 bytes, or nothing
+// after saying which character cannot be held; `what` names the text.
+[[nodiscard]] std::optional<ByteString> ToSystemText(const std::string& utf8, const std::string& what);
+
+// The first bytes of a file, for telling the forms apart; nullopt when the
+// file cannot be read (the procedure then says why, as it always has).
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> FirstBytes(const std::string& path);
+// The first bytes of a hex text, when it starts as a valid one.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> FirstBytesOfHex(const ByteString& hexText);
+
+// Decides, before decrypting, whether the data suits the choice of password:
+// true to go on. `hintOnFailure` is set when a failure of the key-header
+// form should be followed by the hint that the data looks like password data.
+[[nodiscard]] bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
+                                       const std::string& sourceName, bool& hintOnFailure);
+
+// After a failed decryption of key-header data: when no key of the user's
+// container is as long as the one the data was wrapped for, the data came
+// from elsewhere (the platform, most often), and the way in is key import.
+void HintAtMissingKey(const std::optional<std::vector<std::uint8_t>>& start, const std::string& sourceName);
+
+// The warning on the password form's shared keystream, unless quiet.
+void WarnOfPasswordForm(const CommandOptions& options, const LoadedPassword& password);
+
+}  // namespace cipherdesk::cli

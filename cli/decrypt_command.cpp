@@ -1,0 +1,59 @@
+// `cipherdesk-cli decrypt SRC DST`: a file back into its plaintext.
+
+#include "cli/command_steps.h"
+#include "cli/file_procedure.h"
+#include "cli/output_policy.h"
+#include "cli/password_notes.h"
+
+namespace cipherdesk::cli {
+namespace {
+
+class DecryptCommand final : public Command {
+ public:
+  std::string_view Name() const override { return "decrypt"; }
+
+  CommandHelp Help() const override {
+    return {"Decrypt the file SRC into DST",
+            "",
+            {{"cipherdesk-cli decrypt report.pdf.enc report.pdf", ""},
+             {"cipherdesk-cli decrypt -p notes.enc notes.txt", ""},
+             {"cipherdesk-cli decrypt photos.tar.enc - | tar x", ""}},
+            {kWrongPasswordNote, kPipeNote}};
+  }
+
+  void DeclareOptions(OptionList& options) override {
+    options.Positional("SRC", "The encrypted file ('-': standard input)", source_);
+    options.Positional("DST", "The file to write the plaintext to ('-': standard output)", destination_);
+    DeclareCompat(options, options_.compat);
+    DeclarePasswordOptions(options, options_.password, true);
+    options.Flag("-f,--force", "Replace DST if it exists; write plaintext to standard output even when it is a terminal",
+                 options_.force);
+    DeclareQuiet(options, options_.quiet);
+  }
+
+  std::optional<UsageError> Contradiction() const override {
+    if (options_.password.fromStdin && IsStandardStream(source_)) {
+      return UsageError{UsageError::Kind::kStandardInputTwice, {"--password-stdin"}, {}, std::string(Name())};
+    }
+    return std::nullopt;
+  }
+
+  int Run() override { return RunFileDecrypt(source_, destination_, options_); }
+
+ private:
+  std::string source_;
+  std::string destination_;
+  CommandOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeDecryptCommand() { return std::make_unique<DecryptCommand>(); }
+
+int RunFileDecrypt(const std::string& source, const std::string& destination, const CommandOptions& options) {
+  return Guarded(
+      [&] { return RunFileProcedure({&CipherProcedures::FileDecrypt, false}, source, destination, options); },
+      options);
+}
+
+}  // namespace cipherdesk::cli

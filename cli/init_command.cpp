@@ -1,0 +1,40 @@
+// `cipherdesk-cli init`: the key container and its two key pairs, where missing.
+
+#include "cli/command_steps.h"
+#include "crypto/cipher_procedures.h"
+
+namespace cipherdesk::cli {
+namespace {
+
+class InitCommand final : public Command {
+ public:
+  std::string_view Name() const override { return "init"; }
+
+  CommandHelp Help() const override {
+    return {"Create your key container and its two key pairs where missing", "", {{"cipherdesk-cli init", ""}}, {}};
+  }
+
+  void DeclareOptions(OptionList& options) override { DeclareQuiet(options, options_.quiet); }
+
+  int Run() override { return RunInit(options_); }
+
+ private:
+  CommandOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeInitCommand() { return std::make_unique<InitCommand>(); }
+
+int RunInit(const CommandOptions& options) {
+  return Guarded(
+      [&] {
+        ConsoleMessageBox box({}, {options.quiet, true});
+        CipherProcedures procedures(box);
+        procedures.InitUser();
+        return KeyContainerReady() ? kExitSuccess : kExitFailure;
+      },
+      options, true);
+}
+
+}  // namespace cipherdesk::cli

@@ -1,0 +1,38 @@
+#include "cli/key_notes.h"
+
+#include <optional>
+
+#include "cli/catalog.h"
+#include "cli/console.h"
+#include "cli/language.h"
+#include "crypto/cipher_procedures.h"
+#include "platform/cryptoapi/key_backup.h"
+#include "platform/cryptoapi/key_store.h"
+
+namespace cipherdesk::cli {
+
+KeyNotes::KeyNotes(bool alwaysHint, bool quiet)
+    : alwaysHint_(alwaysHint), quiet_(quiet), readyBefore_(KeyContainerReady()) {
+  cryptoapi::ClearKeyRefusal();
+}
+
+void KeyNotes::Print() const noexcept {
+  try {
+    PrintLines();
+  } catch (...) {
+    // Only notes: the command's outcome stands as it is.
+  }
+}
+
+void KeyNotes::PrintLines() const {
+  if (const std::optional<cryptoapi::KeyRefusal> refusal = cryptoapi::LastKeyRefusal()) {
+    PrintError(KeyRefusalText(*refusal, RunLanguage()));
+  }
+  if (quiet_ || (!alwaysHint_ && readyBefore_)) return;
+  if (!KeyContainerReady()) return;
+  const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
+  if (!location) return;
+  Tell(Say::kKeyContainerBackup, {cryptoapi::ContainerFolderPath(*location)});
+}
+
+}  // namespace cipherdesk::cli
