@@ -32,8 +32,14 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     const DWORD error = dwFlags == CRYPT_NEWKEYSET ? CreateContainer(container) : CheckContainer(container);
     if (error != 0) return error;
     const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;
-    const HCRYPTPROV handle =
-        Handles().Add(std::make_shared<ProviderContext>(ProviderContext{std::move(container), rules}));
+    auto context = std::make_shared<ProviderContext>(ProviderContext{std::move(container), rules});
+    if (dwFlags == CRYPT_NEWKEYSET) {
+      // A new container holds no pairs: both are made from now on, while the
+      // caller says it has made the container.
+      context->pairsAhead->Start(PairKind::Signature);
+      context->pairsAhead->Start(PairKind::Exchange);
+    }
+    const HCRYPTPROV handle = Handles().Add(std::move(context));
     if (handle == 0) return NTE_NO_MEMORY;
     *phProv = handle;
     return 0;

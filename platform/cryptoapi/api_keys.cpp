@@ -43,6 +43,15 @@ DWORD AddPair(PairKind kind, Outcome<RsaKeyPair> pair, HCRYPTKEY* phKey) {
   return AddKey(std::make_shared<PairKey>(PairKey{kind, std::move(pair.value())}), phKey);
 }
 
+// A pair found missing is about to be made (that is what a lookup of a
+// missing pair leads to), and so is the other one if it is missing too:
+// both start now, side by side.
+void StartMissingPairs(const ProviderContext& provider, PairKind missing) {
+  provider.pairsAhead->Start(missing);
+  const PairKind other = missing == PairKind::Signature ? PairKind::Exchange : PairKind::Signature;
+  if (PairMissing(provider.container, other)) provider.pairsAhead->Start(other);
+}
+
 DWORD KeyBits(const Rc4KeyRules& rules) { return static_cast<DWORD>(rules.keyBytes * 8); }
 
 DWORD AddSessionKey(std::span<const std::uint8_t> key, bool exportable, const Rc4KeyRules& rules,
@@ -74,7 +83,9 @@ BOOL CryptGetUserKey(HCRYPTPROV hProv, DWORD dwKeySpec, HCRYPTKEY* phUserKey) {
     if (phUserKey == nullptr) return ERROR_INVALID_PARAMETER;
     const std::optional<PairKind> kind = PairKindOf(dwKeySpec);
     if (!kind) return NTE_BAD_KEY;
-    return AddPair(*kind, LoadPair(provider->container, *kind), phUserKey);
+    Outcome<RsaKeyPair> pair = LoadPair(provider->container, *kind);
+    if (!pair.ok() && pair.error() == NTE_NO_KEY) StartMissingPairs(*provider, *kind);
+    return AddPair(*kind, std::move(pair), phUserKey);
   });
 }
 
@@ -90,7 +101,8 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
     const std::optional<PairKind> kind = PairKindOf(Algid);
     if (!kind) return NTE_BAD_ALGID;
     if (!KeyFlagsAllowed(dwFlags, RsaKeyPair::kDefaultBits)) return NTE_BAD_FLAGS;
-    return AddPair(*kind, LoadOrCreatePair(provider->container, *kind), phKey);
+    return AddPair(*kind, LoadOrCreatePair(provider->container, *kind, [&] { return provider->pairsAhead->Take(*kind); }),
+                   phKey);
   });
 }
 

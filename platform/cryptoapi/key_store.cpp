@@ -196,7 +196,15 @@ Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind) {
   return ReadPairFile(location, container.value().Get(), kind);
 }
 
-Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind) {
+bool PairMissing(const ContainerLocation& location, PairKind kind) {
+  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  struct stat status {};
+  return container.ok() &&
+         ::fstatat(container.value().Get(), PairFileName(kind), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind,
+                                     const std::function<std::optional<RsaKeyPair>()>& madeAhead) {
   Outcome<UniqueFd> container = OpenContainerFolder(location);
   if (!container.ok()) return Failure{container.error()};
   const int folder = container.value().Get();
@@ -207,7 +215,8 @@ Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind
   Outcome<RsaKeyPair> stored = ReadPairFile(location, folder, kind);
   if (stored.ok() || stored.error() != NTE_NO_KEY) return stored;
 
-  std::optional<RsaKeyPair> pair = RsaKeyPair::Generate();
+  std::optional<RsaKeyPair> pair = madeAhead ? madeAhead() : std::nullopt;
+  if (!pair) pair = RsaKeyPair::Generate();
   if (!pair) return Failure{NTE_FAIL};
   std::optional<SecretBytes> pem = pair->ToPem();
   if (!pem) return Failure{NTE_FAIL};

@@ -22,6 +22,7 @@
 // 2048 bits, NTE_BAD_KEY (with the reason kept, see LastKeyRefusal); an I/O
 // failure NTE_FAIL.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,10 +67,18 @@ void ClearKeyRefusal();
 
 [[nodiscard]] Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind);
 
+// True when the container folder passes its checks and holds no file for a
+// pair of this kind. Nothing is read, and no refusal is kept.
+[[nodiscard]] bool PairMissing(const ContainerLocation& location, PairKind kind);
+
 // The stored pair of this kind, generated and stored first if missing. Under
 // the container lock it looks again, so a pair another process stored in the
 // meantime is kept and returned. A damaged pair file is never replaced.
-[[nodiscard]] Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind);
+// `madeAhead`, when given, is asked for the new pair first (see
+// pairs_ahead.h); a pair is generated here only when it has none.
+[[nodiscard]] Outcome<RsaKeyPair> LoadOrCreatePair(
+    const ContainerLocation& location, PairKind kind,
+    const std::function<std::optional<RsaKeyPair>()>& madeAhead = nullptr);
 
 // What RestorePairs found and did.
 struct RestoreResult {

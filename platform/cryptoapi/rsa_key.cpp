@@ -73,6 +73,11 @@ std::shared_ptr<evp_pkey_st> KeyFromNumbers(const RsaPrivateNumbers& numbers, bo
   return Share(key);
 }
 
+int GoOnUnlessStopped(EVP_PKEY_CTX* context) {
+  const auto* stop = static_cast<const std::atomic<bool>*>(EVP_PKEY_CTX_get_app_data(context));
+  return stop->load(std::memory_order_relaxed) ? 0 : 1;
+}
+
 // Refuses every password request, so an encrypted PEM fails instead of
 // prompting on a terminal.
 int NoPassword(char*, int, int, void*) { return -1; }
@@ -97,15 +102,23 @@ OpenSslPtr<EVP_PKEY_CTX> TransportContext(EVP_PKEY* key, bool encrypt) {
 
 }  // namespace
 
-std::optional<RsaKeyPair> RsaKeyPair::Generate(unsigned bits) {
+std::optional<RsaKeyPair> RsaKeyPair::Generate(unsigned bits, const std::atomic<bool>* stop) {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr) return std::nullopt;
   OpenSslPtr<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new_from_name(backend->library, "RSA", nullptr));
   EVP_PKEY* key = nullptr;
   // OpenSSL's default public exponent is 65537.
   if (!context || EVP_PKEY_keygen_init(context.get()) != 1 ||
-      EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), static_cast<int>(bits)) != 1 ||
-      EVP_PKEY_generate(context.get(), &key) != 1) {
+      EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), static_cast<int>(bits)) != 1) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  if (stop != nullptr) {
+    // OpenSSL asks at every prime candidate whether to go on.
+    EVP_PKEY_CTX_set_app_data(context.get(), const_cast<std::atomic<bool>*>(stop));
+    EVP_PKEY_CTX_set_cb(context.get(), GoOnUnlessStopped);
+  }
+  if (EVP_PKEY_generate(context.get(), &key) != 1) {
     ERR_clear_error();
     return std::nullopt;
   }

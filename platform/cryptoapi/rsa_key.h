@@ -7,6 +7,7 @@
 // (unwrapping, writing the key out): knowing a pair, its size and its
 // fingerprint, and wrapping under it, never build the private key.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -72,8 +73,10 @@ class RsaKeyPair {
   // Its memory (about 128*N*r bytes) is held to OpenSSL's own ceiling.
   static constexpr std::uint64_t kMaxScryptWork = std::uint64_t{1} << 23;
 
-  // A new pair with public exponent 65537.
-  [[nodiscard]] static std::optional<RsaKeyPair> Generate(unsigned bits = kDefaultBits);
+  // A new pair with public exponent 65537. When `stop` is given and becomes
+  // true, the generation gives up soon after (nullopt).
+  [[nodiscard]] static std::optional<RsaKeyPair> Generate(unsigned bits = kDefaultBits,
+                                                          const std::atomic<bool>* stop = nullptr);
 
   // Reads an unencrypted PEM private key. Anything that is not a working RSA
   // private key of a supported size gives nullopt; no input can prompt for a
