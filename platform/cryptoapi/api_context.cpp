@@ -29,10 +29,14 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     if (!dataHome) return NTE_FAIL;
 
     ContainerLocation container{std::move(*dataHome), std::move(name)};
-    const DWORD error = dwFlags == CRYPT_NEWKEYSET ? CreateContainer(container) : CheckContainer(container);
-    if (error != 0) return error;
+    if (dwFlags == CRYPT_NEWKEYSET) {
+      if (const DWORD error = CreateContainer(container); error != 0) return error;
+    }
+    Outcome<std::shared_ptr<const OpenedContainer>> opened = OpenContainer(container);
+    if (!opened.ok()) return opened.error();
     const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;
-    auto context = std::make_shared<ProviderContext>(ProviderContext{std::move(container), rules});
+    auto context =
+        std::make_shared<ProviderContext>(ProviderContext{std::move(container), std::move(opened.value()), rules});
     if (dwFlags == CRYPT_NEWKEYSET) {
       // A new container holds no pairs: both are made from now on, while the
       // caller says it has made the container.

@@ -49,7 +49,7 @@ DWORD AddPair(PairKind kind, Outcome<RsaKeyPair> pair, HCRYPTKEY* phKey) {
 void StartMissingPairs(const ProviderContext& provider, PairKind missing) {
   provider.pairsAhead->Start(missing);
   const PairKind other = missing == PairKind::Signature ? PairKind::Exchange : PairKind::Signature;
-  if (PairMissing(provider.container, other)) provider.pairsAhead->Start(other);
+  if (PairMissing(*provider.opened, other)) provider.pairsAhead->Start(other);
 }
 
 DWORD KeyBits(const Rc4KeyRules& rules) { return static_cast<DWORD>(rules.keyBytes * 8); }
@@ -83,7 +83,7 @@ BOOL CryptGetUserKey(HCRYPTPROV hProv, DWORD dwKeySpec, HCRYPTKEY* phUserKey) {
     if (phUserKey == nullptr) return ERROR_INVALID_PARAMETER;
     const std::optional<PairKind> kind = PairKindOf(dwKeySpec);
     if (!kind) return NTE_BAD_KEY;
-    Outcome<RsaKeyPair> pair = LoadPair(provider->container, *kind);
+    Outcome<RsaKeyPair> pair = LoadPair(*provider->opened, *kind);
     if (!pair.ok() && pair.error() == NTE_NO_KEY) StartMissingPairs(*provider, *kind);
     return AddPair(*kind, std::move(pair), phUserKey);
   });

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
 #include "platform/cryptoapi/key_file_memo.h"
@@ -84,6 +85,48 @@ Outcome<UniqueFd> OpenContainerFolder(const ContainerLocation& location) {
   if (!keys.ok()) return keys;
   return OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(),
                            false);
+}
+
+// Everything the checks of a folder look at.
+bool SameFolder(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_uid == b.st_uid &&
+         a.st_gid == b.st_gid;
+}
+
+bool StillAsItWas(int parent, const char* name, const struct stat& was) {
+  struct stat now {};
+  return ::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFolder(now, was);
+}
+
+bool StatusOf(int folder, struct stat& status) { return ::fstat(folder, &status) == 0; }
+
+// The last container opened, and the folders on its way (see OpenContainer).
+struct KeptContainer {
+  ContainerLocation location;
+  struct stat dataHome {};
+  UniqueFd app;
+  UniqueFd keys;
+  struct stat appStatus {};
+  struct stat keysStatus {};
+  struct stat containerStatus {};
+  std::shared_ptr<const OpenedContainer> container;
+};
+
+std::mutex keptContainerMutex;
+std::optional<KeptContainer> keptContainer;
+
+std::shared_ptr<const OpenedContainer> StillKept(const ContainerLocation& location, int dataHome,
+                                                 const struct stat& dataHomeStatus) {
+  std::lock_guard lock(keptContainerMutex);
+  if (!keptContainer || keptContainer->location != location ||
+      keptContainer->dataHome.st_dev != dataHomeStatus.st_dev ||
+      keptContainer->dataHome.st_ino != dataHomeStatus.st_ino ||
+      !StillAsItWas(dataHome, "cipherdesk", keptContainer->appStatus) ||
+      !StillAsItWas(keptContainer->app.Get(), "keys", keptContainer->keysStatus) ||
+      !StillAsItWas(keptContainer->keys.Get(), location.name.c_str(), keptContainer->containerStatus)) {
+    return nullptr;
+  }
+  return keptContainer->container;
 }
 
 // Reads the key file `name` in `folder`: a PEM private key of minBits or
@@ -186,21 +229,53 @@ DWORD CreateContainer(const ContainerLocation& location) {
 }
 
 DWORD CheckContainer(const ContainerLocation& location) {
-  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  Outcome<std::shared_ptr<const OpenedContainer>> container = OpenContainer(location);
   return container.ok() ? 0 : container.error();
 }
 
-Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind) {
-  Outcome<UniqueFd> container = OpenContainerFolder(location);
+Outcome<std::shared_ptr<const OpenedContainer>> OpenContainer(const ContainerLocation& location) {
+  Outcome<UniqueFd> dataHome = OpenDataHome(location.dataHome, false);
+  if (!dataHome.ok()) return Failure{dataHome.error()};
+  KeptContainer chain;
+  chain.location = location;
+  if (!StatusOf(dataHome.value().Get(), chain.dataHome)) return Failure{NTE_FAIL};
+  if (std::shared_ptr<const OpenedContainer> kept = StillKept(location, dataHome.value().Get(), chain.dataHome)) {
+    return kept;
+  }
+
+  const std::string appPath = location.dataHome + "/cipherdesk";
+  Outcome<UniqueFd> app = OpenPrivateFolder(dataHome.value().Get(), location.dataHome, "cipherdesk", false);
+  if (!app.ok()) return Failure{app.error()};
+  Outcome<UniqueFd> keys = OpenPrivateFolder(app.value().Get(), appPath, "keys", false);
+  if (!keys.ok()) return Failure{keys.error()};
+  Outcome<UniqueFd> container = OpenPrivateFolder(keys.value().Get(), appPath + "/keys", location.name.c_str(), false);
   if (!container.ok()) return Failure{container.error()};
-  return ReadPairFile(location, container.value().Get(), kind);
+  if (!StatusOf(app.value().Get(), chain.appStatus) || !StatusOf(keys.value().Get(), chain.keysStatus) ||
+      !StatusOf(container.value().Get(), chain.containerStatus)) {
+    return Failure{NTE_FAIL};
+  }
+  chain.app = std::move(app.value());
+  chain.keys = std::move(keys.value());
+  chain.container = std::make_shared<const OpenedContainer>(location, std::move(container.value()));
+  std::shared_ptr<const OpenedContainer> opened = chain.container;
+  std::lock_guard lock(keptContainerMutex);
+  keptContainer = std::move(chain);
+  return opened;
 }
 
-bool PairMissing(const ContainerLocation& location, PairKind kind) {
-  Outcome<UniqueFd> container = OpenContainerFolder(location);
+Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind) {
+  Outcome<std::shared_ptr<const OpenedContainer>> container = OpenContainer(location);
+  if (!container.ok()) return Failure{container.error()};
+  return LoadPair(*container.value(), kind);
+}
+
+Outcome<RsaKeyPair> LoadPair(const OpenedContainer& container, PairKind kind) {
+  return ReadPairFile(container.location(), container.folder(), kind);
+}
+
+bool PairMissing(const OpenedContainer& container, PairKind kind) {
   struct stat status {};
-  return container.ok() &&
-         ::fstatat(container.value().Get(), PairFileName(kind), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  return ::fstatat(container.folder(), PairFileName(kind), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind,
@@ -256,11 +331,15 @@ std::vector<std::string> PemFileNames(int folder) {
 }  // namespace
 
 Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const ContainerLocation& location) {
-  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  Outcome<std::shared_ptr<const OpenedContainer>> container = OpenContainer(location);
   if (!container.ok()) return Failure{container.error()};
+  return LoadDecryptOnlyKeys(*container.value());
+}
+
+Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const OpenedContainer& container) {
+  const ContainerLocation& location = container.location();
   DecryptOnlyKeys result;
-  Outcome<UniqueFd> folder =
-      OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, false);
+  Outcome<UniqueFd> folder = OpenPrivateFolder(container.folder(), ContainerFolderPath(location), kDecryptOnlyFolder, false);
   if (!folder.ok()) {
     if (folder.error() == NTE_BAD_KEYSET) return result;  // none kept yet
     return Failure{folder.error()};

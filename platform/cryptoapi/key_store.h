@@ -23,6 +23,7 @@
 // failure NTE_FAIL.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "platform/cryptoapi/outcome.h"
 #include "platform/cryptoapi/rsa_key.h"
 #include "platform/kernel/error_codes.h"
+#include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cryptoapi {
 
@@ -40,6 +42,8 @@ enum class PairKind { Signature, Exchange };
 struct ContainerLocation {
   std::string dataHome;  // the store is dataHome/cipherdesk/keys
   std::string name;      // already checked by IsSafeContainerName
+
+  bool operator==(const ContainerLocation&) const = default;
 };
 
 // dataHome/cipherdesk/keys/name, for messages.
@@ -65,11 +69,36 @@ void ClearKeyRefusal();
 // 0 if the container exists and passes the ownership and mode checks.
 [[nodiscard]] DWORD CheckContainer(const ContainerLocation& location);
 
-[[nodiscard]] Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind);
+// A container folder opened once it passed its checks, with the folders
+// above it: a provider context works in the folder it checked when it was
+// acquired, for the one call it lives, and checks only the key files again
+// at each use. Everything that takes a location opens and checks anew.
+class OpenedContainer {
+ public:
+  OpenedContainer(ContainerLocation location, kernel::UniqueFd folder)
+      : location_(std::move(location)), folder_(std::move(folder)) {}
 
-// True when the container folder passes its checks and holds no file for a
-// pair of this kind. Nothing is read, and no refusal is kept.
-[[nodiscard]] bool PairMissing(const ContainerLocation& location, PairKind kind);
+  [[nodiscard]] const ContainerLocation& location() const { return location_; }
+  [[nodiscard]] int folder() const { return folder_.Get(); }
+
+ private:
+  ContainerLocation location_;
+  kernel::UniqueFd folder_;
+};
+
+// The container, checked and opened; errors as CheckContainer's. The last
+// container opened is kept with the folders on its way: opening it again
+// checks the data home as always and looks at cipherdesk/, keys/ and the
+// container through the folder above each, and hands out the one already
+// open when all three are as they were.
+[[nodiscard]] Outcome<std::shared_ptr<const OpenedContainer>> OpenContainer(const ContainerLocation& location);
+
+[[nodiscard]] Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind);
+[[nodiscard]] Outcome<RsaKeyPair> LoadPair(const OpenedContainer& container, PairKind kind);
+
+// True when the container holds no file for a pair of this kind. Nothing is
+// read, and no refusal is kept.
+[[nodiscard]] bool PairMissing(const OpenedContainer& container, PairKind kind);
 
 // The stored pair of this kind, generated and stored first if missing. Under
 // the container lock it looks again, so a pair another process stored in the
@@ -121,6 +150,7 @@ struct DecryptOnlyKeys {
 // Nothing when the container has none; NTE_BAD_KEYSET without a container,
 // NTE_PERM for a folder or file the store refuses.
 [[nodiscard]] Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const ContainerLocation& location);
+[[nodiscard]] Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const OpenedContainer& container);
 
 // Stores `key` as a decrypt-only key, making the container (and the store
 // above it) and its decrypt-only/ folder first if missing. 0 when stored,

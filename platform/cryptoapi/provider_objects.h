@@ -22,6 +22,8 @@ namespace cipherdesk::cryptoapi {
 
 struct ProviderContext {
   ContainerLocation container;
+  // Checked and opened when the context was acquired.
+  std::shared_ptr<const OpenedContainer> opened;
   Rc4KeyRules rc4Rules;  // for the session keys it generates and derives
   // The container's missing pairs, being made ahead for CryptGenKey.
   std::unique_ptr<PairsAhead> pairsAhead = std::make_unique<PairsAhead>();

@@ -368,10 +368,12 @@ std::optional<SecretBytes> RsaKeyPair::DecryptPkcs1(std::span<const std::uint8_t
     return std::nullopt;
   }
   SecretBytes message(length);
-  if (EVP_PKEY_decrypt(context.get(), message.data(), &length, ciphertext.data(), ciphertext.size()) != 1) {
-    ERR_clear_error();
-    return std::nullopt;
-  }
+  const bool decrypted =
+      EVP_PKEY_decrypt(context.get(), message.data(), &length, ciphertext.data(), ciphertext.size()) == 1;
+  // The padding check raises an error even when the padding is good, and
+  // only marks it cleared; the queue keeps its strings until cleared here.
+  ERR_clear_error();
+  if (!decrypted) return std::nullopt;
   message.resize(length);
   return message;
 }

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/kernel/file_checks.h"
+
 namespace cipherdesk::kernel {
 namespace {
 
@@ -48,7 +50,7 @@ std::optional<PasswdEntry> EffectiveUserEntry() {
   static std::mutex mutex;
   static std::optional<uid_t> askedFor;
   static std::optional<PasswdEntry> answer;
-  const uid_t user = ::geteuid();
+  const uid_t user = EffectiveUser();
   std::lock_guard lock(mutex);
   if (askedFor != user) {
     answer = LookUpUser(user);

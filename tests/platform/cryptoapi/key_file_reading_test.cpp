@@ -231,10 +231,23 @@ TEST_F(KeyFileReadingTest, EveryUseChecksTheFileAfterItWasRead) {
   fs::rename(moved, ExchangeFile());
   EXPECT_EQ(StoredExchange(), good);
 
-  ASSERT_EQ(::chmod(ContainerFolder().c_str(), 0750), 0);
+  // The folders on the way, each looked at again.
+  for (const fs::path& folder : {ContainerFolder(), home_.KeyStore(), home_.KeyStore().parent_path()}) {
+    SCOPED_TRACE(folder.string());
+    ASSERT_EQ(::chmod(folder.c_str(), 0750), 0);
+    EXPECT_EQ(StoredExchange(), "error " + std::to_string(NTE_PERM));
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    EXPECT_EQ(StoredExchange(), good);
+  }
+
+  // Another container in the place of the one read: its own pair is handed
+  // out; a link in its place is refused.
+  fs::rename(ContainerFolder(), home_.Root() / "old-container");
+  testing::PlantPair(home_.KeyStore(), kContainer, KeyKind::Exchange, 1);
+  EXPECT_EQ(StoredExchange(), CachedPair(KeyKind::Exchange, 1).Fingerprint());
+  fs::remove_all(ContainerFolder());
+  fs::create_directory_symlink(home_.Root() / "old-container", ContainerFolder());
   EXPECT_EQ(StoredExchange(), "error " + std::to_string(NTE_PERM));
-  ASSERT_EQ(::chmod(ContainerFolder().c_str(), 0700), 0);
-  EXPECT_EQ(StoredExchange(), good);
 }
 
 }  // namespace
