@@ -443,6 +443,21 @@ constexpr Forms OwnForms(Say what) {
                   "警告：{0}：新檔案已就位，但無法同步它所在的資料夾；這項變更可能無法在當機後保留");
     case Say::kRecryptSummary:
       return Both("recrypted {0} of {1} files; {2} failed", "已重新加密 {0} 個檔案（共 {1} 個）；{2} 個失敗");
+    case Say::kBatchCannotOpen:
+      return Both("{0}: cannot open it: {1}", "{0}：無法開啟：{1}");
+    case Say::kBatchIsFolder:
+      return Both("{0}: is a folder; give -r to go through it", "{0}：是資料夾；要走訪它請加上 -r");
+    case Say::kBatchCannotWalk:
+      return Both("{0}: cannot read the folder: {1}", "{0}：無法讀取資料夾：{1}");
+    case Say::kBatchSkipped:
+      return Both("{0}: skipped, {1} exists; give -f/--force to replace it",
+                  "{0}：略過，{1} 已存在；要取代它請加上 -f/--force");
+    case Say::kBatchWouldWrite:
+      return Both("{0} -> {1}", "{0} 會寫成 {1}");
+    case Say::kBatchWouldSkip:
+      return Both("{0}: would be skipped, {1} exists", "{0}：會略過，{1} 已存在");
+    case Say::kBatchSummary:
+      return Both("summary: {0} done, {1} failed, {2} skipped", "總計：{0} 個完成，{1} 個失敗，{2} 個略過");
     case Say::kCount:
       break;  // not a message
   }

@@ -174,6 +174,14 @@ enum class Say {
   kRecryptCannotWork,
   kRecryptNotSynced,
   kRecryptSummary,
+  // Many files at once: encrypt-files, decrypt-files
+  kBatchCannotOpen,
+  kBatchIsFolder,
+  kBatchCannotWalk,
+  kBatchSkipped,
+  kBatchWouldWrite,
+  kBatchWouldSkip,
+  kBatchSummary,
   kCount
 };
 

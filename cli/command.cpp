@@ -75,6 +75,8 @@ std::vector<std::unique_ptr<Command>> AllCommands() {
   commands.push_back(MakeDecryptCommand());
   commands.push_back(MakeEncryptTextCommand());
   commands.push_back(MakeDecryptTextCommand());
+  commands.push_back(MakeEncryptFilesCommand());
+  commands.push_back(MakeDecryptFilesCommand());
   commands.push_back(MakeKeyShowCommand());
   commands.push_back(MakeKeyExportCommand());
   commands.push_back(MakeKeyImportCommand());

@@ -21,6 +21,10 @@ struct CommandOptions {
   bool force = false;  // replace an existing destination; binary plaintext to a terminal
   bool quiet = false;  // nothing on success
   Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal
+  // Set by a run over many files (file_batch.h), which reads the password
+  // once, applies --compat, warns and draws one progress line for all of
+  // them: each file's command then does none of that itself.
+  const LoadedPassword* batchPassword = nullptr;
 };
 
 [[nodiscard]] std::unique_ptr<Command> MakeInitCommand();
@@ -33,6 +37,8 @@ struct CommandOptions {
 [[nodiscard]] std::unique_ptr<Command> MakeKeyImportCommand();
 [[nodiscard]] std::unique_ptr<Command> MakeInspectCommand();
 [[nodiscard]] std::unique_ptr<Command> MakeRecryptCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeEncryptFilesCommand();
+[[nodiscard]] std::unique_ptr<Command> MakeDecryptFilesCommand();
 
 [[nodiscard]] int RunInit(const CommandOptions& options);
 [[nodiscard]] int RunFileEncrypt(const std::string& source, const std::string& destination,

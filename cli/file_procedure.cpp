@@ -42,8 +42,11 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
     return kExitFailure;
   }
 
-  if (const int usage = ApplyCompat(options.compat, command.encrypting, options.password.Given(), options.quiet)) {
-    return usage;
+  const bool inBatch = options.batchPassword != nullptr;
+  if (!inBatch) {
+    if (const int usage = ApplyCompat(options.compat, command.encrypting, options.password.Given(), options.quiet)) {
+      return usage;
+    }
   }
 
   const std::string sourceName = sourceIsStdin ? Shown(Say::kStandardInput) : source;
@@ -58,15 +61,19 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
     return kExitFailure;
   }
 
-  const LoadedPassword password = LoadPassword(options.password, command.encrypting, TerminalOf(options));
-  if (password.status != kExitSuccess) return password.status;
-  if (command.encrypting) WarnOfPasswordForm(options, password);
+  std::optional<LoadedPassword> ownPassword;
+  if (!inBatch) {
+    ownPassword.emplace(LoadPassword(options.password, command.encrypting, TerminalOf(options)));
+    if (ownPassword->status != kExitSuccess) return ownPassword->status;
+    if (command.encrypting) WarnOfPasswordForm(options, *ownPassword);
+  }
+  const LoadedPassword& password = inBatch ? *options.batchPassword : *ownPassword;
 
   ConsoleMessageBox box({sourceName, destinationName}, {options.quiet, true});
   CipherProcedures procedures(box);
   std::optional<ProgressLine> progress;
   std::optional<toolkit::ScopedTransferObserver> observing;
-  if (!options.quiet && ::isatty(STDERR_FILENO) == 1) {
+  if (!inBatch && !options.quiet && ::isatty(STDERR_FILENO) == 1) {
     progress.emplace(STDERR_FILENO);
     observing.emplace(*progress);
   }

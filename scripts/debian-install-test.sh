@@ -2,7 +2,12 @@
 # Installs the Debian package into a clean Debian 12 root, as a user would with
 # apt, and runs the programs there: `cipherdesk-cli --version`,
 # `cipherdesk-cli init` (which must create the key container) and
-# `cipherdesk --version`.
+# `cipherdesk --version`. Then, with a desktop's tools installed beside it
+# (their triggers fill the caches as on any Debian desktop), the desktop
+# around the window: `xdg-mime query filetype` knows an encrypted file by its
+# suffix and, renamed, by its key header; `xdg-mime query default` names our
+# desktop entry; and `gio open` on a virtual display decrypts the file next to
+# itself, its box answered with Enter.
 #
 # The root is made with debootstrap --variant=minbase from the Debian mirror
 # this machine's apt already uses. Where that cannot be done (not root, no
@@ -76,4 +81,48 @@ for file in usr/share/man/man1/cipherdesk-cli.1.gz usr/share/man/man1/cipherdesk
             usr/share/doc/cipherdesk/copyright usr/share/doc/cipherdesk/changelog.gz; do
   [[ -f $root/$file ]] || fail "the package did not install /$file"
 done
-echo "debian install test passed: $name installs and runs in a clean Debian 12"
+
+echo "-- the desktop: xdg-utils, gio, shared-mime-info, Xvfb"
+in_root sh -c "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    xdg-utils libglib2.0-bin shared-mime-info desktop-file-utils xvfb xauth xdotool" ||
+  fail "apt-get cannot install the desktop tools into the root"
+cat >"$root/tmp/desktop-check.sh" <<'CHECK'
+set -u
+type=application/x-cipherdesk-encrypted
+export XDG_CURRENT_DESKTOP=GNOME
+cd /root
+head -c 3000 /dev/urandom >original.bin
+cp original.bin report.doc
+cipherdesk-cli encrypt -q report.doc report.doc.EnCrypt || { echo "cipherdesk-cli encrypt failed"; exit 1; }
+rm report.doc
+cp report.doc.EnCrypt renamed
+for file in report.doc.EnCrypt renamed; do
+  found=$(xdg-mime query filetype "/root/$file")
+  [ "$found" = "$type" ] || { echo "xdg-mime query filetype $file gives \"$found\""; exit 1; }
+done
+default=$(xdg-mime query default "$type")
+[ "$default" = cipherdesk-decrypt.desktop ] || { echo "xdg-mime query default gives \"$default\""; exit 1; }
+gio open /root/report.doc.EnCrypt || { echo "gio open failed"; exit 1; }
+for i in $(seq 100); do
+  box=$(xdotool search --onlyvisible --name '^cipherdesk$' 2>/dev/null | head -n 1)
+  [ -n "$box" ] && break
+  sleep 0.2
+done
+[ -n "$box" ] || { echo "no box after gio open"; exit 1; }
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Return
+for i in $(seq 100); do
+  cmp -s original.bin report.doc && exit 0
+  sleep 0.2
+done
+echo "gio open did not give report.doc back"
+exit 1
+CHECK
+echo "-- xdg-mime query filetype / default, gio open under Xvfb"
+in_root xvfb-run -a sh /tmp/desktop-check.sh || fail "the desktop check failed in the root"
+for file in usr/share/mime/packages/cipherdesk.xml usr/share/applications/cipherdesk-decrypt.desktop \
+            usr/share/kio/servicemenus/cipherdesk.desktop usr/share/nautilus-python/extensions/cipherdesk.py \
+            usr/share/icons/hicolor/scalable/mimetypes/application-x-cipherdesk-encrypted.svg; do
+  [[ -f $root/$file ]] || fail "the package did not install /$file"
+done
+echo "debian install test passed: $name installs and runs in a clean Debian 12, and its desktop files work there"

@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-translations-l10n libx11-dev fonts-wqy-zenhei
   xvfb xauth xdotool xclip imagemagick openbox x11-utils
   desktop-file-utils appstream lintian man-db
+  xdg-utils libglib2.0-bin shared-mime-info python3
+  at-spi2-core python3-pyatspi dbus
 )
 
 missing=()

@@ -125,8 +125,13 @@ std::optional<std::vector<PairFacts>> DescribePairs(const ContainerLocation& loc
 
 KeyFacts FactsOf(const RsaKeyPair& key) { return KeyFacts{"RSA", key.Bits(), key.Fingerprint()}; }
 
-std::optional<std::vector<KeyFacts>> DescribeDecryptOnlyKeys(const ContainerLocation& location,
-                                                            BackupProblem& problem) {
+namespace {
+
+// Every decrypt-only key, or nullopt with `problem` set. A file among them
+// that holds no usable key is a problem, not skipped: a listing or a backup
+// that quietly left a key out would be found wanting too late.
+std::optional<std::vector<DecryptOnlyKey>> AllDecryptOnlyKeys(const ContainerLocation& location,
+                                                              BackupProblem& problem) {
   Outcome<DecryptOnlyKeys> kept = LoadDecryptOnlyKeys(location);
   if (!kept.ok()) {
     problem = StoreProblem(kept.error(), location, PairKind::Exchange);
@@ -137,8 +142,17 @@ std::optional<std::vector<KeyFacts>> DescribeDecryptOnlyKeys(const ContainerLoca
     problem.file = kept.value().unreadable.front();
     return std::nullopt;
   }
+  return std::move(kept.value().keys);
+}
+
+}  // namespace
+
+std::optional<std::vector<KeyFacts>> DescribeDecryptOnlyKeys(const ContainerLocation& location,
+                                                            BackupProblem& problem) {
+  const std::optional<std::vector<DecryptOnlyKey>> kept = AllDecryptOnlyKeys(location, problem);
+  if (!kept) return std::nullopt;
   std::vector<KeyFacts> facts;
-  for (const DecryptOnlyKey& key : kept.value().keys) facts.push_back(FactsOf(key.key));
+  for (const DecryptOnlyKey& key : *kept) facts.push_back(FactsOf(key.key));
   return facts;
 }
 
@@ -165,19 +179,10 @@ std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& loca
     blocks += *pem;
     facts.push_back(FactsOf(kind, pair.value()));
   }
-  Outcome<DecryptOnlyKeys> kept = LoadDecryptOnlyKeys(location);
-  if (!kept.ok()) {
-    problem = StoreProblem(kept.error(), location, PairKind::Exchange);
-    return std::nullopt;
-  }
-  if (!kept.value().unreadable.empty()) {
-    // A backup that quietly left a key out would be found wanting too late.
-    problem = Problem(What::kDecryptOnlyUnreadable);
-    problem.file = kept.value().unreadable.front();
-    return std::nullopt;
-  }
+  const std::optional<std::vector<DecryptOnlyKey>> kept = AllDecryptOnlyKeys(location, problem);
+  if (!kept) return std::nullopt;
   std::vector<KeyFacts> keptFacts;
-  for (const DecryptOnlyKey& key : kept.value().keys) {
+  for (const DecryptOnlyKey& key : *kept) {
     std::optional<std::string> pem = key.key.ToEncryptedPem(passphrase);
     if (!pem) {
       problem = PairProblem(What::kCannotEncryptPair, {}, PairKind::Exchange);

@@ -1,5 +1,7 @@
 #include "platform/widgets/form.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMargins>
@@ -8,7 +10,23 @@
 
 #include "platform/widgets/application.h"
 
-TForm::TForm(TApplication* owner) : QWidget(nullptr), owner_(owner) {}
+namespace {
+
+// A form is a top-level window: a screen reader announces it as one (a
+// frame), not as the plain container Qt takes a bare widget for.
+QAccessibleInterface* FormAccessible(const QString& /*className*/, QObject* object) {
+  if (auto* form = dynamic_cast<TForm*>(object)) return new QAccessibleWidget(form, QAccessible::Window);
+  return nullptr;
+}
+
+}  // namespace
+
+TForm::TForm(TApplication* owner) : QWidget(nullptr), owner_(owner) {
+  [[maybe_unused]] static const bool installed = [] {
+    QAccessible::installFactory(FormAccessible);
+    return true;
+  }();
+}
 
 TForm::~TForm() = default;
 

@@ -9,6 +9,8 @@
 //             enabled (default true); buttons caption and optionally onClick
 //             (a handler's name); memos optionally lines (each followed by
 //             CR LF in the text).
+//   The window, buttons and memos may also carry accessibleName and
+//   accessibleDescription: what a screen reader says of them.
 //
 // Texts are UTF-8 in the resource and code page 950 byte strings in the
 // program. Every mistake raises Exception naming the resource and the key.
@@ -46,12 +48,17 @@ namespace {
 // Traditional Chinese glyphs (Debian's fonts-wqy-zenhei).
 constexpr const char* kFallbackFace = "WenQuanYi Zen Hei";
 
-const std::set<QString> kWindowKeys = {"name",  "class", "caption", "left",          "top",        "width",
-                                       "height", "color", "font",    "pixelsPerInch", "textHeight", "controls"};
+const std::set<QString> kWindowKeys = {"name",          "class",      "caption",  "left",
+                                       "top",           "width",      "height",   "color",
+                                       "font",          "pixelsPerInch", "textHeight", "controls",
+                                       "accessibleName", "accessibleDescription"};
 const std::set<QString> kFontKeys = {"name", "height", "color"};
-const std::set<QString> kButtonKeys = {"name",   "class",    "left",    "top",    "width",
-                                       "height", "tabOrder", "enabled", "caption", "onClick"};
-const std::set<QString> kMemoKeys = {"name", "class", "left", "top", "width", "height", "tabOrder", "enabled", "lines"};
+const std::set<QString> kButtonKeys = {"name",    "class",   "left",           "top",
+                                       "width",   "height",  "tabOrder",       "enabled",
+                                       "caption", "onClick", "accessibleName", "accessibleDescription"};
+const std::set<QString> kMemoKeys = {"name",     "class",   "left",  "top",           "width",
+                                     "height",   "tabOrder", "enabled", "lines", "accessibleName",
+                                     "accessibleDescription"};
 const std::set<QString> kDialogKeys = {"name", "class", "left", "top"};
 
 // Messages are byte strings; what the description says is UTF-8.
@@ -79,6 +86,7 @@ class FormBuilder {
     scaleY_ = form_.logicalDpiY() / static_cast<double>(pixelsPerInch);
 
     form_.setWindowTitle(cipherdesk::widgets::ToQString(Text(window, "caption")));
+    DescribeForScreenReaders(window, form_);
     // The stored frame's corner; the client size is the outer size until the
     // window system tells how thick its frame is (TForm::FitOuterFrame).
     form_.outerSize_ = QSize(X(Integer(window, "width")), Y(Integer(window, "height")));
@@ -263,9 +271,18 @@ class FormBuilder {
       // resized.
       widget->setGeometry(X(left), Y(top), X(Integer(description, "width")), Y(Integer(description, "height")));
       control->SetEnabled(Flag(description, "enabled", true));
+      DescribeForScreenReaders(description, *widget);
       tabOrder.emplace_back(Integer(description, "tabOrder"), widget);
     }
     form_.objects_.emplace(key, std::move(object));
+  }
+
+  // What a screen reader says of `widget`, where the description says it.
+  void DescribeForScreenReaders(const QJsonObject& description, QWidget& widget) const {
+    if (description.contains("accessibleName")) widget.setAccessibleName(String(description, "accessibleName"));
+    if (description.contains("accessibleDescription")) {
+      widget.setAccessibleDescription(String(description, "accessibleDescription"));
+    }
   }
 
   // The stored place, moved onto the screen where a scaled frame would leave

@@ -4,6 +4,7 @@
 // tests install a recorder that answers without a person.
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace cipherdesk::widgets {
@@ -23,6 +24,12 @@ class Presenter {
   // The file-open dialog with its default settings. `initialPath` (possibly
   // empty) fills the name field. Nothing when the user cancels.
   [[nodiscard]] virtual std::optional<QString> PickFileToOpen(const QString& initialPath) = 0;
+
+  // A question: `text` and one button for each of `answers`, left to right;
+  // Enter takes `defaultAnswer`, Esc and the close button `escapeAnswer`.
+  // Returns the index of the answer given.
+  [[nodiscard]] virtual int Ask(const QString& caption, const QString& text, const QStringList& answers,
+                                int defaultAnswer, int escapeAnswer) = 0;
 };
 
 // The presenter in use: the one installed, or Qt's own dialogs.

@@ -35,13 +35,20 @@ ProgressBox::ProgressBox(QWidget* window, const QString& action, const QString& 
   fileLabel->setText(fileLabel->fontMetrics().elidedText(fileName, Qt::ElideMiddle, kFileLineWidth));
   fileLabel->setToolTip(fileName);
   fileLabel->setMinimumWidth(kFileLineWidth);
+  // The whole name, not the shortened one shown.
+  fileLabel->setAccessibleName(fileName);
+  fileLabel->setAccessibleDescription(QString::fromUtf8("處理中的檔案"));
 
   bar_->setObjectName(QStringLiteral("progressBar"));
+  // A screen reader reads the bar's value itself, as a share of its range.
+  bar_->setAccessibleName(QString::fromUtf8("進度"));
+  bar_->setAccessibleDescription(QString::fromUtf8("已處理的部分，以千分之幾計"));
   bar_->setRange(0, kSteps);
   bar_->setValue(0);
 
   auto* cancel = new QPushButton(QString::fromUtf8("取消"), this);
   cancel->setObjectName(QStringLiteral("progressCancel"));
+  cancel->setAccessibleDescription(QString::fromUtf8("停止這項工作，目的檔保持原樣"));
   cancel->setAutoDefault(true);
   cancel->setDefault(true);
   connect(cancel, &QPushButton::clicked, this, [this] { cancelAsked_ = true; });

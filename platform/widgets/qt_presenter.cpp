@@ -1,6 +1,8 @@
 #include "platform/widgets/qt_presenter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QList>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -61,9 +63,10 @@ void MakeRoomForCaption(QMessageBox& box, const QString& caption) {
                 grid->columnCount());
 }
 
-// The message box and the error display differ in their icon only.
-void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
-  CentredMessageBox box(Owner());
+// What every box of ours shares: plain text, application-modal, a fixed
+// border with a title and a close button, nothing to minimise or maximise (a
+// minimised modal box would leave the window dead).
+void PrepareBox(QMessageBox& box, QMessageBox::Icon icon, const QString& caption, const QString& text) {
   box.setIcon(icon);
   box.setWindowTitle(caption);
   // Plain text: a "<" in a message is a character, not markup. The label
@@ -71,19 +74,23 @@ void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text
   // its width to half the screen's.
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                     Qt::MSWindowsFixedSizeDialogHint);
+  MakeRoomForCaption(box, caption);
+  KeepUnminimised(box);
+}
+
+// The message box and the error display differ in their icon only.
+void ShowBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+  CentredMessageBox box(Owner());
+  PrepareBox(box, icon, caption, text);
   QPushButton* ok = box.addButton(QMessageBox::Ok);
   // The system's own caption, whatever language Qt speaks; no picture.
   ok->setText(QStringLiteral("OK"));
   ok->setIcon(QIcon());
   box.setDefaultButton(ok);
   box.setEscapeButton(ok);
-  box.setWindowModality(Qt::ApplicationModal);
-  // A dialog with a fixed border: a title and a close button, nothing to
-  // minimise or maximise (a minimised modal box would leave the window dead).
-  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                     Qt::MSWindowsFixedSizeDialogHint);
-  MakeRoomForCaption(box, caption);
-  KeepUnminimised(box);
   const OverrideCursor arrow(Qt::ArrowCursor);
   box.exec();
 }
@@ -96,6 +103,22 @@ void QtPresenter::ShowMessage(const QString& caption, const QString& text) {
 
 void QtPresenter::ShowError(const QString& caption, const QString& text) {
   ShowBox(QMessageBox::Critical, caption, text);
+}
+
+int QtPresenter::Ask(const QString& caption, const QString& text, const QStringList& answers, int defaultAnswer,
+                     int escapeAnswer) {
+  CentredMessageBox box(Owner());
+  PrepareBox(box, QMessageBox::Question, caption, text);
+  QList<QAbstractButton*> buttons;
+  for (const QString& answer : answers) buttons.push_back(box.addButton(answer, QMessageBox::ActionRole));
+  if (defaultAnswer >= 0 && defaultAnswer < buttons.size()) {
+    box.setDefaultButton(static_cast<QPushButton*>(buttons[defaultAnswer]));
+  }
+  if (escapeAnswer >= 0 && escapeAnswer < buttons.size()) box.setEscapeButton(buttons[escapeAnswer]);
+  const OverrideCursor arrow(Qt::ArrowCursor);
+  box.exec();
+  const auto given = buttons.indexOf(box.clickedButton());
+  return given >= 0 ? static_cast<int>(given) : escapeAnswer;
 }
 
 std::optional<QString> QtPresenter::PickFileToOpen(const QString& initialPath) {

@@ -12,6 +12,8 @@ class QtPresenter final : public Presenter {
   void ShowMessage(const QString& caption, const QString& text) override;
   void ShowError(const QString& caption, const QString& text) override;
   [[nodiscard]] std::optional<QString> PickFileToOpen(const QString& initialPath) override;
+  [[nodiscard]] int Ask(const QString& caption, const QString& text, const QStringList& answers, int defaultAnswer,
+                        int escapeAnswer) override;
 };
 
 }  // namespace cipherdesk::widgets

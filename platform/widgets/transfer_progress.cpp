@@ -26,7 +26,11 @@ void TransferProgress::SourceOpened(const ByteString& path, std::int64_t size) {
   size_ = size;
   if (size < kShownFrom || box_ != nullptr) return;
   box_ = std::make_unique<ProgressBox>(window_, ActionText(kind_), ToQString(path));
-  closeWatch_ = std::make_unique<CloseWatch>(window_, box_.get(), [this] { closeAsked_ = true; });
+  // Without a window (files opened from the desktop) only the box's own
+  // Cancel and close button ask the work to stop.
+  if (window_ != nullptr) {
+    closeWatch_ = std::make_unique<CloseWatch>(window_, box_.get(), [this] { closeAsked_ = true; });
+  }
   // The arrow, over the box's Cancel as over a message box's OK, with the
   // sign that work goes on.
   cursor_.emplace(Qt::BusyCursor);

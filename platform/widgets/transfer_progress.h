@@ -36,6 +36,7 @@ class TransferProgress final : public toolkit::TransferObserver {
   static constexpr std::chrono::milliseconds kPumpInterval{40};
 
   // Installs itself as the thread's transfer observer while it lives.
+  // `window` may be null: the box then stands on its own.
   TransferProgress(QWidget* window, TransferKind kind);
   ~TransferProgress() override;
   TransferProgress(const TransferProgress&) = delete;

@@ -1,9 +1,10 @@
 // A drag source for the real-window tests, as a file manager is one: a small
 // window named "cipherdesk drag source" at LEFT,TOP that, once the mouse is
 // pressed on it, drags the given files as file: URLs, offering a copy or a
-// move. When the drop is made it prints what the target answered ("copy",
-// "move" or "ignore") and stays, since the target fetches the dropped data
-// from it only afterwards: end it with a signal.
+// move. It prints "dragging" once the drag has begun, and when the drop is
+// made what the target answered ("copy", "move" or "ignore"); then it stays,
+// since the target fetches the dropped data from it only afterwards: end it
+// with a signal.
 //
 // usage: drag_files LEFT TOP FILE...
 
@@ -29,6 +30,8 @@ class DragSource final : public QWidget {
     auto* files = new QMimeData;
     files->setUrls(urls_);
     drag->setMimeData(files);
+    std::puts("dragging");
+    std::fflush(stdout);
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
     std::puts(action == Qt::CopyAction ? "copy" : action == Qt::MoveAction ? "move" : "ignore");
     std::fflush(stdout);

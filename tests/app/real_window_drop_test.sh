@@ -42,24 +42,36 @@ cover_pid=$!
 source_window=$(find_window "cipherdesk drag source")
 [[ -n "$source_window" ]] || fail "the drag source did not appear within ${step_timeout}s"
 
+# answer_of_drag WORD: waits until the drag source has printed WORD (a
+# pattern) as a line of its own.
+answer_of_drag() {
+  local deadline=$((SECONDS + step_timeout))
+  until grep -Eqx "$1" "$home/drag-answer.txt"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
 # Press on the source, move onto an empty part of the window in small steps
-# (the drag follows the pointer), release there.
+# (the drag follows the pointer), release there once the window has had time
+# to answer the last step.
 xdotool mousemove --window "$source_window" 60 40 mousedown 1 || fail "could not press on the drag source"
-sleep 0.3
+answer_of_drag dragging || fail "the drag did not begin within ${step_timeout}s of the press"
 read -r target_x target_y < <(xdotool getwindowgeometry --shell "$window" \
   | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} END{print x + 620, y + 420}')
 for step in 1 2 3 4 5 6 7 8 9 10; do
   xdotool mousemove $((source_left + 60 + (target_x - source_left - 60) * step / 10)) \
     $((source_top + 40 + (target_y - source_top - 40) * step / 10)) || fail "could not move the drag"
-  sleep 0.1
+  sleep 0.15
 done
-sleep 0.3
+xdotool mousemove $((target_x + 1)) "$target_y" && sleep 1
 xdotool mouseup 1 || fail "could not release the drag"
+answer_of_drag 'copy|move|ignore' || fail "the drag source was not answered within ${step_timeout}s of the drop"
 
 answer_boxes "drop, first file" 3
 answer_boxes "drop, second file" 3
-[[ "$(cat "$home/drag-answer.txt")" == copy ]] \
-  || fail "the drag source was answered \"$(cat "$home/drag-answer.txt")\", not copy"
+answer=$(tail -n 1 "$home/drag-answer.txt")
+[[ "$answer" == copy ]] || fail "the drag source was answered \"$answer\", not copy"
 echo "drag source: the drop was a copy"
 
 for file in "$first" "$second"; do

@@ -153,6 +153,21 @@ TEST_F(CliTerminalTest, ProgressLineShowsOnATerminalOnlyAndIsErased) {
   EXPECT_EQ(quiet.screen, "");
 }
 
+// encrypt-files asks once for all its files, and draws one progress line
+// over the whole run: two files below the threshold, together above it.
+TEST_F(CliTerminalTest, AFileRunAsksOnceAndShowsOneProgressLineForAll) {
+  const std::string a = PathOf("a"), b = PathOf("b");
+  for (const std::string& path : {a, b}) std::filesystem::resize_file((WriteFile(path, ""), path), std::uintmax_t{40} << 20);
+  const TerminalRun run = RunOnTerminal(home_.Root(), {"encrypt-files", "-p", a, b},
+                                        {{"Password: ", "hunter2\n"}, {"Confirm password: ", "hunter2\n"}});
+  EXPECT_EQ(run.exitCode, 0) << run.screen;
+  EXPECT_EQ(run.screen.find("Password: "), run.screen.rfind("Password: ")) << "asked more than once";
+  EXPECT_THAT(run.screen, HasSubstr("MiB of 80.0 MiB"));
+  EXPECT_THAT(run.screen, HasSubstr("summary: 2 done, 0 failed, 0 skipped"));
+  const std::string zeros(std::size_t{40} << 20, '\0');
+  EXPECT_EQ(ReadFile(b + ".EnCrypt"), openssl::Rc4(openssl::Md5Hex("hunter2"), zeros));
+}
+
 TEST_F(CliTerminalTest, CiphertextAndBinaryPlaintextStayOffTheTerminal) {
   WriteFile(PathOf("plain"), "attack at dawn");
   const TerminalRun ciphertext = RunOnTerminal(home_.Root(), {"encrypt", PathOf("plain"), "-"});

@@ -30,8 +30,10 @@ expect() {
   fi
 }
 
-expect "|" "init encrypt decrypt encrypt-text decrypt-text inspect recrypt key help --help --version"
-expect "|en" "encrypt encrypt-text"
+expect "|" "init encrypt decrypt encrypt-text decrypt-text encrypt-files decrypt-files inspect recrypt key help --help --version"
+expect "|en" "encrypt encrypt-text encrypt-files"
+expect "decrypt-files|--" "--recursive --force --dry-run --compat --password --password-file --password-stdin --quiet --help"
+expect "encrypt-files -r|" "<files>"
 expect "|--v" "--version"
 expect "encrypt|--" "--compat --password --password-file --password-stdin --force --quiet --help"
 expect "decrypt-text|--" "--compat --password --password-file --force --quiet --help"
@@ -42,7 +44,7 @@ expect "inspect a.EnCrypt|" "<files>"
 expect "key|" "show export import"
 expect "key export --out|" "<files>"
 expect "key import|" "<files>"
-expect "help|de" "decrypt decrypt-text"
+expect "help|de" "decrypt decrypt-text decrypt-files"
 expect "encrypt --password-file|" "<files>"
 expect "--password-file secret.txt decrypt|" "<files>"
 expect "decrypt in.enc|" "<files>"

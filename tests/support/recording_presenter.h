@@ -16,7 +16,7 @@ namespace cipherdesk::testing {
 
 class RecordingPresenter final : public widgets::Presenter {
  public:
-  enum class Kind { Message, Error };
+  enum class Kind { Message, Error, Question };
 
   // What one box showed, as UTF-8.
   struct Shown {
@@ -53,6 +53,23 @@ class RecordingPresenter final : public widgets::Presenter {
     return QString::fromStdString(*answer);
   }
 
+  // The next scripted answer (an index into `answers`); a question asked
+  // with no answer left fails the test and takes the escape answer.
+  int Ask(const QString& caption, const QString& text, const QStringList& answers, int defaultAnswer,
+          int escapeAnswer) override {
+    shown.push_back({Kind::Question, caption.toStdString(), text.toStdString()});
+    std::vector<std::string> offered;
+    for (const QString& answer : answers) offered.push_back(answer.toStdString());
+    questions.push_back({offered, defaultAnswer, escapeAnswer});
+    if (askAnswers.empty()) {
+      ADD_FAILURE() << "a question was asked with no scripted answer left: " << text.toStdString();
+      return escapeAnswer;
+    }
+    const int answer = askAnswers.front();
+    askAnswers.pop_front();
+    return answer;
+  }
+
   [[nodiscard]] std::vector<Shown> Messages() const { return Of(Kind::Message); }
   [[nodiscard]] std::vector<Shown> Errors() const { return Of(Kind::Error); }
 
@@ -62,6 +79,14 @@ class RecordingPresenter final : public widgets::Presenter {
   std::deque<std::optional<std::string>> pickAnswers;
   // The initial path that each PickFileToOpen was given (UTF-8).
   std::vector<std::string> initialPaths;
+  // Answers for Ask, taken from the front, and what each question offered.
+  std::deque<int> askAnswers;
+  struct Question {
+    std::vector<std::string> answers;
+    int defaultAnswer;
+    int escapeAnswer;
+  };
+  std::vector<Question> questions;
 
  private:
   [[nodiscard]] std::vector<Shown> Of(Kind kind) const {
@@ -74,7 +99,10 @@ class RecordingPresenter final : public widgets::Presenter {
 };
 
 inline void PrintTo(const RecordingPresenter::Shown& box, std::ostream* out) {
-  *out << (box.kind == RecordingPresenter::Kind::Message ? "message" : "error") << " {\"" << box.caption
+  const char* kind = box.kind == RecordingPresenter::Kind::Message ? "message"
+                     : box.kind == RecordingPresenter::Kind::Error ? "error"
+                                                                    : "question";
+  *out << kind << " {\"" << box.caption
        << "\", \"" << box.text << "\"}";
 }
 

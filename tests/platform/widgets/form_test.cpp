@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QFontInfo>
@@ -184,6 +185,25 @@ TEST(Form, TabOrderFollowsTheDescriptionAndTheFocusStartsOnTheFirstThatCanTakeIt
   EXPECT_EQ(form.focusWidget(), form.Find<TButton>("Button1")->Widget());
 }
 
+// What a screen reader says: the description's names and descriptions, the
+// caption where it gives no name; the window announced as a window.
+TEST(Form, GivesScreenReadersWhatTheDescriptionSays) {
+  const TestForm form(Application);
+  const auto* button1 = form.Find<TButton>("Button1")->Widget();
+  const auto* memo1 = form.Find<TMemo>("Memo1")->Widget();
+  EXPECT_EQ(button1->accessibleName(), QString::fromUtf8("加密檔案"));
+  EXPECT_EQ(button1->accessibleDescription(), QString::fromUtf8("把文字加密"));
+  EXPECT_EQ(memo1->accessibleName(), QString::fromUtf8("要加密的文字"));
+  EXPECT_EQ(memo1->accessibleDescription(), QString::fromUtf8("第一個文字框"));
+  EXPECT_EQ(form.accessibleDescription(), QString::fromUtf8("測試用的視窗"));
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(const_cast<TestForm*>(&form));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  QAccessibleInterface* button2 = QAccessible::queryAccessibleInterface(form.Find<TButton>("Button2")->Widget());
+  ASSERT_NE(button2, nullptr);
+  EXPECT_EQ(button2->text(QAccessible::Name), QString::fromUtf8("檔案解密"));
+}
+
 TEST(Form, ControlsKeepTheirPlaceAndSizeWhenTheWindowIsResized) {
   TestForm form(Application);
   form.show();
@@ -266,6 +286,12 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"ButtonLacksCaption",
                   [](QJsonObject& w) { ChangeControl(w, 0, [](QJsonObject& c) { c.remove("caption"); }); },
                   {"Button2", "caption"}},
+        WrongCase{"AccessibleNameNotAText",
+                  [](QJsonObject& w) { ChangeControl(w, 1, [](QJsonObject& c) { c["accessibleName"] = 3; }); },
+                  {"Memo1", "accessibleName"}},
+        WrongCase{"DialogWithAnAccessibleName",
+                  [](QJsonObject& w) { ChangeControl(w, 5, [](QJsonObject& c) { c["accessibleName"] = "x"; }); },
+                  {"OpenDialog1", "accessibleName"}},
         WrongCase{"ControlLacksName", [](QJsonObject& w) { ChangeControl(w, 1, [](QJsonObject& c) { c.remove("name"); }); },
                   {"controls[1]", "name"}},
         WrongCase{"UnknownClass", [](QJsonObject& w) { ChangeControl(w, 1, [](QJsonObject& c) { c["class"] = "TLabel"; }); },

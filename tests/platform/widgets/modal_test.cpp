@@ -224,6 +224,26 @@ TEST_F(Modal, QtsOwnTextsAreTraditionalChineseAndTheBoxesKeepTheSystemsOk) {
   EXPECT_EQ(okText, "OK");
 }
 
+// A question offers its answers left to right; Enter takes the default one,
+// Esc the escape one, and a click the one clicked.
+TEST_F(Modal, AQuestionGivesTheAnswerChosen) {
+  const QStringList answers{QString::fromUtf8("取代"), QString::fromUtf8("另存新名"), QString::fromUtf8("略過")};
+  QStringList shown;
+  bool questionIcon = false;
+  WhenOpen<QMessageBox>([&](QMessageBox& box) {
+    for (QAbstractButton* button : box.buttons()) shown << button->text();
+    questionIcon = box.icon() == QMessageBox::Question;
+    QTest::keyClick(&box, Qt::Key_Return);
+  });
+  EXPECT_EQ(CurrentPresenter().Ask("Encrypt", "exists", answers, 2, 0), 2);
+  EXPECT_EQ(shown, answers);
+  EXPECT_TRUE(questionIcon);
+  WhenOpen<QMessageBox>([&](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); });
+  EXPECT_EQ(CurrentPresenter().Ask("Encrypt", "exists", answers, 2, 0), 0);
+  WhenOpen<QMessageBox>([&](QMessageBox& box) { box.buttons().value(1)->click(); });
+  EXPECT_EQ(CurrentPresenter().Ask("Encrypt", "exists", answers, 2, 0), 1);
+}
+
 TEST_F(Modal, ALongMessageWrapsAtHalfTheScreensWidth) {
   QString text;
   for (int i = 0; i < 200; ++i) text += "word ";

@@ -1,0 +1,36 @@
+// `cipherdesk-cli encrypt-files [-r] PATH...`: each file into F.EnCrypt next
+// to it (file_batch.h tells the run).
+
+#include "cli/command_steps.h"
+#include "cli/file_batch.h"
+#include "cli/password_notes.h"
+
+namespace cipherdesk::cli {
+namespace {
+
+class EncryptFilesCommand final : public Command {
+ public:
+  std::string_view Name() const override { return "encrypt-files"; }
+
+  CommandHelp Help() const override {
+    return {"Encrypt each file into FILE.EnCrypt next to it",
+            "",
+            {{"cipherdesk-cli encrypt-files report.pdf photo.jpg", ""},
+             {"cipherdesk-cli encrypt-files -r --dry-run ~/Documents", "what a run over the folder would write"}},
+            {kFileBatchNote, kPasswordFormNote}};
+  }
+
+  void DeclareOptions(OptionList& options) override { DeclareFileBatchOptions(options, arguments_, options_); }
+
+  int Run() override { return RunEncryptFiles(arguments_.paths, arguments_.choice, options_); }
+
+ private:
+  BatchArguments arguments_;
+  CommandOptions options_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeEncryptFilesCommand() { return std::make_unique<EncryptFilesCommand>(); }
+
+}  // namespace cipherdesk::cli
