@@ -68,8 +68,12 @@ constexpr Forms OwnForms(Say what) {
     case Say::kPasswordsDiffer:
       return Both("the passwords differ; nothing was written", "兩次輸入的密碼不同，未寫入任何資料");
     case Say::kNoTerminalForPassword:
-      return Both("-p/--password asks on the terminal, and there is none ({0}); use --password-file or --password-stdin",
-       "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{0}）；請改用 --password-file 或 --password-stdin");
+      return Both("-p/--password asks on the terminal, and there is none ({0}); use --password-file or "
+                  "--password-stdin",
+                  "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{0}）；請改用 --password-file 或 --password-stdin");
+    case Say::kNoTerminalForTextPassword:
+      return Both("-p/--password asks on the terminal, and there is none ({0}); use --password-file",
+                  "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{0}）；請改用 --password-file");
     case Say::kEmptyPassword:
       return Both("the password from {0} is empty; an empty password is refused", "{0}的密碼是空的；不接受空密碼");
     case Say::kPasswordFormWarning:
@@ -86,12 +90,26 @@ constexpr Forms OwnForms(Say what) {
     case Say::kBinaryToTerminal:
       return Both("refusing to write binary plaintext to a terminal; redirect standard output or give -f/--force",
        "拒絕把二進位明文寫到終端機；請重新導向標準輸出或加上 -f/--force");
+    case Say::kTooLargeForTerminal:
+      return Both("{0}: its plaintext would be more than {1} MiB, which is not for a terminal; redirect standard "
+                  "output or give -f/--force",
+                  "{0}：它的明文會超過 {1} MiB，不適合輸出到終端機；請重新導向標準輸出或加上 -f/--force");
     case Say::kKeyHeaderWithPassword:
       return Both("{0}: this data carries a key header; decrypt it without a password",
        "{0}：這份資料帶有檔頭金鑰；請不要用密碼解密");
-    case Say::kNoKeyHeaderHint:
-      return Both("this data has no key header; if it was encrypted with a password, use -p or --password-file",
-       "這份資料沒有檔頭金鑰；若它是用密碼加密的，請用 -p 或 --password-file");
+    case Say::kPasswordDataWithoutPassword:
+      return Both("{0}: this data has no key header, so it was encrypted with a password (or is damaged); give the "
+                  "password with {1}",
+                  "{0}：這份資料沒有檔頭金鑰，所以是用密碼加密的（或已損壞）；請用 {1} 提供密碼");
+    case Say::kPasswordOptionsWithStdin:
+      return Both("-p, --password-file or --password-stdin", "-p、--password-file 或 --password-stdin");
+    case Say::kPasswordOptionsWithoutStdin:
+      return Both("-p or --password-file", "-p 或 --password-file");
+    case Say::kNoKeyContainerToDecrypt:
+      return Both("{0}: this data is wrapped for a key container, and there is none here ({1}); nothing was "
+                  "created. Restore yours from its backup with `cipherdesk-cli key import BACKUP`",
+                  "{0}：這份資料是為金鑰容器包裝的，而這裡沒有金鑰容器（{1}）；沒有建立任何東西。"
+                  "請用 `cipherdesk-cli key import BACKUP` 從備份還原您的金鑰容器");
     case Say::kInputTooLarge:
       return Both("standard input holds more than {0} MiB; the text commands take at most {0} MiB",
                   "標準輸入超過 {0} MiB；文字指令最多接受 {0} MiB");
@@ -263,14 +281,23 @@ constexpr Forms OwnForms(Say what) {
       return Both("'{0}' holds the same key twice; a backup holds two different pairs",
                   "「{0}」存放了兩次同一把金鑰；備份存放的是兩組不同的金鑰對");
     case Say::kKeyContainerBackup:
-      return Both("your key container is the folder '{0}'; back it up with `cipherdesk-cli key export`",
-       "您的金鑰容器是資料夾「{0}」；請用 `cipherdesk-cli key export` 備份");
+      return Both("your key container is the folder '{0}'; back it up with `cipherdesk-cli key export --out FILE`",
+                  "您的金鑰容器是資料夾「{0}」；請用 `cipherdesk-cli key export --out FILE` 備份");
     case Say::kProgress:
       return Both("{0}%  {1} MiB of {2} MiB", "{0}%  {1} MiB／{2} MiB");
     case Say::kProgressRate:
       return Both("  {0} MiB/s  {1} left", "  {0} MiB/s  剩餘 {1}");
     case Say::kWithReason:
       return Both("{0}: {1}", "{0}：{1}");
+    case Say::kCannotOpenFile:
+      return Both("Cannot open file {0}", "無法開啟檔案「{0}」");
+    case Say::kCannotCreateFile:
+      return Both("Cannot create file {0}", "無法建立檔案「{0}」");
+    case Say::kStreamWriteError:
+      return Both("{0}: stream write error", "{0}：寫入失敗");
+    case Say::kSourceTooLarge:
+      return Both("Cannot open file {0}: files of more than 2 GiB - 64 KiB are not supported",
+                  "無法開啟檔案「{0}」：不支援超過 2 GiB - 64 KiB 的檔案");
     case Say::kKeyNotRsa:
       return Both("an {0} key; only RSA keys of {1} to {2} bits are used", "{0} 金鑰；只使用 {1} 到 {2} 位元的 RSA 金鑰");
     case Say::kKeyTooWeak:
@@ -307,12 +334,140 @@ constexpr Forms OwnForms(Say what) {
     case Say::kStandardInputTwice:
       return Both("{0} and '-' as SRC both read standard input; give the password with -p or --password-file",
                   "{0} 與當作 SRC 的 '-' 都要讀取標準輸入；請改用 -p 或 --password-file 提供密碼");
+    case Say::kInvalidWrap:
+      return Both("--wrap takes a number of characters from 1 on, not '{0}'", "--wrap 需要 1 以上的字元數，而不是「{0}」");
+    case Say::kNotAHexDigit:
+      return Both("the hex text holds '{0}' (character {1}), which is not a hexadecimal digit",
+                  "十六進位文字的第 {1} 個字元「{0}」不是十六進位數字");
+    case Say::kOddHexDigits:
+      return Both("the hex text has an odd number of digits ({0}); every byte is two",
+                  "十六進位文字的位數是奇數（{0}）；每個位元組是兩位");
+    case Say::kHexTextTooLong:
+      return Both("the hex text is longer than encrypt-text writes for its longest text ({0} MiB)",
+                  "十六進位文字比 encrypt-text 為最長的文字（{0} MiB）所寫的還長");
+    case Say::kZeroByteInPlaintext:
+      return Both("the plaintext holds a zero byte (byte {0}), which a terminal does not show; nothing was printed: "
+                  "redirect standard output for the whole plaintext, or give -f/--force",
+                  "明文含有零位元組（第 {0} 個位元組），終端機無法顯示；未印出任何內容：請重新導向標準輸出以取得完整明文，"
+                  "或加上 -f/--force");
+    case Say::kHelpZeroByteNote:
+      return Both("A plaintext that holds a zero byte is written whole to a file or pipe; on a terminal it is refused "
+                  "(exit status 1) unless -f is given.",
+                  "含有零位元組的明文會完整寫入檔案或管線；輸出到終端機時會被拒絕（結束狀態 1），除非加上 -f。");
+    case Say::kCannotOpenPublicKey:
+      return Both("cannot open the public key file '{0}': {1}", "無法開啟公開金鑰檔案「{0}」：{1}");
+    case Say::kCannotReadPublicKey:
+      return Both("cannot read the public key file '{0}': {1}", "無法讀取公開金鑰檔案「{0}」：{1}");
+    case Say::kNotAPublicKey:
+      return Both("'{0}' is not an RSA public key (a PEM public key, as 'key export --public' writes, or a "
+                  "PUBLICKEYBLOB)",
+                  "「{0}」不是 RSA 公開金鑰（'key export --public' 所寫的 PEM 公開金鑰，或 PUBLICKEYBLOB）");
+    case Say::kPublicKeyExists:
+      return Both("'{0}' already exists; a key export never replaces a file", "「{0}」已存在；金鑰匯出絕不取代檔案");
+    case Say::kCannotWritePublicKey:
+      return Both("cannot write the public key file '{0}': {1}", "無法寫入公開金鑰檔案「{0}」：{1}");
+    case Say::kPublicKeyExported:
+      return Both("wrote the exchange public key of the key container '{0}' to '{1}' ({2}); whoever has it can "
+                  "encrypt for you with 'cipherdesk-cli encrypt -r'",
+                  "已把金鑰容器「{0}」的交換公開金鑰寫入「{1}」（{2}）；擁有它的人可以用 'cipherdesk-cli encrypt -r' "
+                  "為您加密");
+    case Say::kRecipientTooWeak:
+      return Both("'{0}' holds an RSA key of {1} bits, too weak to encrypt for: at least {2} bits are required",
+                  "「{0}」存放的是 {1} 位元的 RSA 金鑰，強度不足，不能為它加密：至少需要 {2} 位元");
+    case Say::kSentToRecipient:
+      return Both("only the key container of {0} decrypts it; you cannot", "只有 {0} 的金鑰容器能解密它；您自己無法解密");
+    case Say::kHelpPublic:
+      return Both("Write the exchange pair's public key instead (PEM, its fingerprint in a comment line), for others "
+                  "to encrypt for you; no passphrase",
+                  "改為寫出交換金鑰對的公開金鑰（PEM，指紋寫在註解行），讓別人可以為您加密；不需要密語");
+    case Say::kHelpPublicNote:
+      return Both("With --public the file holds no secret: hand it to whoever is to encrypt for you, and let them "
+                  "check its fingerprint with you ('cipherdesk-cli key show FILE').",
+                  "加上 --public 時檔案不含任何秘密：把它交給要為您加密的人，並請對方與您核對指紋"
+                  "（'cipherdesk-cli key show FILE'）。");
+    case Say::kHelpCommentForOthers:
+      return Both("for others to encrypt for you", "讓別人為您加密");
+    case Say::kHelpShowFile:
+      return Both("A public key file to show instead of your key container", "要顯示的公開金鑰檔案，而不是您的金鑰容器");
+    case Say::kHelpCommentCheckKey:
+      return Both("check a key you were given", "核對別人給您的金鑰");
+    case Say::kHelpRecipient:
+      return Both("Encrypt for the owner of the public key in FILE (from 'key export --public') instead of yourself",
+                  "為 FILE 中公開金鑰（來自 'key export --public'）的擁有者加密，而不是為您自己");
+    case Say::kHelpRecipientNote:
+      return Both("With -r the session key is wrapped under the recipient's public key alone, in the same key-header "
+                  "form: only their key container decrypts the file, and you cannot decrypt what you sent. A key "
+                  "under 2048 bits is refused.",
+                  "加上 -r 時工作階段金鑰只以收件人的公開金鑰包裝，格式同樣是檔頭金鑰：只有對方的金鑰容器能解密，"
+                  "您自己也無法解密寄出的資料。不接受 2048 位元以下的金鑰。");
+    case Say::kHelpEncryptFilesSummary:
+      return Both("Encrypt each file into FILE.EnCrypt next to it",
+                  "把每個檔案加密成旁邊的 FILE.EnCrypt");
+    case Say::kHelpDecryptFilesSummary:
+      return Both("Decrypt each X.EnCrypt into X next to it",
+                  "把每個 X.EnCrypt 解密成旁邊的 X");
+    case Say::kHelpCommentDryRunFolder:
+      return Both("what a run over the folder would write",
+                  "列出走訪資料夾時會寫出的檔案");
+    case Say::kHelpCommentEveryEnCrypt:
+      return Both("every .EnCrypt file under the folder",
+                  "資料夾下的每個 .EnCrypt 檔案");
+    case Say::kHelpBatchPaths:
+      return Both("Files, and with -r folders, to work on",
+                  "要處理的檔案，加上 -r 時也可以是資料夾");
+    case Say::kHelpRecursive:
+      return Both("Go through the folders given, and theirs",
+                  "走訪所給的資料夾及其下的資料夾");
+    case Say::kHelpBatchForce:
+      return Both("Replace outputs that exist",
+                  "取代已存在的輸出檔");
+    case Say::kHelpDryRun:
+      return Both("List what would be written, and write nothing",
+                  "列出會寫出的檔案，但不寫入任何東西");
+    case Say::kHelpFileBatchNote:
+      return Both("Each file F is written to F.EnCrypt next to it, each X.EnCrypt back to X (another file named on the command line to F.DeCrypt). With -r folders are walked: links are not followed, temporary files are left alone, and only the files the command is for are taken. An existing output is skipped unless -f. Every file's outcome is said on its own line, the run goes on past a failed file and a summary ends it; the exit status is 1 when a file failed. A password is asked once for the whole run.",
+                  "每個檔案 F 都寫成旁邊的 F.EnCrypt，每個 X.EnCrypt 寫回 X（命令列上指定的其他檔案寫成 F.DeCrypt）。加上 -r 時會走訪資料夾：不跟隨連結、不處理暫存檔，只取這個指令要處理的檔案。已存在的輸出檔會略過，除非加上 -f。每個檔案的結果各占一行，遇到失敗的檔案仍會繼續，最後印出總計；有檔案失敗時結束狀態是 1。整個執行只詢問一次密碼。");
+    case Say::kHelpCommentForBob:
+      return Both("only Bob decrypts it", "只有 Bob 能解密");
     case Say::kUnreadableCommandLine:
       return Both("the command line cannot be read", "無法解讀命令列");
     case Say::kSeeCommandHelp:
       return Both("{0}; see '{1} --help'", "{0}；請見 '{1} --help'");
     case Say::kListSeparator:
       return Both(", ", "、");
+    case Say::kHelpUsage:
+      return Both("Usage:", "用法：");
+    case Say::kHelpProgramSummary:
+      return Both("Encrypts and decrypts files and texts with RC4, under a random key wrapped for your key container "
+                  "or under a password.",
+                  "以 RC4 加密與解密檔案和文字：使用為您的金鑰容器包裝的隨機金鑰，或使用密碼。");
+    case Say::kHelpCommands:
+      return Both("Commands:", "指令：");
+    case Say::kHelpArguments:
+      return Both("Arguments:", "引數：");
+    case Say::kHelpOptions:
+      return Both("Options:", "選項：");
+    case Say::kHelpOptionsPlaceholder:
+      return Both("[OPTIONS]", "[選項]");
+    case Say::kHelpExample:
+      return Both("Example:", "範例：");
+    case Say::kHelpExamples:
+      return Both("Examples:", "範例：");
+    case Say::kHelpHelpCommand:
+      return Both("Show the help of cipherdesk-cli or of one COMMAND ('key export' for an action of 'key')",
+                  "顯示 cipherdesk-cli 或某個指令（COMMAND）的說明（'key' 的動作寫成 'key export'）");
+    case Say::kHelpHelpOption:
+      return Both("Show this help and exit", "顯示這份說明後結束");
+    case Say::kHelpVersionOption:
+      return Both("Print the version and exit", "顯示版本後結束");
+    case Say::kHelpMore:
+      return Both("Run 'cipherdesk-cli help COMMAND' or 'cipherdesk-cli COMMAND --help' for a command's options, "
+                  "examples and exit codes.",
+                  "執行 'cipherdesk-cli help COMMAND' 或 'cipherdesk-cli COMMAND --help' 可看到指令的選項、範例與結束狀態。");
+    case Say::kHelpExitStatus:
+      return Both("Exit status: 0 success; 1 failure (said on standard error); 2 usage error (unknown command or "
+                  "option, no terminal for -p, an empty password).",
+                  "結束狀態：0 成功；1 失敗（在標準錯誤上說明）；2 用法錯誤（不認得的指令或選項、-p 沒有終端機、密碼是空的）。");
     case Say::kCompatWarning:
       return Both("warning: --compat enciphers every 1000 bytes with the same keystream, as the platform does, so "
                   "any two chunks taken together give away each other's plaintext; use it only for data the "
@@ -443,6 +598,144 @@ constexpr Forms OwnForms(Say what) {
                   "警告：{0}：新檔案已就位，但無法同步它所在的資料夾；這項變更可能無法在當機後保留");
     case Say::kRecryptSummary:
       return Both("recrypted {0} of {1} files; {2} failed", "已重新加密 {0} 個檔案（共 {1} 個）；{2} 個失敗");
+    case Say::kHelpInitSummary:
+      return Both("Create your key container and its two key pairs where missing",
+                  "建立您的金鑰容器及其兩組金鑰對（缺少的部分）");
+    case Say::kHelpEncryptSummary:
+      return Both("Encrypt the file SRC into DST",
+                  "把檔案 SRC 加密成 DST");
+    case Say::kHelpDecryptSummary:
+      return Both("Decrypt the file SRC into DST",
+                  "把檔案 SRC 解密成 DST");
+    case Say::kHelpEncryptTextSummary:
+      return Both("Encrypt the text on standard input; print its hex text on standard output",
+                  "加密標準輸入上的文字，並在標準輸出印出它的十六進位文字");
+    case Say::kHelpDecryptTextSummary:
+      return Both("Decrypt the hex text on standard input; print the text on standard output",
+                  "解密標準輸入上的十六進位文字，並在標準輸出印出文字");
+    case Say::kHelpKeySummary:
+      return Both("Show, back up or restore your key pairs",
+                  "顯示、備份或還原您的金鑰對");
+    case Say::kHelpKeyShowSummary:
+      return Both("Print your key container's name, folder and both pairs' fingerprints",
+                  "印出您的金鑰容器的名稱、資料夾與兩組金鑰對的指紋");
+    case Say::kHelpKeyExportSummary:
+      return Both("Write both key pairs, encrypted under a passphrase, to a new file (never replaced)",
+                  "把兩組金鑰對以密語加密後寫入一個新檔案（絕不取代既有檔案）");
+    case Say::kHelpKeyImportSummary:
+      return Both("Restore both key pairs from a backup into your key container (a stored pair is never replaced)",
+                  "從備份把兩組金鑰對還原到您的金鑰容器（已存放的金鑰對絕不會被取代）");
+    case Say::kHelpInspectSummary:
+      return Both("Say for each FILE its form, which key of your container opens it, and whether it needs --compat",
+                  "說明每個 FILE 的形式、您的容器中哪把金鑰能開啟它，以及是否需要 --compat");
+    case Say::kHelpRecryptSummary:
+      return Both("Encrypt each FILE again under your own key and keystream, replacing it once checked",
+                  "以您自己的金鑰與金鑰流重新加密每個 FILE，檢查無誤後取代它");
+    case Say::kHelpEncryptSource:
+      return Both("The file to encrypt ('-': standard input)",
+                  "要加密的檔案（'-'：標準輸入）");
+    case Say::kHelpEncryptDestination:
+      return Both("The encrypted file to write ('-': standard output, never a terminal)",
+                  "要寫入的加密檔案（'-'：標準輸出，不能是終端機）");
+    case Say::kHelpDecryptSource:
+      return Both("The encrypted file ('-': standard input)",
+                  "加密的檔案（'-'：標準輸入）");
+    case Say::kHelpDecryptDestination:
+      return Both("The file to write the plaintext to ('-': standard output)",
+                  "要寫入明文的檔案（'-'：標準輸出）");
+    case Say::kHelpEncryptForce:
+      return Both("Replace DST if it exists",
+                  "DST 已存在時取代它");
+    case Say::kHelpDecryptForce:
+      return Both("Replace DST if it exists; write binary plaintext to standard output even when it is a terminal",
+                  "DST 已存在時取代它；即使標準輸出是終端機也寫出二進位明文");
+    case Say::kHelpDecryptTextForce:
+      return Both("Print the plaintext on a terminal even when it is binary",
+                  "即使明文是二進位資料也印到終端機");
+    case Say::kHelpPasswordTwice:
+      return Both("Ask for the password on the terminal, twice",
+                  "在終端機上詢問密碼，問兩次");
+    case Say::kHelpPasswordOnce:
+      return Both("Ask for the password on the terminal",
+                  "在終端機上詢問密碼");
+    case Say::kHelpPasswordFile:
+      return Both("Use the first line of FILE as the password",
+                  "以 FILE 的第一行作為密碼");
+    case Say::kHelpPasswordStdin:
+      return Both("Read the password from the first line of standard input",
+                  "從標準輸入的第一行讀取密碼");
+    case Say::kHelpCompat:
+      return Both("Password data as the platform's own CryptoAPI writes it: 'windows' (its default provider) or 'windows-base' (its Base provider, 40-bit keys); every 1000 bytes then share one keystream",
+                  "像原平台的 CryptoAPI 那樣處理密碼形式的資料：'windows'（它的預設提供者）或 'windows-base'（它的 Base 提供者，40 位元金鑰）；此時每 1000 個位元組共用同一段金鑰流");
+    case Say::kHelpQuiet:
+      return Both("Print nothing on success; errors, and keys made, still show",
+                  "成功時不印任何訊息；錯誤與新建立的金鑰仍會顯示");
+    case Say::kHelpWrap:
+      return Both("Break the hex text into lines of N characters (default: one line)",
+                  "把十六進位文字分成每行 N 個字元（預設：一行）");
+    case Say::kHelpPassphraseFile:
+      return Both("Use the first line of FILE as the backup's passphrase (default: ask on the terminal)",
+                  "以 FILE 的第一行作為備份的密語（預設：在終端機上詢問）");
+    case Say::kHelpPassphraseStdin:
+      return Both("Read the backup's passphrase from the first line of standard input",
+                  "從標準輸入的第一行讀取備份的密語");
+    case Say::kHelpOut:
+      return Both("The backup file to create",
+                  "要建立的備份檔案");
+    case Say::kHelpImportFile:
+      return Both("The backup made by 'key export', or a private key file of the platform",
+                  "由 'key export' 製作的備份，或原平台的私密金鑰檔案");
+    case Say::kHelpInspectFiles:
+      return Both("The files to look at",
+                  "要查看的檔案");
+    case Say::kHelpRecryptFiles:
+      return Both("The encrypted files to move onto your own key",
+                  "要改以您自己的金鑰加密的檔案");
+    case Say::kHelpEncryptTextInput:
+      return Both("Standard input holds the text (at most {0} MiB, UTF-8, in code page 950's characters).",
+                  "標準輸入放的是文字（最多 {0} MiB，UTF-8，只含字碼頁 950 的字元）。");
+    case Say::kHelpDecryptTextInput:
+      return Both("Standard input holds the hex text (at most {0} MiB): pairs of hexadecimal digits, either case, with white space and line breaks anywhere among them.",
+                  "標準輸入放的是十六進位文字（最多 {0} MiB）：成對的十六進位數字，大小寫皆可，其間任何位置都可以有空白與換行。");
+    case Say::kHelpRecryptSteps:
+      return Both("Each file is decrypted with whatever opens it (a decrypt-only key you imported, or the password given, with --compat if the platform wrote it), encrypted again without a password under your own exchange pair, decrypted and compared, and only then put in the old file's place. A file that fails is left as it was; the run goes on.",
+                  "每個檔案都以能開啟它的金鑰解密（您匯入的只供解密金鑰，或所給的密碼；若是原平台寫的再加上 --compat），再不用密碼以您自己的交換金鑰對重新加密，解密比對無誤後才取代原檔案。失敗的檔案維持原狀，其餘照常進行。");
+    case Say::kHelpCommentOnlyYours:
+      return Both("only your key container decrypts it",
+                  "只有您的金鑰容器能解密");
+    case Say::kHelpCommentAsksPassword:
+      return Both("asks for a password",
+                  "會詢問密碼");
+    case Say::kHelpCommentWrapMail:
+      return Both("lines of 64 characters, as in a mail",
+                  "每行 64 個字元，適合郵件");
+    case Say::kHelpCommentAsksTwice:
+      return Both("asks for the passphrase twice",
+                  "會詢問兩次密語");
+    case Say::kHelpCommentNewMachine:
+      return Both("on the new machine",
+                  "在新電腦上");
+    case Say::kHelpCommentPlatformKey:
+      return Both("a key of the platform, decrypt-only",
+                  "原平台的金鑰，只供解密");
+    case Say::kHelpPasswordFormNote:
+      return Both("A password selects the password form. The format stores no salt, so every file encrypted under one password shares one keystream: two such files taken together give away each other's plaintext. Without a password, a new random key, wrapped for your key container, travels with the data and there is no such weakness.",
+                  "給了密碼就是密碼形式。這個格式不存鹽值，所以同一個密碼加密的每個檔案都共用同一段金鑰流：任兩個這樣的檔案放在一起就會洩漏彼此的明文。不用密碼時，一把為您的金鑰容器包裝的新隨機金鑰會隨資料一起存放，沒有這個弱點。");
+    case Say::kHelpWrongPasswordNote:
+      return Both("A wrong password cannot be detected: the password form carries no check, so the output is simply wrong (and the exit status 0). The data carries no integrity check either.",
+                  "錯誤的密碼無法被察覺：密碼形式不帶任何檢查值，所以輸出只是錯的（結束狀態仍是 0）。資料也沒有完整性檢查。");
+    case Say::kHelpPipeNote:
+      return Both("With '-' for DST the output goes to standard output; a run that fails still exits non-zero, but a pipe may already have received part of the data.",
+                  "DST 是 '-' 時輸出到標準輸出；失敗的執行仍以非零狀態結束，但管線可能已收到部分資料。");
+    case Say::kHelpFingerprintNote:
+      return Both("A fingerprint is SHA256: and the unpadded base64 of the SHA-256 of the public key's DER SubjectPublicKeyInfo, as ssh shows them. Without a key container the command fails and creates nothing.",
+                  "指紋是 SHA256: 加上公開金鑰 DER SubjectPublicKeyInfo 的 SHA-256 值的 base64（不補 =），與 ssh 顯示的相同。沒有金鑰容器時這個指令會失敗，且不建立任何東西。");
+    case Say::kHelpBackupNote:
+      return Both("Each key is an encrypted PKCS #8 PEM block (PBES2: PBKDF2-HMAC-SHA256 with 600,000 iterations, AES-256-CBC), so 'openssl pkey' reads it without this program. Keep the backup, and its passphrase, somewhere else than the keys themselves.",
+                  "每把金鑰都是加密的 PKCS #8 PEM 區塊（PBES2：PBKDF2-HMAC-SHA256 迭代 600,000 次，AES-256-CBC），不用本程式，'openssl pkey' 也能讀取。請把備份與它的密語存放在金鑰以外的地方。");
+    case Say::kHelpImportNote:
+      return Both("A container that already holds other pairs is left as it is: move its folder aside first, then import again. A private key of the platform (a PRIVATEKEYBLOB, a PVK file, or PEM or DER PKCS #8 or PKCS #1) is kept as a decrypt-only key: it opens what was wrapped for it and never wraps new data.",
+                  "已存放其他金鑰對的容器會維持原狀：請先把它的資料夾移開，再匯入一次。原平台的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 PKCS #8、PKCS #1）會作為只供解密的金鑰保存：它能開啟為它包裝的資料，絕不用來包裝新資料。");
     case Say::kBatchCannotOpen:
       return Both("{0}: cannot open it: {1}", "{0}：無法開啟：{1}");
     case Say::kBatchIsFolder:
@@ -648,6 +941,22 @@ std::string Text(Say what, Language language, std::initializer_list<std::string_
   return Filled(Format(what, language), args);
 }
 
+std::string Text(const Words& words, Language language) {
+  const std::string_view format = Format(words.what, language);
+  std::string text;
+  text.reserve(format.size());
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '{' && i + 2 < format.size() && format[i + 2] == '}') {
+      const auto n = static_cast<std::size_t>(format[i + 1] - '0');
+      if (n < words.args.size()) text += words.args[n];
+      i += 2;
+    } else {
+      text += format[i];
+    }
+  }
+  return text;
+}
+
 std::string SystemReason(int error, Language language) {
   for (const ReasonForms& reason : kReasons) {
     if (reason.error == error) return std::string(In(reason.forms, language));
@@ -832,6 +1141,9 @@ std::string UsageErrorText(const UsageError& error, Language language) {
       break;
     case Kind::kStandardInputTwice:
       line = Text(Say::kStandardInputTwice, language, {subject(0)});
+      break;
+    case Kind::kInvalidWrap:
+      line = Text(Say::kInvalidWrap, language, {subject(1)});
       break;
     case Kind::kUnreadable:
       line = Text(Say::kUnreadableCommandLine, language);

@@ -27,13 +27,18 @@ enum class Say {
   kConfirmPrompt,
   kPasswordsDiffer,
   kNoTerminalForPassword,
+  kNoTerminalForTextPassword,
   kEmptyPassword,
   kPasswordFormWarning,
   kDestinationExists,
   kCiphertextToTerminal,
   kBinaryToTerminal,
+  kTooLargeForTerminal,
   kKeyHeaderWithPassword,
-  kNoKeyHeaderHint,
+  kPasswordDataWithoutPassword,
+  kPasswordOptionsWithStdin,
+  kPasswordOptionsWithoutStdin,
+  kNoKeyContainerToDecrypt,
   kInputTooLarge,
   kCannotReadInput,
   kCannotWriteOutput,
@@ -112,6 +117,10 @@ enum class Say {
   kProgress,
   kProgressRate,
   kWithReason,
+  kCannotOpenFile,
+  kCannotCreateFile,
+  kStreamWriteError,
+  kSourceTooLarge,
   kKeyNotRsa,
   kKeyTooWeak,
   kKeyTooLarge,
@@ -130,8 +139,98 @@ enum class Say {
   kExcludes,
   kStandardInputTwice,
   kUnreadableCommandLine,
+  kInvalidWrap,
+  kNotAHexDigit,
+  kOddHexDigits,
+  kHexTextTooLong,
+  kZeroByteInPlaintext,
+  kHelpZeroByteNote,
+  kCannotOpenPublicKey,
+  kCannotReadPublicKey,
+  kNotAPublicKey,
+  kPublicKeyExists,
+  kCannotWritePublicKey,
+  kPublicKeyExported,
+  kRecipientTooWeak,
+  kSentToRecipient,
+  kHelpPublic,
+  kHelpPublicNote,
+  kHelpCommentForOthers,
+  kHelpShowFile,
+  kHelpCommentCheckKey,
+  kHelpRecipient,
+  kHelpRecipientNote,
+  kHelpCommentForBob,
+  kHelpEncryptFilesSummary,
+  kHelpDecryptFilesSummary,
+  kHelpCommentDryRunFolder,
+  kHelpCommentEveryEnCrypt,
+  kHelpBatchPaths,
+  kHelpRecursive,
+  kHelpBatchForce,
+  kHelpDryRun,
+  kHelpFileBatchNote,
   kSeeCommandHelp,
   kListSeparator,
+  kHelpUsage,
+  kHelpProgramSummary,
+  kHelpCommands,
+  kHelpArguments,
+  kHelpOptions,
+  kHelpOptionsPlaceholder,
+  kHelpExample,
+  kHelpExamples,
+  kHelpHelpCommand,
+  kHelpHelpOption,
+  kHelpVersionOption,
+  kHelpMore,
+  kHelpExitStatus,
+  kHelpInitSummary,
+  kHelpEncryptSummary,
+  kHelpDecryptSummary,
+  kHelpEncryptTextSummary,
+  kHelpDecryptTextSummary,
+  kHelpKeySummary,
+  kHelpKeyShowSummary,
+  kHelpKeyExportSummary,
+  kHelpKeyImportSummary,
+  kHelpInspectSummary,
+  kHelpRecryptSummary,
+  kHelpEncryptSource,
+  kHelpEncryptDestination,
+  kHelpDecryptSource,
+  kHelpDecryptDestination,
+  kHelpEncryptForce,
+  kHelpDecryptForce,
+  kHelpDecryptTextForce,
+  kHelpPasswordTwice,
+  kHelpPasswordOnce,
+  kHelpPasswordFile,
+  kHelpPasswordStdin,
+  kHelpCompat,
+  kHelpQuiet,
+  kHelpWrap,
+  kHelpPassphraseFile,
+  kHelpPassphraseStdin,
+  kHelpOut,
+  kHelpImportFile,
+  kHelpInspectFiles,
+  kHelpRecryptFiles,
+  kHelpEncryptTextInput,
+  kHelpDecryptTextInput,
+  kHelpRecryptSteps,
+  kHelpCommentOnlyYours,
+  kHelpCommentAsksPassword,
+  kHelpCommentWrapMail,
+  kHelpCommentAsksTwice,
+  kHelpCommentNewMachine,
+  kHelpCommentPlatformKey,
+  kHelpPasswordFormNote,
+  kHelpWrongPasswordNote,
+  kHelpPipeNote,
+  kHelpFingerprintNote,
+  kHelpBackupNote,
+  kHelpImportNote,
   // The platform's data: decrypt-only keys, --compat, inspect, recrypt
   kCompatWarning,
   kCompatNeedsPassword,
@@ -188,6 +287,20 @@ enum class Say {
 // The text of `what`, each "{N}" replaced by args[N].
 [[nodiscard]] std::string Text(Say what, Language language, std::initializer_list<std::string_view> args = {});
 
+// A catalog text and its arguments, to be said later in the run's language.
+struct Words {
+  Words() = default;
+  Words(Say said) : what(said) {}  // NOLINT(google-explicit-constructor): a text without arguments is its id
+  Words(Say said, std::vector<std::string> arguments) : what(said), args(std::move(arguments)) {}
+
+  [[nodiscard]] bool Empty() const { return what == Say::kCount; }
+
+  Say what = Say::kCount;
+  std::vector<std::string> args;
+};
+
+[[nodiscard]] std::string Text(const Words& words, Language language);
+
 // The form of `what` as it stands, placeholders unfilled; it needs no
 // memory, for the lines said when there is none.
 [[nodiscard]] std::string_view Format(Say what, Language language) noexcept;
@@ -222,6 +335,7 @@ struct UsageError {
     kFlagWithValue,      // subjects: the option
     kUnexpectedArgument, // subjects: the argument
     kExcludes,           // subjects: the two options
+    kInvalidWrap,        // subjects: the option, the value given (not a width)
     kStandardInputTwice, // subjects: the option that reads standard input
     kUnreadable,         // nothing more to tell
   };

@@ -6,7 +6,7 @@
 
 namespace cipherdesk::cli {
 
-OptionList& OptionList::Flag(std::string names, std::string help, bool& target) {
+OptionList& OptionList::Flag(std::string names, Words help, bool& target) {
   OptionSpec spec;
   spec.kind = OptionSpec::Kind::kFlag;
   spec.names = std::move(names);
@@ -16,7 +16,7 @@ OptionList& OptionList::Flag(std::string names, std::string help, bool& target) 
   return *this;
 }
 
-OptionList& OptionList::Value(std::string names, std::string typeName, std::string help,
+OptionList& OptionList::Value(std::string names, std::string typeName, Words help,
                               std::optional<std::string>& target) {
   OptionSpec spec;
   spec.kind = OptionSpec::Kind::kValue;
@@ -28,7 +28,7 @@ OptionList& OptionList::Value(std::string names, std::string typeName, std::stri
   return *this;
 }
 
-OptionList& OptionList::RequiredValue(std::string names, std::string typeName, std::string help,
+OptionList& OptionList::RequiredValue(std::string names, std::string typeName, Words help,
                                       std::string& target) {
   OptionSpec spec;
   spec.kind = OptionSpec::Kind::kValue;
@@ -41,7 +41,7 @@ OptionList& OptionList::RequiredValue(std::string names, std::string typeName, s
   return *this;
 }
 
-OptionList& OptionList::Positional(std::string name, std::string help, std::string& target) {
+OptionList& OptionList::Positional(std::string name, Words help, std::string& target) {
   OptionSpec spec;
   spec.kind = OptionSpec::Kind::kPositional;
   spec.names = std::move(name);
@@ -52,13 +52,23 @@ OptionList& OptionList::Positional(std::string name, std::string help, std::stri
   return *this;
 }
 
-OptionList& OptionList::Positionals(std::string name, std::string help, std::vector<std::string>& target) {
+OptionList& OptionList::Positionals(std::string name, Words help, std::vector<std::string>& target) {
   OptionSpec spec;
   spec.kind = OptionSpec::Kind::kPositionals;
   spec.names = std::move(name);
   spec.help = std::move(help);
   spec.required = true;
   spec.texts = &target;
+  specs_.push_back(std::move(spec));
+  return *this;
+}
+
+OptionList& OptionList::OptionalPositional(std::string name, Words help, std::optional<std::string>& target) {
+  OptionSpec spec;
+  spec.kind = OptionSpec::Kind::kPositional;
+  spec.names = std::move(name);
+  spec.help = std::move(help);
+  spec.optional = &target;
   specs_.push_back(std::move(spec));
   return *this;
 }

@@ -25,11 +25,11 @@ struct OptionSpec {
   Kind kind = Kind::kFlag;
   std::string names;     // "-f,--force", "--out", "SRC"
   std::string typeName;  // kValue: what the value is, "FILE"
-  std::string help;
+  Words help;
   bool required = false;
   bool* flag = nullptr;                          // kFlag
   std::string* text = nullptr;                   // kPositional, or a required kValue
-  std::optional<std::string>* optional = nullptr;  // a kValue that may be left out
+  std::optional<std::string>* optional = nullptr;  // a kValue or kPositional that may be left out
   std::vector<std::string>* texts = nullptr;        // kPositionals
   std::vector<std::string> excludes;             // names of options it cannot go with
 };
@@ -37,11 +37,12 @@ struct OptionSpec {
 // The options of one command, in the order the help lists them.
 class OptionList {
  public:
-  OptionList& Flag(std::string names, std::string help, bool& target);
-  OptionList& Value(std::string names, std::string typeName, std::string help, std::optional<std::string>& target);
-  OptionList& RequiredValue(std::string names, std::string typeName, std::string help, std::string& target);
-  OptionList& Positional(std::string name, std::string help, std::string& target);
-  OptionList& Positionals(std::string name, std::string help, std::vector<std::string>& target);
+  OptionList& Flag(std::string names, Words help, bool& target);
+  OptionList& Value(std::string names, std::string typeName, Words help, std::optional<std::string>& target);
+  OptionList& RequiredValue(std::string names, std::string typeName, Words help, std::string& target);
+  OptionList& Positional(std::string name, Words help, std::string& target);
+  OptionList& Positionals(std::string name, Words help, std::vector<std::string>& target);
+  OptionList& OptionalPositional(std::string name, Words help, std::optional<std::string>& target);
   // The option declared last cannot be given together with `other`.
   OptionList& Excluding(std::string other);
 
@@ -53,15 +54,16 @@ class OptionList {
 
 struct Example {
   std::string commandLine;  // as typed, "cipherdesk-cli ..." included
-  std::string comment;      // may be empty
+  Words comment;            // may be empty
 };
 
-// What `cipherdesk-cli help COMMAND` tells besides the options.
+// What `cipherdesk-cli help COMMAND` tells besides the options, in the
+// catalog's words.
 struct CommandHelp {
-  std::string summary;             // one line, also in the list of commands
-  std::string before;              // a paragraph before the examples, may be empty
+  Words summary;               // one line, also in the list of commands
+  Words before;                // a paragraph before the examples, may be empty
   std::vector<Example> examples;
-  std::vector<std::string> notes;  // paragraphs after the examples
+  std::vector<Words> notes;    // paragraphs after the examples
 };
 
 class Command {

@@ -10,48 +10,25 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/command_steps.h"
 #include "cli/console.h"
+#include "cli/help_text.h"
 #include "cli/language.h"
 #include "cli/usage_check.h"
 
 namespace cipherdesk::cli {
 namespace {
 
-constexpr const char* kExitStatus =
-    "Exit status: 0 success; 1 failure (reported on standard error); 2 usage error (unknown command\n"
-    "or option, no terminal for -p, an empty password).\n";
-
 // The groups whose actions are commands of their own ("key show").
 struct Group {
   const char* name;
-  const char* summary;
+  Say summary;
 };
 constexpr Group kGroups[] = {
-    {"key", "Show, back up or restore your key pairs"},
+    {"key", Say::kHelpKeySummary},
 };
 
-// The text after a command's options: what comes before the examples, the
-// examples with their comments in one column, the notes, the exit codes.
-std::string Footer(const CommandHelp& help) {
-  if (help.examples.empty() && help.notes.empty() && help.before.empty()) return {};
-  std::string footer = "\n";
-  if (!help.before.empty()) footer += help.before + "\n\n";
-  std::size_t column = 0;
-  for (const Example& example : help.examples) {
-    if (!example.comment.empty()) column = std::max(column, example.commandLine.size() + 4);
-  }
-  footer += help.examples.size() == 1 ? "Example:\n" : "Examples:\n";
-  for (const Example& example : help.examples) {
-    std::string line = "  " + example.commandLine;
-    if (!example.comment.empty()) {
-      line.resize(2 + column, ' ');
-      line += "# " + example.comment;
-    }
-    footer += line + "\n";
-  }
-  for (const std::string& note : help.notes) footer += "\n" + note + "\n";
-  return footer + "\n" + kExitStatus;
-}
+bool AsksForHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }
 
 int RefuseUsage(const UsageError& error) {
   PrintError(UsageErrorText(error, RunLanguage()));
@@ -68,13 +45,18 @@ class CommandLine {
   CLI::App& ParentOf(const std::string& name, std::string& word);
   void Wire(Command& command);
   void AddHelp();
-  int PrintHelp() const;
+  // The help of the command the words name, or of the program.
+  int PrintHelp(const std::vector<std::string>& words) const;
+  // --help anywhere, or --version first: printed before anything is
+  // checked, as the parser would; nullopt otherwise.
+  std::optional<int> HelpOrVersion(const std::vector<std::string>& args) const;
 
-  CLI::App app_{"Encrypts and decrypts files and texts with RC4, under a random key wrapped for your key "
-                "container or under a password."};
+  CLI::App app_;
   std::vector<std::unique_ptr<Command>> commands_ = AllCommands();
   std::vector<OptionList> options_;
   std::vector<CommandShape> shapes_;
+  std::vector<HelpEntry> entries_;
+  std::vector<HelpGroup> helpGroups_;
   std::map<std::string, CLI::App*> groups_;
   Command* chosen_ = nullptr;
   bool helpChosen_ = false;
@@ -83,13 +65,14 @@ class CommandLine {
 
 CommandLine::CommandLine() {
   app_.name("cipherdesk-cli");
-  app_.set_version_flag("-V,--version", "cipherdesk-cli " CIPHERDESK_VERSION);
+  // Help and version are printed from the declarations, in the run's
+  // language, before the parser reads anything.
+  app_.set_help_flag();
   app_.require_subcommand(1);
+  for (const Group& group : kGroups) helpGroups_.push_back({group.name, group.summary});
   options_.reserve(commands_.size());
   for (const std::unique_ptr<Command>& command : commands_) Wire(*command);
   AddHelp();
-  app_.footer(std::string("\nRun 'cipherdesk-cli help COMMAND' for a command's options and examples.\n\n") +
-              kExitStatus);
 }
 
 // The parser's node the command hangs from, and the command's last word.
@@ -103,9 +86,8 @@ CLI::App& CommandLine::ParentOf(const std::string& name, std::string& word) {
   word = name.substr(space + 1);
   CLI::App*& node = groups_[group];
   if (node == nullptr) {
-    const auto known = std::find_if(std::begin(kGroups), std::end(kGroups),
-                                    [&group](const Group& g) { return group == g.name; });
-    node = app_.add_subcommand(group, known != std::end(kGroups) ? known->summary : "");
+    node = app_.add_subcommand(group);
+    node->set_help_flag();
     node->require_subcommand(1);
   }
   return *node;
@@ -115,30 +97,36 @@ void CommandLine::Wire(Command& command) {
   std::string word;
   CLI::App& parent = ParentOf(std::string(command.Name()), word);
   const CommandHelp help = command.Help();
-  CLI::App* node = parent.add_subcommand(word, help.summary);
+  CLI::App* node = parent.add_subcommand(word);
+  node->set_help_flag();
   OptionList& options = options_.emplace_back();
   command.DeclareOptions(options);
   shapes_.push_back({std::string(command.Name()), options.Specs()});
+  entries_.push_back({std::string(command.Name()), help, options.Specs()});
   for (const OptionSpec& spec : options.Specs()) {
     switch (spec.kind) {
       case OptionSpec::Kind::kFlag:
-        node->add_flag(spec.names, *spec.flag, spec.help);
+        node->add_flag(spec.names, *spec.flag);
         break;
       case OptionSpec::Kind::kValue:
         if (spec.required) {
-          node->add_option(spec.names, *spec.text, spec.help)->required()->type_name(spec.typeName);
+          node->add_option(spec.names, *spec.text)->required();
         } else {
           std::optional<std::string>* target = spec.optional;
           node->add_option_function<std::string>(
-                  spec.names, [target](const std::string& value) { *target = value; }, spec.help)
-              ->type_name(spec.typeName);
+              spec.names, [target](const std::string& value) { *target = value; });
         }
         break;
       case OptionSpec::Kind::kPositional:
-        node->add_option(spec.names, *spec.text, spec.help)->required();
+        if (spec.required) {
+          node->add_option(spec.names, *spec.text)->required();
+        } else {
+          std::optional<std::string>* target = spec.optional;
+          node->add_option_function<std::string>(spec.names, [target](const std::string& value) { *target = value; });
+        }
         break;
       case OptionSpec::Kind::kPositionals:
-        node->add_option(spec.names, *spec.texts, spec.help)->required();
+        node->add_option(spec.names, *spec.texts)->required();
         break;
     }
   }
@@ -146,46 +134,70 @@ void CommandLine::Wire(Command& command) {
     CLI::Option* option = node->get_option(spec.names.substr(0, spec.names.find(',')));
     for (const std::string& other : spec.excludes) option->excludes(node->get_option(other));
   }
-  node->footer(Footer(help));
   node->callback([this, &command] { chosen_ = &command; });
 }
 
 void CommandLine::AddHelp() {
-  CLI::App* help = app_.add_subcommand("help", "Show the help of cipherdesk-cli or of one COMMAND");
-  help->add_option("COMMAND", helpTopic_, "The command to explain ('key export' for an action of 'key')");
+  CLI::App* help = app_.add_subcommand("help");
+  help->set_help_flag();
+  help->add_option("COMMAND", helpTopic_);
   help->callback([this] { helpChosen_ = true; });
 }
 
-int CommandLine::PrintHelp() const {
-  if (helpTopic_.empty()) {
-    // Not app.help(): it would hand over to the selected subcommand, this one.
-    std::fputs(app_.get_formatter()->make_help(&app_, app_.get_name(), CLI::AppFormatMode::Normal).c_str(), stdout);
+int CommandLine::PrintHelp(const std::vector<std::string>& words) const {
+  const Language language = RunLanguage();
+  std::string text;
+  const auto entry = [this](const std::string& name) -> const HelpEntry* {
+    for (const HelpEntry& e : entries_) {
+      if (e.name == name) return &e;
+    }
+    return nullptr;
+  };
+  const auto group = std::find_if(helpGroups_.begin(), helpGroups_.end(),
+                                  [&words](const HelpGroup& g) { return !words.empty() && g.name == words[0]; });
+  if (words.empty()) {
+    text = ProgramHelpText(entries_, helpGroups_, language);
+  } else if (const HelpEntry* single = entry(words[0])) {
+    text = CommandHelpText(*single, language);
+  } else if (group != helpGroups_.end()) {
+    const HelpEntry* action = words.size() > 1 ? entry(words[0] + " " + words[1]) : nullptr;
+    text = action != nullptr ? CommandHelpText(*action, language) : GroupHelpText(*group, entries_, language);
+  } else {
+    text = ProgramHelpText(entries_, helpGroups_, language);
+  }
+  if (!WriteStandardOutput(text)) return kExitFailure;
+  return kExitSuccess;
+}
+
+std::optional<int> CommandLine::HelpOrVersion(const std::vector<std::string>& args) const {
+  if (!args.empty() && (args[0] == "-V" || args[0] == "--version")) {
+    if (!WriteStandardOutput("cipherdesk-cli " CIPHERDESK_VERSION "\n")) return kExitFailure;
     return kExitSuccess;
   }
-  // The topic's words were checked against the commands before parsing.
-  const CLI::App* node = &app_;
-  std::string prefix;
-  for (const std::string& word : helpTopic_) {
-    prefix += prefix.empty() ? node->get_name() : " " + node->get_name();
-    node = node->get_subcommand(word);
+  const auto end = std::find(args.begin(), args.end(), "--");
+  if (std::none_of(args.begin(), end, AsksForHelp)) return std::nullopt;
+  // The command is named by the words before the first option.
+  std::vector<std::string> words;
+  for (const std::string& arg : args) {
+    if (arg.starts_with("-") || words.size() == 2) break;
+    words.push_back(arg);
   }
-  std::fputs(node->help(prefix).c_str(), stdout);
-  return kExitSuccess;
+  if (!words.empty() && words[0] == "help") words.erase(words.begin());
+  return PrintHelp(words);
 }
 
 int CommandLine::Run(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::optional<int> shown = HelpOrVersion(args)) return *shown;
   if (const std::optional<UsageError> error = CheckUsage(args, shapes_)) return RefuseUsage(*error);
   try {
     app_.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    // --help and --version end here too, as successes that print.
-    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app_.exit(e);
+  } catch (const CLI::ParseError&) {
     // What the check let through and the parser still refuses: told
     // without the parser's English.
     return RefuseUsage({UsageError::Kind::kUnreadable, {}, {}, chosen_ != nullptr ? std::string(chosen_->Name()) : ""});
   }
-  if (helpChosen_) return PrintHelp();
+  if (helpChosen_) return PrintHelp(helpTopic_);
   if (chosen_ == nullptr) return RefuseUsage({UsageError::Kind::kUnreadable, {}, {}, {}});
   if (const std::optional<UsageError> error = chosen_->Contradiction()) return RefuseUsage(*error);
   return chosen_->Run();

@@ -11,6 +11,7 @@
 #include "cli/text_limits.h"
 #include "platform/cryptoapi/blob_unwrapping.h"
 #include "platform/cryptoapi/key_backup.h"
+#include "platform/cryptoapi/key_store.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -20,26 +21,23 @@
 
 namespace cipherdesk::cli {
 
-void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin) {
-  options.Flag("-p,--password", "Ask for the password on the terminal (twice when encrypting)", choice.ask);
-  options.Value("--password-file", "FILE", "Use the first line of FILE as the password", choice.file)
+void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin, bool encrypting) {
+  options.Flag("-p,--password", encrypting ? Say::kHelpPasswordTwice : Say::kHelpPasswordOnce, choice.ask);
+  options.Value("--password-file", "FILE", Say::kHelpPasswordFile, choice.file)
       .Excluding("--password");
   if (allowStdin) {
-    options.Flag("--password-stdin", "Read the password from the first line of standard input", choice.fromStdin)
+    options.Flag("--password-stdin", Say::kHelpPasswordStdin, choice.fromStdin)
         .Excluding("--password")
         .Excluding("--password-file");
   }
 }
 
 void DeclareCompat(OptionList& options, CompatChoice& compat) {
-  options.Value("--compat", "WHICH",
-                "Password data as the platform's own CryptoAPI writes it: 'windows' (its default provider) or "
-                "'windows-base' (its Base provider, 40-bit keys); every 1000 bytes then share one keystream",
-                compat.value);
+  options.Value("--compat", "WHICH", Say::kHelpCompat, compat.value);
 }
 
 void DeclareQuiet(OptionList& options, bool& quiet) {
-  options.Flag("-q,--quiet", "Print nothing on success; errors still show", quiet);
+  options.Flag("-q,--quiet", Say::kHelpQuiet, quiet);
 }
 
 Terminal& TerminalOf(const CommandOptions& options) {
@@ -114,16 +112,28 @@ std::optional<std::vector<std::uint8_t>> FirstBytesOfHex(const ByteString& hexTe
 }
 
 bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
-                         const std::string& sourceName, bool& hintOnFailure) {
-  hintOnFailure = false;
+                         const std::string& sourceName, bool stdinOffered) {
   if (!start) return true;
   const bool keyHeader = LooksLikeKeyHeader(*start);
   if (passwordGiven && keyHeader) {
     Tell(Say::kKeyHeaderWithPassword, {sourceName});
     return false;
   }
-  hintOnFailure = !passwordGiven && !keyHeader && !start->empty();
+  // Empty data is the procedure's to report, as it always has.
+  if (!passwordGiven && !keyHeader && !start->empty()) {
+    const Say options = stdinOffered ? Say::kPasswordOptionsWithStdin : Say::kPasswordOptionsWithoutStdin;
+    Tell(Say::kPasswordDataWithoutPassword, {sourceName, Shown(options)});
+    return false;
+  }
   return true;
+}
+
+bool KeyContainerToDecryptWith(const std::string& sourceName) {
+  const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
+  // Without a data folder or with a refused store the procedure says why.
+  if (!location || cryptoapi::CheckContainer(*location) != NTE_BAD_KEYSET) return true;
+  Tell(Say::kNoKeyContainerToDecrypt, {sourceName, cryptoapi::ContainerFolderPath(*location)});
+  return false;
 }
 
 void HintAtMissingKey(const std::optional<std::vector<std::uint8_t>>& start, const std::string& sourceName) {

@@ -35,8 +35,9 @@ int Guarded(Steps&& steps, const CommandOptions& options, bool announceContainer
   return status;
 }
 
-// -p, --password-file and (where standard input is free) --password-stdin.
-void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin);
+// -p, --password-file and (where standard input is free) --password-stdin;
+// `encrypting`: -p asks twice.
+void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin, bool encrypting);
 void DeclareQuiet(OptionList& options, bool& quiet);
 // --compat WHICH (compat_option.h).
 void DeclareCompat(OptionList& options, CompatChoice& compat);
@@ -64,11 +65,18 @@ void DeclareCompat(OptionList& options, CompatChoice& compat);
 // The first bytes of a hex text, when it starts as a valid one.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> FirstBytesOfHex(const ByteString& hexText);
 
-// Decides, before decrypting, whether the data suits the choice of password:
-// true to go on. `hintOnFailure` is set when a failure of the key-header
-// form should be followed by the hint that the data looks like password data.
+// Decides, before decrypting, whether the data (its first bytes, when they
+// could be read) suits the choice of password, so that the first words are
+// the right ones: key-header data with a password, or password data without
+// one, is refused in one line naming the source; true to go on.
+// `stdinOffered`: the command takes --password-stdin.
 [[nodiscard]] bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
-                                       const std::string& sourceName, bool& hintOnFailure);
+                                       const std::string& sourceName, bool stdinOffered);
+
+// Before decrypting key-header data: true when there is a key container to
+// open it with. Otherwise says so, and how to restore one, and false: the
+// procedures would make a new container, whose keys open nothing.
+[[nodiscard]] bool KeyContainerToDecryptWith(const std::string& sourceName);
 
 // After a failed decryption of key-header data: when no key of the user's
 // container is as long as the one the data was wrapped for, the data came

@@ -18,8 +18,10 @@ namespace cipherdesk::cli {
 struct CommandOptions {
   SecretSource password;
   CompatChoice compat;
+  std::optional<std::string> recipient;  // encrypt -r: the public key file to wrap for
   bool force = false;  // replace an existing destination; binary plaintext to a terminal
   bool quiet = false;  // nothing on success
+  std::size_t wrap = 0;  // encrypt-text: characters a line of hex text, 0 for one line
   Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal
   // Set by a run over many files (file_batch.h), which reads the password
   // once, applies --compat, warns and draws one progress line for all of
@@ -47,8 +49,10 @@ struct CommandOptions {
                                  const CommandOptions& options);
 [[nodiscard]] int RunTextEncrypt(const CommandOptions& options);
 [[nodiscard]] int RunTextDecrypt(const CommandOptions& options);
-[[nodiscard]] int RunKeyShow();
 [[nodiscard]] int RunKeyExport(const std::string& out, const SecretSource& passphrase, Terminal& terminal);
+[[nodiscard]] int RunKeyExportPublic(const std::string& out);
+// `file`: a public key file to describe instead of the container.
+[[nodiscard]] int RunKeyShow(const std::optional<std::string>& file);
 [[nodiscard]] int RunKeyImport(const std::string& file, const SecretSource& passphrase, Terminal& terminal);
 // 0 when every file could be read, 1 otherwise.
 [[nodiscard]] int RunInspect(const std::vector<std::string>& files);

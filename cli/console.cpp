@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "cli/escaped.h"
 #include "cli/language.h"
 #include "cli/progress_line.h"
 #include "platform/kernel/codepage950.h"
@@ -21,12 +24,41 @@ void WriteToStandardError(std::string_view utf8) {
   std::fflush(stderr);
 }
 
-void PrintRaisedError(const toolkit::RaisedError& raised) {
+// A file stream's failure about the file it concerns, or nothing when the
+// run's files are not known.
+std::optional<std::string> StreamFailureLine(const toolkit::RaisedError& raised, const MessageRoles* roles) {
+  using Stream = toolkit::RaisedError::Stream;
+  if (roles == nullptr || raised.stream == Stream::kNone) return std::nullopt;
+  const Language language = RunLanguage();
+  const auto withReason = [&](std::string line) {
+    if (raised.systemError == 0) return line;
+    return Text(Say::kWithReason, language, {line, SystemReason(raised.systemError)});
+  };
+  switch (raised.stream) {
+    case Stream::kOpen:
+      // The reading side refuses a source its encryption could not hold.
+      if (raised.systemError == EFBIG) return Text(Say::kSourceTooLarge, language, {roles->source});
+      return withReason(Text(Say::kCannotOpenFile, language, {roles->source}));
+    case Stream::kCreate:
+      return withReason(Text(Say::kCannotCreateFile, language, {roles->destination}));
+    case Stream::kWrite:
+      return withReason(Text(Say::kStreamWriteError, language, {roles->destination}));
+    case Stream::kNone:
+      break;
+  }
+  return std::nullopt;
+}
+
+void PrintRaisedError(const toolkit::RaisedError& raised, const MessageRoles* roles) {
   using Kind = toolkit::RaisedError::Kind;
   switch (raised.kind) {
     case Kind::kSilent:
       return;  // the command did not complete, by the user's wish
     case Kind::kToolkit: {
+      if (const std::optional<std::string> line = StreamFailureLine(raised, roles)) {
+        PrintError(*line);
+        return;
+      }
       // A stream error's text is ASCII around a path, and the command
       // line's paths are the file system's bytes: shown as they are.
       std::string line = raised.streamError ? raised.message : cp950::ToUtf8(raised.message);
@@ -52,7 +84,8 @@ void PrintRaisedError(const toolkit::RaisedError& raised) {
 
 void ConsoleMessageBox::Show(const messages::Message& message) {
   const MessageKind kind = KindOf(message.id);
-  if (kind != MessageKind::kFailure && manner_.quiet) return;
+  // Keys made are always said, -q or not: the user must know to back them up.
+  if (kind == MessageKind::kCompletion && manner_.quiet) return;
   if (kind == MessageKind::kCompletion && !manner_.announceCompletion && RunLanguage() == Language::kEnglish) return;
   if (kind == MessageKind::kCompletion && manner_.holdCompletion) {
     heldCompletion_ = ProcedureLine(message, RunLanguage(), roles_);
@@ -66,9 +99,9 @@ void ConsoleMessageBox::ReleaseCompletion() {
   heldCompletion_.reset();
 }
 
-void PrintCurrentException() noexcept {
+void PrintCurrentException(const MessageRoles* roles) noexcept {
   try {
-    PrintRaisedError(toolkit::DescribeCurrentException());
+    PrintRaisedError(toolkit::DescribeCurrentException(), roles);
   } catch (...) {
     // Making the line needed memory there was none of: the catalog's form
     // as it stands, written in three pieces.
@@ -82,7 +115,9 @@ void PrintCurrentException() noexcept {
 
 void PrintError(std::string_view utf8) {
   std::string line(kPrefix);
-  line += utf8;
+  // The catalog's own texts hold no control character: whatever is escaped
+  // here came with a name or a fragment from outside.
+  line += Escaped(utf8);
   line += '\n';
   WriteToStandardError(line);
 }

@@ -22,7 +22,7 @@ inline constexpr int kExitUsage = 2;
 class ConsoleMessageBox final : public ProcedureMessages {
  public:
   struct Manner {
-    bool quiet = false;               // nothing but failures
+    bool quiet = false;               // nothing but failures and keys made
     bool announceCompletion = true;   // in English, the text commands end silently
     // The completion is said only by ReleaseCompletion(), once the result
     // is out: a run that fails after the procedure never claims it completed.
@@ -43,12 +43,13 @@ class ConsoleMessageBox final : public ProcedureMessages {
   std::optional<std::string> heldCompletion_;
 };
 
-// The error that ended a command, as the error guard describes it: a
-// toolkit error's message with the system's reason when it carries one,
-// nothing for the silent one. Call from a catch block only; it never throws,
-// and when even the message cannot be made for want of memory it says so in
-// a fixed line.
-void PrintCurrentException() noexcept;
+// The error that ended a command, as the error guard describes it: a file
+// stream's failure in the catalog's words about the file of `roles` it
+// concerns (with the system's reason), another toolkit error's message,
+// nothing for the silent one. Call from a catch block only; it never
+// throws, and when even the message cannot be made for want of memory it
+// says so in a fixed line.
+void PrintCurrentException(const MessageRoles* roles = nullptr) noexcept;
 
 // A message of the command line's own, already UTF-8.
 void PrintError(std::string_view utf8);

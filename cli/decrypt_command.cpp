@@ -3,7 +3,6 @@
 #include "cli/command_steps.h"
 #include "cli/file_procedure.h"
 #include "cli/output_policy.h"
-#include "cli/password_notes.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -13,21 +12,20 @@ class DecryptCommand final : public Command {
   std::string_view Name() const override { return "decrypt"; }
 
   CommandHelp Help() const override {
-    return {"Decrypt the file SRC into DST",
-            "",
-            {{"cipherdesk-cli decrypt report.pdf.enc report.pdf", ""},
-             {"cipherdesk-cli decrypt -p notes.enc notes.txt", ""},
-             {"cipherdesk-cli decrypt photos.tar.enc - | tar x", ""}},
-            {kWrongPasswordNote, kPipeNote}};
+    return {Say::kHelpDecryptSummary,
+            {},
+            {{"cipherdesk-cli decrypt report.pdf.enc report.pdf", {}},
+             {"cipherdesk-cli decrypt -p notes.enc notes.txt", {}},
+             {"cipherdesk-cli decrypt photos.tar.enc - | tar x", {}}},
+            {Say::kHelpWrongPasswordNote, Say::kHelpPipeNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positional("SRC", "The encrypted file ('-': standard input)", source_);
-    options.Positional("DST", "The file to write the plaintext to ('-': standard output)", destination_);
+    options.Positional("SRC", Say::kHelpDecryptSource, source_);
+    options.Positional("DST", Say::kHelpDecryptDestination, destination_);
     DeclareCompat(options, options_.compat);
-    DeclarePasswordOptions(options, options_.password, true);
-    options.Flag("-f,--force", "Replace DST if it exists; write plaintext to standard output even when it is a terminal",
-                 options_.force);
+    DeclarePasswordOptions(options, options_.password, true, false);
+    options.Flag("-f,--force", Say::kHelpDecryptForce, options_.force);
     DeclareQuiet(options, options_.quiet);
   }
 

@@ -3,7 +3,6 @@
 
 #include "cli/command_steps.h"
 #include "cli/file_batch.h"
-#include "cli/password_notes.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -13,14 +12,14 @@ class DecryptFilesCommand final : public Command {
   std::string_view Name() const override { return "decrypt-files"; }
 
   CommandHelp Help() const override {
-    return {"Decrypt each X.EnCrypt into X next to it",
-            "",
-            {{"cipherdesk-cli decrypt-files report.pdf.EnCrypt", ""},
-             {"cipherdesk-cli decrypt-files -r ~/Documents", "every .EnCrypt file under the folder"}},
-            {kFileBatchNote, kWrongPasswordNote}};
+    return {Say::kHelpDecryptFilesSummary,
+            {},
+            {{"cipherdesk-cli decrypt-files report.pdf.EnCrypt", {}},
+             {"cipherdesk-cli decrypt-files -r ~/Documents", Say::kHelpCommentEveryEnCrypt}},
+            {Say::kHelpFileBatchNote, Say::kHelpWrongPasswordNote}};
   }
 
-  void DeclareOptions(OptionList& options) override { DeclareFileBatchOptions(options, arguments_, options_); }
+  void DeclareOptions(OptionList& options) override { DeclareFileBatchOptions(options, arguments_, options_, false); }
 
   int Run() override { return RunDecryptFiles(arguments_.paths, arguments_.choice, options_); }
 

@@ -4,7 +4,6 @@
 #include "cli/command_steps.h"
 #include "cli/file_procedure.h"
 #include "cli/output_policy.h"
-#include "cli/password_notes.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -14,20 +13,25 @@ class EncryptCommand final : public Command {
   std::string_view Name() const override { return "encrypt"; }
 
   CommandHelp Help() const override {
-    return {"Encrypt the file SRC into DST",
-            "",
-            {{"cipherdesk-cli encrypt report.pdf report.pdf.enc", "only your key container decrypts it"},
-             {"cipherdesk-cli encrypt -p notes.txt notes.enc", "asks for a password"},
-             {"tar c photos | cipherdesk-cli encrypt - photos.tar.enc", ""}},
-            {kPasswordFormNote, kPipeNote}};
+    return {Say::kHelpEncryptSummary,
+            {},
+            {{"cipherdesk-cli encrypt report.pdf report.pdf.enc", Say::kHelpCommentOnlyYours},
+             {"cipherdesk-cli encrypt -p notes.txt notes.enc", Say::kHelpCommentAsksPassword},
+             {"tar c photos | cipherdesk-cli encrypt - photos.tar.enc", {}},
+             {"cipherdesk-cli encrypt -r bob.pub report.pdf report.pdf.enc", Say::kHelpCommentForBob}},
+            {Say::kHelpPasswordFormNote, Say::kHelpRecipientNote, Say::kHelpPipeNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positional("SRC", "The file to encrypt ('-': standard input)", source_);
-    options.Positional("DST", "The encrypted file to write ('-': standard output, never a terminal)", destination_);
+    options.Positional("SRC", Say::kHelpEncryptSource, source_);
+    options.Positional("DST", Say::kHelpEncryptDestination, destination_);
     DeclareCompat(options, options_.compat);
-    DeclarePasswordOptions(options, options_.password, true);
-    options.Flag("-f,--force", "Replace DST if it exists", options_.force);
+    DeclarePasswordOptions(options, options_.password, true, true);
+    options.Value("-r,--recipient", "FILE", Say::kHelpRecipient, options_.recipient)
+        .Excluding("--password")
+        .Excluding("--password-file")
+        .Excluding("--password-stdin");
+    options.Flag("-f,--force", Say::kHelpEncryptForce, options_.force);
     DeclareQuiet(options, options_.quiet);
   }
 

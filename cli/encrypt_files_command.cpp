@@ -3,7 +3,6 @@
 
 #include "cli/command_steps.h"
 #include "cli/file_batch.h"
-#include "cli/password_notes.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -13,14 +12,14 @@ class EncryptFilesCommand final : public Command {
   std::string_view Name() const override { return "encrypt-files"; }
 
   CommandHelp Help() const override {
-    return {"Encrypt each file into FILE.EnCrypt next to it",
-            "",
-            {{"cipherdesk-cli encrypt-files report.pdf photo.jpg", ""},
-             {"cipherdesk-cli encrypt-files -r --dry-run ~/Documents", "what a run over the folder would write"}},
-            {kFileBatchNote, kPasswordFormNote}};
+    return {Say::kHelpEncryptFilesSummary,
+            {},
+            {{"cipherdesk-cli encrypt-files report.pdf photo.jpg", {}},
+             {"cipherdesk-cli encrypt-files -r --dry-run ~/Documents", Say::kHelpCommentDryRunFolder}},
+            {Say::kHelpFileBatchNote, Say::kHelpPasswordFormNote}};
   }
 
-  void DeclareOptions(OptionList& options) override { DeclareFileBatchOptions(options, arguments_, options_); }
+  void DeclareOptions(OptionList& options) override { DeclareFileBatchOptions(options, arguments_, options_, true); }
 
   int Run() override { return RunEncryptFiles(arguments_.paths, arguments_.choice, options_); }
 

@@ -1,10 +1,11 @@
 // `cipherdesk-cli encrypt-text`: the text on standard input as hex text on
 // standard output.
 
+#include <charconv>
 #include <vector>
 
 #include "cli/command_steps.h"
-#include "cli/password_notes.h"
+#include "cli/hex_input.h"
 #include "cli/text_limits.h"
 #include "cli/text_procedure.h"
 #include "crypto/cipher_procedures.h"
@@ -12,33 +13,46 @@
 namespace cipherdesk::cli {
 namespace {
 
-// Room for the key header in front of the ciphertext: far more than the blob
-// of any key-exchange key (a 16384-bit key gives 2060 bytes).
-constexpr std::size_t kKeyHeaderRoom = 4 + 16384;
-
 class EncryptTextCommand final : public Command {
  public:
   std::string_view Name() const override { return "encrypt-text"; }
 
   CommandHelp Help() const override {
-    return {"Encrypt the text on standard input; print its hex text on standard output",
-            "Standard input holds the text (at most " + std::to_string(kTextLimitMiB) +
-                " MiB, UTF-8, in code page 950's characters).",
-            {{"printf 'hello' | cipherdesk-cli encrypt-text", ""},
-             {"cipherdesk-cli encrypt-text -p < message.txt > message.hex", ""}},
-            {kPasswordFormNote}};
+    return {Say::kHelpEncryptTextSummary,
+            {Say::kHelpEncryptTextInput, {std::to_string(kTextLimitMiB)}},
+            {{"printf 'hello' | cipherdesk-cli encrypt-text", {}},
+             {"cipherdesk-cli encrypt-text --wrap 64 < message.txt", Say::kHelpCommentWrapMail},
+             {"cipherdesk-cli encrypt-text -p < message.txt > message.hex", {}}},
+            {Say::kHelpPasswordFormNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
     DeclareCompat(options, options_.compat);
-    DeclarePasswordOptions(options, options_.password, false);
+    DeclarePasswordOptions(options, options_.password, false, true);
+    options.Value("--wrap", "N", Say::kHelpWrap, wrap_);
     DeclareQuiet(options, options_.quiet);
   }
 
-  int Run() override { return RunTextEncrypt(options_); }
+  std::optional<UsageError> Contradiction() const override {
+    if (!wrap_) return std::nullopt;
+    // A whole number of characters from 1 on, written as digits alone.
+    std::size_t width = 0;
+    const char* const end = wrap_->data() + wrap_->size();
+    const std::from_chars_result read = std::from_chars(wrap_->data(), end, width);
+    if (wrap_->empty() || read.ec != std::errc() || read.ptr != end || width == 0) {
+      return UsageError{UsageError::Kind::kInvalidWrap, {"--wrap", *wrap_}, {}, std::string(Name())};
+    }
+    return std::nullopt;
+  }
+
+  int Run() override {
+    if (wrap_) (void)std::from_chars(wrap_->data(), wrap_->data() + wrap_->size(), options_.wrap);
+    return RunTextEncrypt(options_);
+  }
 
  private:
   CommandOptions options_;
+  std::optional<std::string> wrap_;
 };
 
 }  // namespace
@@ -49,7 +63,7 @@ int RunTextEncrypt(const CommandOptions& options) {
   return Guarded(
       [&] {
         if (const int usage = ApplyCompat(options.compat, true, options.password.Given(), options.quiet)) return usage;
-        const LoadedPassword password = LoadPassword(options.password, true, TerminalOf(options));
+        const LoadedPassword password = LoadPassword(options.password, true, TerminalOf(options), false);
         if (password.status != kExitSuccess) return password.status;
         WarnOfPasswordForm(options, password);
         const std::optional<std::string> input = ReadStandardInput();
@@ -63,9 +77,7 @@ int RunTextEncrypt(const CommandOptions& options) {
         if (!procedures.StringEncrypt(text->c_str(), output, password.secret ? password.secret->c_str() : nullptr)) {
           return kExitFailure;
         }
-        std::string line(output.data());
-        line += '\n';
-        if (!WriteStandardOutput(line)) return kExitFailure;
+        if (!WriteStandardOutput(WrapHexText(output.data(), options.wrap))) return kExitFailure;
         box.ReleaseCompletion();
         return kExitSuccess;
       },

@@ -244,13 +244,13 @@ int GuardedBatch(FileAction action, const std::vector<std::string>& paths, const
 
 }  // namespace
 
-void DeclareFileBatchOptions(OptionList& options, BatchArguments& arguments, CommandOptions& shared) {
-  options.Positionals("PATH", "Files, and with -r folders, to work on", arguments.paths);
-  options.Flag("-r,--recursive", "Go through the folders given, and theirs", arguments.choice.recursive);
-  options.Flag("-f,--force", "Replace outputs that exist", shared.force);
-  options.Flag("--dry-run", "List what would be written, and write nothing", arguments.choice.dryRun);
+void DeclareFileBatchOptions(OptionList& options, BatchArguments& arguments, CommandOptions& shared, bool encrypting) {
+  options.Positionals("PATH", Say::kHelpBatchPaths, arguments.paths);
+  options.Flag("-r,--recursive", Say::kHelpRecursive, arguments.choice.recursive);
+  options.Flag("-f,--force", Say::kHelpBatchForce, shared.force);
+  options.Flag("--dry-run", Say::kHelpDryRun, arguments.choice.dryRun);
   DeclareCompat(options, shared.compat);
-  DeclarePasswordOptions(options, shared.password, true);
+  DeclarePasswordOptions(options, shared.password, true, encrypting);
   DeclareQuiet(options, shared.quiet);
 }
 

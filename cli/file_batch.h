@@ -30,16 +30,9 @@ struct BatchArguments {
 
 // The options both commands take: their paths, -r, -f, --dry-run, and the
 // single-file commands' password options, --compat and -q.
-void DeclareFileBatchOptions(OptionList& options, BatchArguments& arguments, CommandOptions& shared);
+void DeclareFileBatchOptions(OptionList& options, BatchArguments& arguments, CommandOptions& shared, bool encrypting);
 
 // What both commands' help says after the examples.
-inline constexpr const char* kFileBatchNote =
-    "Each file F is written to F.EnCrypt next to it, each X.EnCrypt back to X (another file named on\n"
-    "the command line to F.DeCrypt). With -r folders are walked: links are not followed, temporary\n"
-    "files are left alone, and only the files the command is for are taken. An existing output is\n"
-    "skipped unless -f. Every file's outcome is said on its own line, the run goes on past a failed\n"
-    "file and a summary ends it; the exit status is 1 when a file failed. A password is asked once\n"
-    "for the whole run.";
 
 [[nodiscard]] int RunEncryptFiles(const std::vector<std::string>& paths, const BatchChoice& choice,
                                   const CommandOptions& options);

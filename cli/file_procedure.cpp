@@ -6,8 +6,13 @@
 #include <optional>
 
 #include "cli/command_steps.h"
+#include "cli/held_output.h"
 #include "cli/output_policy.h"
 #include "cli/progress_line.h"
+#include "cli/public_key_file.h"
+#include "platform/cryptoapi/recipient_key.h"
+#include "cli/text_limits.h"
+#include "platform/kernel/wipe.h"
 #include "platform/toolkit/system_path.h"
 #include "platform/toolkit/transfer_observer.h"
 
@@ -20,6 +25,49 @@ std::string FileSystemName(const std::string& path) { return toolkit::SystemPath
 bool Exists(const std::string& path) {
   struct stat status {};
   return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The run's recipient, set while the object lives.
+class ScopedRecipient {
+ public:
+  explicit ScopedRecipient(const std::optional<cryptoapi::RsaPublicKey>& recipient) : set_(recipient.has_value()) {
+    if (set_) cryptoapi::SetRecipient(recipient);
+  }
+  ~ScopedRecipient() {
+    if (set_) cryptoapi::SetRecipient(std::nullopt);
+  }
+  ScopedRecipient(const ScopedRecipient&) = delete;
+  ScopedRecipient& operator=(const ScopedRecipient&) = delete;
+
+ private:
+  bool set_;
+};
+
+// The size of a regular file; 0 for anything else or what cannot be looked at.
+std::int64_t FileSize(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  return status.st_size;
+}
+
+// The decrypted plaintext that was held back from the terminal: shown when
+// it is text, refused when it is binary.
+int ShowHeldPlaintext(HeldStandardOutput& held, ConsoleMessageBox& box) {
+  std::optional<std::string> plaintext = held.Release();
+  if (!plaintext) {
+    Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), SystemReason(errno)});
+    return kExitFailure;
+  }
+  int status = kExitSuccess;
+  if (LooksBinary(*plaintext)) {
+    Tell(Say::kBinaryToTerminal);
+    status = kExitFailure;
+  } else if (!WriteStandardOutput(*plaintext)) {
+    status = kExitFailure;
+  }
+  kernel::WipeMemory(plaintext->data(), plaintext->size());
+  if (status == kExitSuccess) box.ReleaseCompletion();
+  return status;
 }
 
 }  // namespace
@@ -36,9 +84,18 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   facts.standardOutputIsTerminal = destinationIsStdout && StandardOutputIsTerminal();
   facts.destinationExists = !destinationIsStdout && Exists(FileSystemName(destination));
   facts.force = options.force;
-  facts.content = command.encrypting ? OutputContent::kCiphertext : OutputContent::kBinaryPlaintext;
+  // Plaintext for a terminal is judged once it is decrypted, held until
+  // then: a text is shown, binary plaintext needs -f.
+  const bool judgeForTerminal = !command.encrypting && facts.standardOutputIsTerminal && !options.force;
+  facts.content = command.encrypting ? OutputContent::kCiphertext
+                  : judgeForTerminal ? OutputContent::kText
+                                     : OutputContent::kBinaryPlaintext;
   if (const std::optional<Say> refusal = OutputRefusal(facts)) {
     Tell(*refusal, {destination});
+    return kExitFailure;
+  }
+  if (judgeForTerminal && !sourceIsStdin && FileSize(FileSystemName(source)) > std::int64_t{kTextLimitBytes}) {
+    Tell(Say::kTooLargeForTerminal, {source, std::to_string(kTextLimitMiB)});
     return kExitFailure;
   }
 
@@ -51,15 +108,28 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
 
   const std::string sourceName = sourceIsStdin ? Shown(Say::kStandardInput) : source;
   const std::string destinationName = destinationIsStdout ? Shown(Say::kStandardOutput) : destination;
-  bool hintOnFailure = false;
   // Standard input cannot be looked at without taking the bytes from the
   // procedure, so only files are judged.
   std::optional<std::vector<std::uint8_t>> start;
   if (!command.encrypting && !sourceIsStdin) start = FirstBytes(FileSystemName(source));
-  if (!command.encrypting && !sourceIsStdin &&
-      !SuitsPasswordChoice(start, options.password.Given(), sourceName, hintOnFailure)) {
+  if (!command.encrypting && !sourceIsStdin && !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
     return kExitFailure;
   }
+  if (!command.encrypting && !options.password.Given() && !KeyContainerToDecryptWith(sourceName)) return kExitFailure;
+
+  // For a recipient, the procedure's session key is wrapped under their
+  // public key instead of the user's own, for this run only.
+  std::optional<cryptoapi::RsaPublicKey> recipient;
+  if (command.encrypting && options.recipient) {
+    recipient = ReadPublicKeyFile(*options.recipient);
+    if (!recipient) return kExitFailure;
+    if (recipient->Bits() < cryptoapi::RsaPublicKey::kMinWrappingBits) {
+      Tell(Say::kRecipientTooWeak, {*options.recipient, std::to_string(recipient->Bits()),
+                                    std::to_string(cryptoapi::RsaPublicKey::kMinWrappingBits)});
+      return kExitFailure;
+    }
+  }
+  const ScopedRecipient wrappingFor(recipient);
 
   std::optional<LoadedPassword> ownPassword;
   if (!inBatch) {
@@ -69,7 +139,14 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   }
   const LoadedPassword& password = inBatch ? *options.batchPassword : *ownPassword;
 
-  ConsoleMessageBox box({sourceName, destinationName}, {options.quiet, true});
+  std::optional<HeldStandardOutput> held = judgeForTerminal ? HeldStandardOutput::Hold() : std::nullopt;
+  if (judgeForTerminal) {
+    if (!held) {
+      Tell(Say::kCannotWriteOutput, {destinationName, SystemReason(errno)});
+      return kExitFailure;
+    }
+  }
+  ConsoleMessageBox box({sourceName, destinationName}, {options.quiet, true, judgeForTerminal});
   CipherProcedures procedures(box);
   std::optional<ProgressLine> progress;
   std::optional<toolkit::ScopedTransferObserver> observing;
@@ -77,12 +154,23 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
     progress.emplace(STDERR_FILENO);
     observing.emplace(*progress);
   }
-  const bool done = (procedures.*command.procedure)(source.c_str(), destination.c_str(),
-                                                    password.secret ? password.secret->c_str() : nullptr);
+  const MessageRoles roles{sourceName, destinationName};
+  bool done = false;
+  try {
+    done = (procedures.*command.procedure)(source.c_str(), destination.c_str(),
+                                           password.secret ? password.secret->c_str() : nullptr);
+  } catch (...) {
+    // What the file streams raise is said about the file it concerns.
+    observing.reset();
+    progress.reset();
+    PrintCurrentException(&roles);
+    return kExitFailure;
+  }
   observing.reset();
   progress.reset();  // erased before anything more is said
-  if (!done && hintOnFailure) Tell(Say::kNoKeyHeaderHint);
   if (!done && !command.encrypting && !password.secret) HintAtMissingKey(start, sourceName);
+  if (held) return done ? ShowHeldPlaintext(*held, box) : kExitFailure;
+  if (done && recipient && !options.quiet) Tell(Say::kSentToRecipient, {recipient->Fingerprint()});
   return done ? kExitSuccess : kExitFailure;
 }
 

@@ -19,9 +19,4 @@ struct FileCommand {
 [[nodiscard]] int RunFileProcedure(const FileCommand& command, const std::string& source,
                                    const std::string& destination, const CommandOptions& options);
 
-// The note both file commands' help ends with, before the exit codes.
-inline constexpr const char* kPipeNote =
-    "With '-' for DST the output goes to standard output; a run that fails still exits non-zero, but\n"
-    "a pipe may already have received part of the data.";
-
 }  // namespace cipherdesk::cli

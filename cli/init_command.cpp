@@ -11,7 +11,7 @@ class InitCommand final : public Command {
   std::string_view Name() const override { return "init"; }
 
   CommandHelp Help() const override {
-    return {"Create your key container and its two key pairs where missing", "", {{"cipherdesk-cli init", ""}}, {}};
+    return {Say::kHelpInitSummary, {}, {{"cipherdesk-cli init", {}}}, {}};
   }
 
   void DeclareOptions(OptionList& options) override { DeclareQuiet(options, options_.quiet); }

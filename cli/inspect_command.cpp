@@ -12,6 +12,7 @@
 
 #include "cli/commands.h"
 #include "cli/console.h"
+#include "cli/escaped.h"
 #include "cli/form_sniffing.h"
 #include "cli/language.h"
 #include "platform/cryptoapi/blob_unwrapping.h"
@@ -57,7 +58,7 @@ std::optional<Start> ReadStart(const std::string& path, int& error) {
 }
 
 bool Print(const std::string& line) {
-  const std::string text = line + "\n";
+  const std::string text = Escaped(line) + "\n";
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
 
@@ -120,14 +121,14 @@ class InspectCommand final : public Command {
   std::string_view Name() const override { return "inspect"; }
 
   CommandHelp Help() const override {
-    return {"Say for each FILE its form, which key of your container opens it, and whether it needs --compat",
-            "",
-            {{"cipherdesk-cli inspect report.pdf.EnCrypt", ""}, {"cipherdesk-cli inspect *.EnCrypt", ""}},
+    return {Say::kHelpInspectSummary,
+            {},
+            {{"cipherdesk-cli inspect report.pdf.EnCrypt", {}}, {"cipherdesk-cli inspect *.EnCrypt", {}}},
             {}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positionals("FILE", "The files to look at", files_);
+    options.Positionals("FILE", Say::kHelpInspectFiles, files_);
   }
 
   int Run() override { return RunInspect(files_); }

@@ -1,12 +1,20 @@
 // `cipherdesk-cli key export --out FILE`: both key pairs, encrypted under a
-// passphrase, into a new file.
+// passphrase, into a new file; with --public, the exchange pair's public key,
+// for others to encrypt for you.
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <span>
 
 #include "cli/catalog.h"
 #include "cli/console.h"
 #include "cli/key_steps.h"
 #include "cli/language.h"
+#include "cli/public_key_file.h"
+#include "platform/cryptoapi/key_store.h"
+#include "platform/cryptoapi/new_file_writer.h"
+#include "platform/cryptoapi/rsa_public_key.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -16,24 +24,65 @@ class KeyExportCommand final : public Command {
   std::string_view Name() const override { return "key export"; }
 
   CommandHelp Help() const override {
-    return {"Write both key pairs, encrypted under a passphrase, to a new file (never replaced)", "", {}, {}};
+    return {Say::kHelpKeyExportSummary,
+            {},
+            {{"cipherdesk-cli key export --out keys.backup", Say::kHelpCommentAsksTwice},
+             {"cipherdesk-cli key export --out keys.backup --passphrase-file pass", {}},
+             {"cipherdesk-cli key export --public --out alice.pub", Say::kHelpCommentForOthers}},
+            {Say::kHelpBackupNote, Say::kHelpPublicNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.RequiredValue("--out", "FILE", "The backup file to create", out_);
+    options.RequiredValue("--out", "FILE", Say::kHelpOut, out_);
     DeclarePassphraseOptions(options, passphrase_);
+    options.Flag("--public", Say::kHelpPublic, public_)
+        .Excluding("--passphrase-file")
+        .Excluding("--passphrase-stdin");
   }
 
-  int Run() override { return RunKeyExport(out_, passphrase_, ControllingTerminal()); }
+  int Run() override {
+    return public_ ? RunKeyExportPublic(out_) : RunKeyExport(out_, passphrase_, ControllingTerminal());
+  }
 
  private:
   std::string out_;
   SecretSource passphrase_;
+  bool public_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<Command> MakeKeyExportCommand() { return std::make_unique<KeyExportCommand>(); }
+
+int RunKeyExportPublic(const std::string& out) {
+  const std::optional<cryptoapi::ContainerLocation> location = DefaultContainerOrSay();
+  if (!location) return kExitFailure;
+  cryptoapi::BackupProblem problem;
+  if (!cryptoapi::DescribePairs(*location, problem)) {
+    PrintError(BackupProblemText(problem, RunLanguage()));
+    return kExitFailure;
+  }
+  const cryptoapi::Outcome<cryptoapi::RsaKeyPair> pair = cryptoapi::LoadPair(*location, cryptoapi::PairKind::Exchange);
+  const std::optional<cryptoapi::RsaPublicKey> key =
+      pair.ok() ? cryptoapi::RsaPublicKey::FromDer(pair.value().PublicKeyDer()) : std::nullopt;
+  if (!key) {
+    Tell(Say::kPairDamaged, {cryptoapi::ContainerFolderPath(*location) + "/exchange.pem"});
+    return kExitFailure;
+  }
+  const std::string text = PublicKeyFileText(*key, location->name);
+  const int error = cryptoapi::WriteNewFile(
+      out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (error == EEXIST) {
+    Tell(Say::kPublicKeyExists, {out});
+    return kExitFailure;
+  }
+  if (error != 0) {
+    Tell(Say::kCannotWritePublicKey, {out, SystemReason(error)});
+    return kExitFailure;
+  }
+  Tell(Say::kPublicKeyExported, {location->name, out, key->Fingerprint()});
+  return kExitSuccess;
+}
 
 int RunKeyExport(const std::string& out, const SecretSource& choice, Terminal& terminal) {
   const std::optional<cryptoapi::ContainerLocation> location = DefaultContainerOrSay();

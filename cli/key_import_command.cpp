@@ -18,14 +18,15 @@ class KeyImportCommand final : public Command {
   std::string_view Name() const override { return "key import"; }
 
   CommandHelp Help() const override {
-    return {"Restore both key pairs from a backup into your key container (a stored pair is never replaced)",
-            "",
+    return {Say::kHelpKeyImportSummary,
             {},
-            {}};
+            {{"cipherdesk-cli key import keys.backup", Say::kHelpCommentNewMachine},
+             {"cipherdesk-cli key import exchange.privblob", Say::kHelpCommentPlatformKey}},
+            {Say::kHelpImportNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positional("FILE", "The backup made by `key export`", file_);
+    options.Positional("FILE", Say::kHelpImportFile, file_);
     DeclarePassphraseOptions(options, passphrase_);
   }
 

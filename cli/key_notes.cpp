@@ -28,7 +28,9 @@ void KeyNotes::PrintLines() const {
   if (const std::optional<cryptoapi::KeyRefusal> refusal = cryptoapi::LastKeyRefusal()) {
     PrintError(KeyRefusalText(*refusal, RunLanguage()));
   }
-  if (quiet_ || (!alwaysHint_ && readyBefore_)) return;
+  // Keys this run made are told with their folder even when quiet; the
+  // folder of keys that were there is told only when asked for.
+  if (readyBefore_ && (quiet_ || !alwaysHint_)) return;
   if (!KeyContainerReady()) return;
   const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   if (!location) return;

@@ -8,9 +8,9 @@ namespace cipherdesk::cli {
 class KeyNotes {
  public:
   // Made before the run: forgets earlier key refusals and notes whether the
-  // key container is complete. `alwaysHint`: where the keys are is told
-  // even when the container was complete before; `quiet`: it is not told
-  // at all (a refusal is an error and always shown).
+  // key container is complete. Where the keys are is told when the run made
+  // them, `quiet` or not; `alwaysHint`: also when the container was complete
+  // before, unless `quiet` (a refusal is an error and always shown).
   explicit KeyNotes(bool alwaysHint = false, bool quiet = false);
 
   // Called after the run's own messages. Only notes: whatever goes wrong

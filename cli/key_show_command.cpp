@@ -1,11 +1,14 @@
-// `cipherdesk-cli key show`: the key container's name, folder and both
-// pairs' fingerprints.
+// `cipherdesk-cli key show [FILE]`: the key container's name, folder and
+// both pairs' fingerprints; or a public key file's.
 
 #include <cerrno>
 #include <cstdio>
 
 #include "cli/catalog.h"
+#include "cli/command_steps.h"
+#include "cli/public_key_file.h"
 #include "cli/console.h"
+#include "cli/escaped.h"
 #include "cli/key_steps.h"
 #include "cli/language.h"
 
@@ -17,19 +20,38 @@ class KeyShowCommand final : public Command {
   std::string_view Name() const override { return "key show"; }
 
   CommandHelp Help() const override {
-    return {"Print your key container's name, folder and both pairs' fingerprints", "", {}, {}};
+    return {Say::kHelpKeyShowSummary,
+            {},
+            {{"cipherdesk-cli key show", {}}, {"cipherdesk-cli key show bob.pub", Say::kHelpCommentCheckKey}},
+            {Say::kHelpFingerprintNote}};
   }
 
-  void DeclareOptions(OptionList& /*options*/) override {}
+  void DeclareOptions(OptionList& options) override {
+    options.OptionalPositional("FILE", Say::kHelpShowFile, file_);
+  }
 
-  int Run() override { return RunKeyShow(); }
+  int Run() override { return RunKeyShow(file_); }
+
+ private:
+  std::optional<std::string> file_;
 };
+
+// A public key file as `key show` has the container: its name, then the key.
+int ShowPublicKeyFile(const std::string& file) {
+  const std::optional<cryptoapi::RsaPublicKey> key = ReadPublicKeyFile(file);
+  if (!key) return kExitFailure;
+  const std::string text = "file       " + Escaped(file) + "\npublic     RSA " + std::to_string(key->Bits()) + "  " +
+                           key->Fingerprint() + "\n";
+  if (!WriteStandardOutput(text)) return kExitFailure;
+  return kExitSuccess;
+}
 
 }  // namespace
 
 std::unique_ptr<Command> MakeKeyShowCommand() { return std::make_unique<KeyShowCommand>(); }
 
-int RunKeyShow() {
+int RunKeyShow(const std::optional<std::string>& file) {
+  if (file) return ShowPublicKeyFile(*file);
   const std::optional<cryptoapi::ContainerLocation> location = DefaultContainerOrSay();
   if (!location) return kExitFailure;
   const std::string folder = cryptoapi::ContainerFolderPath(*location);
@@ -43,7 +65,7 @@ int RunKeyShow() {
     PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
-  std::string text = "container  " + location->name + "\nfolder     " + folder + "\n";
+  std::string text = "container  " + Escaped(location->name) + "\nfolder     " + Escaped(folder) + "\n";
   for (const cryptoapi::PairFacts& pair : *pairs) text += PairLine(pair) + "\n";
   const std::optional<std::vector<cryptoapi::KeyFacts>> decryptOnly =
       cryptoapi::DescribeDecryptOnlyKeys(*location, problem);

@@ -38,10 +38,8 @@ std::optional<Secret> TakePassphrase(const SecretSource& choice, Terminal& termi
 }  // namespace
 
 void DeclarePassphraseOptions(OptionList& options, SecretSource& choice) {
-  options.Value("--passphrase-file", "FILE",
-                "Use the first line of FILE as the backup's passphrase (default: ask on the terminal)", choice.file);
-  options.Flag("--passphrase-stdin", "Read the backup's passphrase from the first line of standard input",
-               choice.fromStdin)
+  options.Value("--passphrase-file", "FILE", Say::kHelpPassphraseFile, choice.file);
+  options.Flag("--passphrase-stdin", Say::kHelpPassphraseStdin, choice.fromStdin)
       .Excluding("--passphrase-file");
 }
 

@@ -8,18 +8,20 @@
 namespace cipherdesk::cli {
 namespace {
 
-std::optional<Secret> AskOnTerminal(bool confirm, Terminal& terminal, int& status) {
+std::optional<Secret> AskOnTerminal(bool confirm, Terminal& terminal, bool stdinOffered, int& status) {
+  // Only the other sources the command offers are suggested.
+  const Say noTerminal = stdinOffered ? Say::kNoTerminalForPassword : Say::kNoTerminalForTextPassword;
   std::string error;
   std::optional<Secret> first = terminal.AskSecret(Text(Say::kPasswordPrompt, RunLanguage()), SecretKind::kPassword, error);
   if (!first) {
-    Tell(Say::kNoTerminalForPassword, {error});
+    Tell(noTerminal, {error});
     status = kExitUsage;
     return std::nullopt;
   }
   if (!confirm || first->size() == 0) return first;
   std::optional<Secret> second = terminal.AskSecret(Text(Say::kConfirmPrompt, RunLanguage()), SecretKind::kPassword, error);
   if (!second) {
-    Tell(Say::kNoTerminalForPassword, {error});
+    Tell(noTerminal, {error});
     status = kExitUsage;
     return std::nullopt;
   }
@@ -31,11 +33,11 @@ std::optional<Secret> AskOnTerminal(bool confirm, Terminal& terminal, int& statu
   return first;
 }
 
-std::optional<Secret> ReadChosen(const SecretSource& choice, bool confirm, Terminal& terminal, int& status,
-                                 std::string& where) {
+std::optional<Secret> ReadChosen(const SecretSource& choice, bool confirm, Terminal& terminal, bool stdinOffered,
+                                 int& status, std::string& where) {
   if (choice.ask) {
     where = Text(Say::kTheTerminal, RunLanguage());
-    return AskOnTerminal(confirm, terminal, status);
+    return AskOnTerminal(confirm, terminal, stdinOffered, status);
   }
   std::string error;
   std::optional<Secret> secret = choice.file ? ReadPasswordFile(*choice.file, error) : ReadPasswordStdin(error);
@@ -49,11 +51,11 @@ std::optional<Secret> ReadChosen(const SecretSource& choice, bool confirm, Termi
 
 }  // namespace
 
-LoadedPassword LoadPassword(const SecretSource& choice, bool confirm, Terminal& terminal) {
+LoadedPassword LoadPassword(const SecretSource& choice, bool confirm, Terminal& terminal, bool stdinOffered) {
   if (!choice.Given()) return {};
   int status = 0;
   std::string where;
-  std::optional<Secret> secret = ReadChosen(choice, confirm, terminal, status, where);
+  std::optional<Secret> secret = ReadChosen(choice, confirm, terminal, stdinOffered, status, where);
   if (secret && secret->size() == 0) {
     Tell(Say::kEmptyPassword, {where});
     return {kExitUsage, std::nullopt};

@@ -30,7 +30,9 @@ struct LoadedPassword {
 
 // Reads the chosen password, asking twice on `terminal` when `confirm` (for
 // encryption). Says what went wrong: passwords that differ give status 1,
-// no terminal to ask on and an empty password status 2.
-[[nodiscard]] LoadedPassword LoadPassword(const SecretSource& choice, bool confirm, Terminal& terminal);
+// no terminal to ask on and an empty password status 2. `stdinOffered`:
+// the command takes --password-stdin, so the advice may name it.
+[[nodiscard]] LoadedPassword LoadPassword(const SecretSource& choice, bool confirm, Terminal& terminal,
+                                          bool stdinOffered = true);
 
 }  // namespace cipherdesk::cli

@@ -191,7 +191,8 @@ class Recrypter {
     try {
       return (procedures.*procedure)(source.c_str(), destination.c_str(), password);
     } catch (...) {
-      PrintCurrentException();
+      const MessageRoles roles{source, destination};
+      PrintCurrentException(&roles);
     }
     return false;
   }
@@ -258,20 +259,17 @@ class RecryptCommand final : public Command {
   std::string_view Name() const override { return "recrypt"; }
 
   CommandHelp Help() const override {
-    return {"Encrypt each FILE again under your own key and keystream, replacing it once checked",
-            "Each file is decrypted with whatever opens it (a decrypt-only key you imported, or\n"
-            "the password given, with --compat if the platform wrote it), encrypted again without\n"
-            "a password under your own exchange pair, decrypted and compared, and only then put\n"
-            "in the old file's place. A file that fails is left as it was; the run goes on.",
-            {{"cipherdesk-cli key import exchange.privblob && cipherdesk-cli recrypt *.EnCrypt", ""},
-             {"cipherdesk-cli recrypt --compat windows --password-file pw old.bin", ""}},
+    return {Say::kHelpRecryptSummary,
+            Say::kHelpRecryptSteps,
+            {{"cipherdesk-cli key import old.privblob && cipherdesk-cli recrypt *.EnCrypt", {}},
+             {"cipherdesk-cli recrypt --compat windows --password-file pw old.bin", {}}},
             {}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positionals("FILE", "The encrypted files to move onto your own key", files_);
+    options.Positionals("FILE", Say::kHelpRecryptFiles, files_);
     DeclareCompat(options, options_.compat);
-    DeclarePasswordOptions(options, options_.password, true);
+    DeclarePasswordOptions(options, options_.password, true, false);
     DeclareQuiet(options, options_.quiet);
   }
 

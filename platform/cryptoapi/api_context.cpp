@@ -7,6 +7,7 @@
 #include "platform/cryptoapi/handle_table.h"
 #include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/operation.h"
+#include "platform/cryptoapi/recipient_key.h"
 #include "platform/cryptoapi/store_location.h"
 #include "platform/cryptoapi/unnamed_provider.h"
 
@@ -35,8 +36,9 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     Outcome<std::shared_ptr<const OpenedContainer>> opened = OpenContainer(container);
     if (!opened.ok()) return opened.error();
     const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;
-    auto context =
-        std::make_shared<ProviderContext>(ProviderContext{std::move(container), std::move(opened.value()), rules});
+    std::shared_ptr<const RsaPublicKey> recipient = szProvider == nullptr ? CurrentRecipient() : nullptr;
+    auto context = std::make_shared<ProviderContext>(
+        ProviderContext{std::move(container), std::move(opened.value()), rules, std::move(recipient)});
     if (dwFlags == CRYPT_NEWKEYSET) {
       // A new container holds no pairs: both are made from now on, while the
       // caller says it has made the container.

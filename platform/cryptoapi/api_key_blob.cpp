@@ -1,4 +1,5 @@
-// CryptExportKey and CryptImportKey for SIMPLEBLOBs.
+// CryptExportKey and CryptImportKey for SIMPLEBLOBs (and PUBLICKEYBLOBs,
+// recipient_key.h).
 
 #include <span>
 
@@ -6,6 +7,7 @@
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/handle_table.h"
 #include "platform/cryptoapi/operation.h"
+#include "platform/cryptoapi/recipient_key.h"
 #include "platform/cryptoapi/simple_blob.h"
 
 using namespace cipherdesk::cryptoapi;
@@ -33,6 +35,9 @@ BOOL CryptExportKey(HCRYPTKEY hKey, HCRYPTKEY hExpKey, DWORD dwBlobType, DWORD d
     if (dwBlobType != SIMPLEBLOB) return NTE_BAD_TYPE;
     if (dwFlags != 0) return NTE_BAD_FLAGS;
     if (isPair) return NTE_BAD_KEY;  // a SIMPLEBLOB carries session keys only
+    if (const std::shared_ptr<PublicKeyObject> recipient = Handles().Find<PublicKeyObject>(hExpKey)) {
+      return ExportForRecipient(*sessionKey, recipient->key, pbData, pdwDataLen);
+    }
     Outcome<RsaKeyPair> wrapping = WrappingPair(hExpKey);
     if (!wrapping.ok()) return wrapping.error();
     if (!sessionKey->exportable()) return NTE_BAD_KEY_STATE;
@@ -62,6 +67,7 @@ BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYP
     if (phKey == nullptr || (pbData == nullptr && dwDataLen != 0)) return ERROR_INVALID_PARAMETER;
     if ((dwFlags & ~CRYPT_EXPORTABLE) != 0) return NTE_BAD_FLAGS;
     const std::span<const std::uint8_t> blob(pbData, dwDataLen);
+    if (IsPublicKeyBlob(blob) && hPubKey == 0) return ImportPublicKeyBlob(blob, phKey);
     if (const DWORD error = CheckSimpleBlobHeader(blob); error != 0) return error;
 
     Outcome<UnwrappedKey> unwrapped = Failure{NTE_BAD_KEY};

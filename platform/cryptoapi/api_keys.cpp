@@ -10,6 +10,7 @@
 #include "platform/cryptoapi/handle_table.h"
 #include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/operation.h"
+#include "platform/cryptoapi/recipient_key.h"
 #include "platform/cryptoapi/secret_bytes.h"
 
 using namespace cipherdesk::cryptoapi;
@@ -83,6 +84,7 @@ BOOL CryptGetUserKey(HCRYPTPROV hProv, DWORD dwKeySpec, HCRYPTKEY* phUserKey) {
     if (phUserKey == nullptr) return ERROR_INVALID_PARAMETER;
     const std::optional<PairKind> kind = PairKindOf(dwKeySpec);
     if (!kind) return NTE_BAD_KEY;
+    if (*kind == PairKind::Exchange && provider->recipient) return AddPublicKey(*provider->recipient, phUserKey);
     Outcome<RsaKeyPair> pair = LoadPair(*provider->opened, *kind);
     if (!pair.ok() && pair.error() == NTE_NO_KEY) StartMissingPairs(*provider, *kind);
     return AddPair(*kind, std::move(pair), phUserKey);
@@ -131,6 +133,6 @@ BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTHASH hBaseData, DWORD 
 
 BOOL CryptDestroyKey(HCRYPTKEY hKey) {
   return RunOperation("CryptDestroyKey", [&]() -> DWORD {
-    return Handles().Remove<SessionKey, PairKey>(hKey) ? 0 : ERROR_INVALID_HANDLE;
+    return Handles().Remove<SessionKey, PairKey, PublicKeyObject>(hKey) ? 0 : ERROR_INVALID_HANDLE;
   });
 }

@@ -32,7 +32,11 @@
 //   CryptImportKey        blob under 12 bytes NTE_BAD_LEN; no key of the
 //                         container as long as the wrapped key NTE_BAD_LEN;
 //                         unwrapping fails or yields a key of another length
-//                         NTE_BAD_DATA
+//                         NTE_BAD_DATA; a PUBLICKEYBLOB (recipient_key.h) of
+//                         another version NTE_BAD_VER, not CALG_RSA_KEYX
+//                         NTE_BAD_ALGID, not exactly an RSA public key NTE_BAD_DATA
+//   CryptExportKey        under an imported public key of fewer than 2048
+//                         bits NTE_BAD_KEY
 
 #include <cstdint>
 

@@ -11,11 +11,13 @@
 #include <variant>
 
 #include "platform/cryptoapi/provider_objects.h"
+#include "platform/cryptoapi/recipient_key.h"
 
 namespace cipherdesk::cryptoapi {
 
 using HandleObject = std::variant<std::shared_ptr<ProviderContext>, std::shared_ptr<SessionKey>,
-                                  std::shared_ptr<PairKey>, std::shared_ptr<HashObject>>;
+                                  std::shared_ptr<PairKey>, std::shared_ptr<HashObject>,
+                                  std::shared_ptr<PublicKeyObject>>;
 
 class HandleTable {
  public:

@@ -17,6 +17,7 @@
 #include "platform/cryptoapi/pairs_ahead.h"
 #include "platform/cryptoapi/rc4_stream.h"
 #include "platform/cryptoapi/rsa_key.h"
+#include "platform/cryptoapi/rsa_public_key.h"
 
 namespace cipherdesk::cryptoapi {
 
@@ -25,6 +26,9 @@ struct ProviderContext {
   // Checked and opened when the context was acquired.
   std::shared_ptr<const OpenedContainer> opened;
   Rc4KeyRules rc4Rules;  // for the session keys it generates and derives
+  // The run's recipient (recipient_key.h), for a context that names no
+  // provider; null: the user's own exchange pair.
+  std::shared_ptr<const RsaPublicKey> recipient;
   // The container's missing pairs, being made ahead for CryptGenKey.
   std::unique_ptr<PairsAhead> pairsAhead = std::make_unique<PairsAhead>();
 };

@@ -28,6 +28,9 @@ RaisedError Describe() {
     raised.message = error.Message();
     raised.streamError = true;
     raised.systemError = error.SystemError();
+    if (dynamic_cast<const EFOpenError*>(&error) != nullptr) raised.stream = RaisedError::Stream::kOpen;
+    if (dynamic_cast<const EFCreateError*>(&error) != nullptr) raised.stream = RaisedError::Stream::kCreate;
+    if (dynamic_cast<const EWriteError*>(&error) != nullptr) raised.stream = RaisedError::Stream::kWrite;
   } catch (const Exception& error) {
     raised.kind = RaisedError::Kind::kToolkit;
     raised.message = error.Message();

@@ -26,6 +26,10 @@ struct RaisedError {
   bool streamError = false;
   // kToolkit: the system's error number behind a stream error, 0 when none.
   int systemError = 0;
+  // kToolkit: which step of a file stream failed, told by the error's class,
+  // so that a surface can say it in its own words about the file it knows.
+  enum class Stream { kNone, kOpen, kCreate, kWrite };
+  Stream stream = Stream::kNone;
   // kInternal: the library's own text (what()), meaningful to developers only.
   std::string detail;
 };

@@ -61,8 +61,9 @@ struct FailureClass {
 void PrintTo(const FailureClass& c, std::ostream* os) { *os << c.name; }
 
 const FailureClass kFailureClasses[] = {
-    {"DamagedHeader", "decrypt", [] { return std::string(4, '\xFF') + std::string(1200, 'c'); }, "cipherdesk-cli: SOURCE：記憶體不足！\n"
-     "cipherdesk-cli: 這份資料沒有檔頭金鑰；若它是用密碼加密的，請用 -p 或 --password-file\n"},
+    {"DamagedHeader", "decrypt", [] { return std::string(4, '\xFF') + std::string(1200, 'c'); }, 
+     "cipherdesk-cli: SOURCE：這份資料沒有檔頭金鑰，所以是用密碼加密的（或已損壞）；請用 -p、--password-file 或 "
+     "--password-stdin 提供密碼\n"},
     {"ForeignKey", "decrypt",
      [] {
        return openssl::MakeKeyHeaderData(std::string(2500, 'p'), "0123456789abcdef",
@@ -278,7 +279,8 @@ TEST_F(CliDestinationTest, FailuresNameUtf8PathsAsGiven) {
   const std::string missing = PathOf("r\xC3\xA9sum\xC3\xA9.txt");
   const CliResult result = Run({"encrypt", missing, PathOf("out")});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "cipherdesk-cli: Cannot open file " + missing + "：沒有此一檔案或目錄\n");
+  // The toolkit's failure in the run's language, the path as given.
+  EXPECT_EQ(result.err, "cipherdesk-cli: 無法開啟檔案「" + missing + "」：沒有此一檔案或目錄\n");
   locale_ = kEnglishLocale;
   EXPECT_EQ(Run({"encrypt", missing, PathOf("out")}).err,
             "cipherdesk-cli: Cannot open file " + missing + ": No such file or directory\n");

@@ -124,25 +124,24 @@ TEST_F(CliFileTest, KeyHeaderDataWithAPasswordIsRefusedBeforeAnythingRuns) {
   EXPECT_FALSE(std::filesystem::exists(PathOf("dec")));
 }
 
-TEST_F(CliFileTest, PasswordDataWithoutAPasswordFailsWithAHint) {
+// The most common mistake gets the right first words, and only them: one
+// line that names the file and every way to give the password; the
+// procedure does not run.
+TEST_F(CliFileTest, PasswordDataWithoutAPasswordIsRefusedInOneLine) {
   WriteFile(PathOf("password"), "secret\n");
   ASSERT_EQ(Run({"encrypt", "--password-file", PathOf("password"), PathOf("plain"), PathOf("enc")}).exitCode, 0);
-  for (const char* locale : {kEnglishLocale, kChineseLocale}) {
-    locale_ = locale;
+  const std::string expected[] = {
+      "cipherdesk-cli: " + PathOf("enc") +
+          ": this data has no key header, so it was encrypted with a password (or is damaged); give the password "
+          "with -p, --password-file or --password-stdin\n",
+      "cipherdesk-cli: " + PathOf("enc") +
+          "：這份資料沒有檔頭金鑰，所以是用密碼加密的（或已損壞）；請用 -p、--password-file 或 --password-stdin 提供密碼\n"};
+  for (const bool chinese : {false, true}) {
+    locale_ = chinese ? kChineseLocale : kEnglishLocale;
     const CliResult failed = Run({"decrypt", "-f", PathOf("enc"), PathOf("dec")});
     EXPECT_EQ(failed.exitCode, 1);
-    const std::vector<std::string> lines = [&] {
-      std::vector<std::string> split;
-      std::istringstream in(failed.err);
-      for (std::string line; std::getline(in, line);) split.push_back(line);
-      return split;
-    }();
-    ASSERT_EQ(lines.size(), 2U) << failed.err;
-    EXPECT_THAT(lines[0], StartsWith("cipherdesk-cli: "));
-    EXPECT_EQ(lines[1], locale == kEnglishLocale
-                            ? "cipherdesk-cli: this data has no key header; if it was encrypted with a password, "
-                              "use -p or --password-file"
-                            : "cipherdesk-cli: 這份資料沒有檔頭金鑰；若它是用密碼加密的，請用 -p 或 --password-file");
+    EXPECT_EQ(failed.err, expected[chinese ? 1 : 0]);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("dec")));
   }
 }
 

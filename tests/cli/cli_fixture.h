@@ -28,7 +28,7 @@ class CliTest : public ::testing::Test {
   // The line that tells where the keys are after a run that set them up.
   [[nodiscard]] std::string BackupHint() const {
     return "cipherdesk-cli: your key container is the folder '" + ContainerFolder().string() +
-           "'; back it up with `cipherdesk-cli key export`";
+           "'; back it up with `cipherdesk-cli key export --out FILE`";
   }
   [[nodiscard]] bool StoreTouched() const { return std::filesystem::exists(home_.DataHome() / "cipherdesk"); }
 

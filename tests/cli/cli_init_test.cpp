@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/help_text.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
+#include "tests/support/key_cache.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -46,7 +49,7 @@ TEST_F(CliTest, InitInChineseSaysTheSetupInChinese) {
                            "cipherdesk-cli: 正在建立簽章金鑰對\n"
                            "cipherdesk-cli: 正在建立交換金鑰對\n"
                            "cipherdesk-cli: 您的金鑰容器是資料夾「" +
-                           ContainerFolder().string() + "」；請用 `cipherdesk-cli key export` 備份\n");
+                           ContainerFolder().string() + "」；請用 `cipherdesk-cli key export --out FILE` 備份\n");
 }
 
 TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
@@ -82,15 +85,44 @@ TEST_F(CliTest, HelpAndVersionSucceed) {
 
 // `help COMMAND` and `COMMAND --help` tell the same, and each ends with
 // examples and the exit codes.
+// Every line of every help fits 80 columns, a Chinese character taking two.
 TEST_F(CliTest, EachCommandsHelpEndsWithExamplesAndExitStatus) {
-  for (const char* command : {"init", "encrypt", "decrypt", "encrypt-text", "decrypt-text"}) {
-    const CliResult help = Run({"help", command});
-    EXPECT_EQ(help.exitCode, 0) << command;
-    EXPECT_THAT(help.out, HasSubstr(std::string("Usage: cipherdesk-cli ") + command)) << command;
-    EXPECT_THAT(help.out, HasSubstr("cipherdesk-cli " + std::string(command))) << command;
-    EXPECT_THAT(help.out, HasSubstr("Exit status: 0 success")) << command;
-    EXPECT_EQ(Run({command, "--help"}).out, help.out) << command;
+  const auto fits = [](const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (cli::DisplayWidth(line) > 80) return ::testing::AssertionFailure() << "too wide: " << line;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"init"},         {"encrypt"}, {"decrypt"},          {"encrypt-text"},       {"decrypt-text"},
+      {"key", "show"}, {"key", "export"}, {"key", "import"}, {"inspect"}, {"recrypt"},
+      {"encrypt-files"}, {"decrypt-files"}};
+  for (const std::string& locale : {std::string(kEnglishLocale), std::string(kChineseLocale)}) {
+    locale_ = locale;
+    for (const std::vector<std::string>& command : commands) {
+      std::vector<std::string> args = {"help"};
+      args.insert(args.end(), command.begin(), command.end());
+      const CliResult help = Run(args);
+      const std::string name = args.size() == 2 ? args[1] : args[1] + " " + args[2];
+      SCOPED_TRACE(name + " in " + locale);
+      EXPECT_EQ(help.exitCode, 0);
+      EXPECT_TRUE(fits(help.out));
+      EXPECT_THAT(help.out, HasSubstr("cipherdesk-cli " + name));
+      if (locale == kEnglishLocale) {
+        EXPECT_THAT(help.out, HasSubstr("Usage: cipherdesk-cli " + name));
+        EXPECT_THAT(help.out, ::testing::ContainsRegex("\nExamples?:\n  "));
+        EXPECT_THAT(help.out, ::testing::EndsWith("an empty password).\n"));
+        EXPECT_THAT(help.out, HasSubstr("Exit status: 0 success"));
+      }
+      std::vector<std::string> asked = command;
+      asked.push_back("--help");
+      EXPECT_EQ(Run(asked).out, help.out);
+    }
+    for (const char* overview : {"--help", "help"}) EXPECT_TRUE(fits(Run({overview}).out));
+    EXPECT_TRUE(fits(Run({"key", "--help"}).out));
   }
+  locale_ = kEnglishLocale;
   EXPECT_THAT(Run({"help", "encrypt"}).out, HasSubstr("no salt"));
   EXPECT_THAT(Run({"help", "decrypt"}).out, HasSubstr("A wrong password cannot be detected"));
   const CliResult overview = Run({"help"});
@@ -176,6 +208,7 @@ TEST_F(CliTest, HelpOfAKeyActionAndEveryWayOfWritingOptions) {
   EXPECT_THAT(help.out, HasSubstr("Usage: cipherdesk-cli key export"));
   EXPECT_EQ(Run({"key", "export", "--help"}).out, help.out);
 
+  PlantKeyContainer();
   WriteFile(PathOf("-plain"), "text");
   WriteFile(PathOf("password"), "hunter2\n");
   const CliResult encrypted =
@@ -183,6 +216,49 @@ TEST_F(CliTest, HelpOfAKeyActionAndEveryWayOfWritingOptions) {
   EXPECT_EQ(encrypted.exitCode, 0) << encrypted.err;
   EXPECT_THAT(encrypted.err, IsEmpty());
   EXPECT_EQ(ReadFile(PathOf("enc")), openssl::Rc4(openssl::Md5Hex("hunter2"), "text"));
+}
+
+// A command that cannot use a new key container makes none: decrypting
+// key-header data in a fresh home says there is no container and how to
+// restore one, and leaves the home as it was.
+TEST_F(CliTest, DecryptingKeyHeaderDataWithoutAContainerMakesNone) {
+  WriteFile(PathOf("data.enc"), openssl::MakeKeyHeaderData("text", "0123456789abcdef",
+                                                             CachedPairPem(KeyKind::Exchange, 0)));
+  const std::string folder = ContainerFolder().string();
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string source;
+  } cases[] = {
+      {{"decrypt", PathOf("data.enc"), PathOf("out")}, "", PathOf("data.enc")},
+      {{"decrypt", "-", PathOf("out")}, ReadFile(PathOf("data.enc")), "standard input"},
+      {{"decrypt-text"}, openssl::UpperHex(ReadFile(PathOf("data.enc"))), "standard input"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = Run(c.args, c.input);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "cipherdesk-cli: " + c.source +
+                              ": this data is wrapped for a key container, and there is none here (" + folder +
+                              "); nothing was created. Restore yours from its backup with `cipherdesk-cli key "
+                              "import BACKUP`\n");
+    EXPECT_FALSE(StoreTouched());
+    EXPECT_FALSE(std::filesystem::exists(PathOf("out")));
+  }
+}
+
+// Keys made are said, with their folder, even under -q.
+TEST_F(CliTest, KeysMadeAreSaidEvenWhenQuiet) {
+  WriteFile(PathOf("plain"), "text");
+  const CliResult result = Run({"encrypt", "-q", PathOf("plain"), PathOf("enc")});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "cipherdesk-cli: created key container '" + LoginName() +
+                            "'\n"
+                            "cipherdesk-cli: creating the signature key pair\n"
+                            "cipherdesk-cli: creating the key-exchange key pair\n" +
+                            BackupHint() + "\n");
+  // Once they are there, -q says nothing.
+  EXPECT_THAT(Run({"encrypt", "-q", "-f", PathOf("plain"), PathOf("enc")}).err, IsEmpty());
+  EXPECT_THAT(Run({"init", "-q"}).err, IsEmpty());
 }
 
 struct UsageCase {

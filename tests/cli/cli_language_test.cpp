@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -377,6 +378,47 @@ TEST(CatalogTest, UsageErrorsEndWithTheCommandsHelpInBothLanguages) {
     for (const std::string& subject : error.subjects) EXPECT_THAT(chinese, HasSubstr(subject));
     EXPECT_THAT(chinese, HasSubstr("'cipherdesk-cli" + (error.command.empty() ? "" : " " + error.command) + " --help'"));
   }
+}
+
+// Every help in Chinese is Chinese: no line but the command lines of the
+// examples and the option names is the English help's.
+TEST_F(CliTest, EveryHelpIsInTheRunsLanguage) {
+  const std::vector<std::vector<std::string>> topics = {
+      {}, {"init"}, {"encrypt"}, {"decrypt"}, {"encrypt-text"}, {"decrypt-text"}, {"key"},
+      {"key", "show"}, {"key", "export"}, {"key", "import"}, {"inspect"}, {"recrypt"}, {"encrypt-files"},
+      {"decrypt-files"}};
+  for (const std::vector<std::string>& topic : topics) {
+    std::vector<std::string> args = {"help"};
+    args.insert(args.end(), topic.begin(), topic.end());
+    locale_ = kEnglishLocale;
+    const std::string english = Run(args).out;
+    locale_ = kChineseLocale;
+    const std::string chinese = Run(args).out;
+    SCOPED_TRACE(chinese);
+    EXPECT_TRUE(HoldsHan(chinese));
+    std::istringstream lines(chinese);
+    for (std::string line; std::getline(lines, line);) {
+      const bool example = line.starts_with("  ") && line.find("cipherdesk-cli ") != std::string::npos;
+      static const std::regex optionAlone("  -[-a-z]+( [A-Z]+)?");
+      if (line.empty() || example || std::regex_match(line, optionAlone)) continue;
+      EXPECT_EQ(english.find(line + "\n"), std::string::npos) << "untranslated: " << line;
+    }
+  }
+}
+
+// What the file streams raise is said in the run's language too, about the
+// file it concerns.
+TEST_F(CliTest, FileStreamFailuresSpeakTheRunsLanguage) {
+  PlantKeyContainer();
+  WriteFile(PathOf("plain"), "text");
+  const std::string nowhere = PathOf("no/such/folder/out");
+  const CliResult english = Run({"encrypt", PathOf("plain"), nowhere});
+  EXPECT_EQ(english.exitCode, 1);
+  EXPECT_EQ(english.err, "cipherdesk-cli: Cannot create file " + nowhere + ": No such file or directory\n");
+  locale_ = kChineseLocale;
+  const CliResult chinese = Run({"encrypt", PathOf("plain"), nowhere});
+  EXPECT_EQ(chinese.exitCode, 1);
+  EXPECT_EQ(chinese.err, "cipherdesk-cli: 無法建立檔案「" + nowhere + "」：沒有此一檔案或目錄\n");
 }
 
 // Each kind of refusal the command line prints by itself, run as a user

@@ -5,9 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/cli/pty_run.h"
 #include "tests/crypto/openssl_reference.h"
 
 namespace cipherdesk::testing {
@@ -30,62 +28,26 @@ struct Exchange {
   std::string type;
 };
 
-struct TerminalRun {
-  int exitCode = -1;
-  std::string screen;
-};
-
-// Runs the program with the pty's slave as its controlling terminal and as
-// its standard input, output and error; types each answer when its prompt
-// shows.
+// Runs the program on a terminal of its own; types each answer, in turn,
+// when its prompt shows.
 TerminalRun RunOnTerminal(const std::filesystem::path& home, const std::vector<std::string>& args,
                           std::vector<Exchange> script = {}) {
   std::vector<std::string> argv = {CIPHERDESK_CLI_PATH};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<std::string> envp = ChildEnvironment(home, kEnglishLocale);
-  std::vector<char*> argvPointers;
-  for (std::string& a : argv) argvPointers.push_back(a.data());
-  argvPointers.push_back(nullptr);
-  std::vector<char*> envpPointers;
-  for (std::string& e : envp) envpPointers.push_back(e.data());
-  envpPointers.push_back(nullptr);
-
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  if (pid < 0) throw std::runtime_error("forkpty failed");
-  if (pid == 0) {
-    ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
-    ::_exit(127);
-  }
-  TerminalRun run;
   std::size_t next = 0;
   std::size_t searchedUpTo = 0;
-  for (;;) {
+  return RunOnPty(argv, ChildEnvironment(home, kEnglishLocale), "", [&](const std::string& screen) {
+    std::string typed;
     // An answer whose prompt is "" is typed at once.
     while (next < script.size()) {
-      const std::size_t at = run.screen.find(script[next].waitFor, searchedUpTo);
+      const std::size_t at = screen.find(script[next].waitFor, searchedUpTo);
       if (at == std::string::npos) break;
       searchedUpTo = at + script[next].waitFor.size();
-      const std::string& typed = script[next].type;
-      if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) break;
+      typed += script[next].type;
       ++next;
     }
-    pollfd ready{master, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, 60000);
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) break;  // the program hangs: the checks below fail
-    char buffer[4096];
-    const ssize_t got = ::read(master, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;  // EIO: the slave side is closed
-    run.screen.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(master);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+    return typed;
+  });
 }
 
 class CliTerminalTest : public CliTest {
@@ -190,6 +152,52 @@ TEST_F(CliTerminalTest, CiphertextAndBinaryPlaintextStayOffTheTerminal) {
   const TerminalRun printable = RunOnTerminal(home_.Root(), {"decrypt-text"}, {{"", text + "\x04"}});
   EXPECT_EQ(printable.exitCode, 0) << printable.screen;
   EXPECT_THAT(printable.screen, HasSubstr("plain words"));
+}
+
+// A zero byte in decrypt-text's plaintext is said on a terminal, with
+// status 1, and nothing of the plaintext shows.
+TEST_F(CliTerminalTest, AZeroByteInATextIsSaidOnATerminal) {
+  const std::string hex =
+      openssl::UpperHex(openssl::MakeKeyHeaderData(std::string("secret\0tail", 11), "0123456789abcdef",
+                                                   ContainerFolder() / "exchange.pem"));
+  const TerminalRun run = RunOnTerminal(home_.Root(), {"decrypt-text"}, {{"", hex + "\n\x04"}});
+  EXPECT_EQ(run.exitCode, 1) << run.screen;
+  EXPECT_THAT(run.screen, HasSubstr("the plaintext holds a zero byte (byte 7)"));
+  EXPECT_THAT(run.screen, Not(HasSubstr("tail")));
+}
+
+// `decrypt FILE -` decides on what it decrypted, as decrypt-text does: a text
+// is shown on the terminal, binary plaintext needs -f and shows nothing of
+// itself without it.
+TEST_F(CliTerminalTest, DecryptToATerminalShowsTextAndHoldsBinaryBack) {
+  WriteFile(PathOf("note"), "short note\n");
+  WriteFile(PathOf("binary"), "bell \a and escape \x1b[2J");
+  ASSERT_EQ(Run({"encrypt", PathOf("note"), PathOf("note.enc")}).exitCode, 0);
+  ASSERT_EQ(Run({"encrypt", PathOf("binary"), PathOf("binary.enc")}).exitCode, 0);
+
+  const TerminalRun text = RunOnTerminal(home_.Root(), {"decrypt", PathOf("note.enc"), "-"});
+  EXPECT_EQ(text.exitCode, 0) << text.screen;
+  EXPECT_THAT(text.screen, HasSubstr("short note"));
+  // The completion comes after the plaintext, which is out by then.
+  EXPECT_LT(text.screen.find("short note"), text.screen.find("decrypted "));
+
+  const TerminalRun binary = RunOnTerminal(home_.Root(), {"decrypt", PathOf("binary.enc"), "-"});
+  EXPECT_EQ(binary.exitCode, 1) << binary.screen;
+  EXPECT_THAT(binary.screen, HasSubstr("refusing to write binary plaintext to a terminal"));
+  EXPECT_THAT(binary.screen, Not(HasSubstr("bell")));
+  EXPECT_THAT(binary.screen, Not(HasSubstr("decrypted ")));
+
+  const TerminalRun forced = RunOnTerminal(home_.Root(), {"decrypt", "-f", PathOf("binary.enc"), "-"});
+  EXPECT_EQ(forced.exitCode, 0) << forced.screen;
+  EXPECT_THAT(forced.screen, HasSubstr("bell \a and escape"));
+
+  // More than a text command takes is no text for a terminal.
+  const std::string big = PathOf("big");
+  std::filesystem::resize_file((WriteFile(big, ""), big), (std::uintmax_t{16} << 20) + 1);
+  ASSERT_EQ(Run({"encrypt", big, PathOf("big.enc")}).exitCode, 0);
+  const TerminalRun large = RunOnTerminal(home_.Root(), {"decrypt", PathOf("big.enc"), "-"});
+  EXPECT_EQ(large.exitCode, 1) << large.screen;
+  EXPECT_THAT(large.screen, HasSubstr("which is not for a terminal"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,13 +72,29 @@ TEST_F(CliTextTest, InChineseTheCompletionTextsStay) {
 }
 
 TEST_F(CliTextTest, StandardInputBeyond16MiBIsRefused) {
-  for (const char* command : {"encrypt-text", "decrypt-text"}) {
-    const CliResult result = Run({command}, std::string((std::size_t{16} << 20) + 1, 'A'));
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err,
-              "cipherdesk-cli: standard input holds more than 16 MiB; the text commands take at most 16 MiB\n");
-    EXPECT_THAT(result.out, IsEmpty());
-  }
+  const CliResult result = Run({"encrypt-text"}, std::string((std::size_t{16} << 20) + 1, 'A'));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err,
+            "cipherdesk-cli: standard input holds more than 16 MiB; the text commands take at most 16 MiB\n");
+  EXPECT_THAT(result.out, IsEmpty());
+}
+
+// decrypt-text takes every hex text encrypt-text writes: the longest text's
+// is more than twice 16 MiB, and its line breaks are not counted; more hex
+// digits than that are refused.
+TEST_F(CliTextTest, DecryptTextTakesTheHexTextOfTheLongestText) {
+  const std::string longest(std::size_t{16} << 20, 'L');
+  const CliResult encrypted = Run({"encrypt-text", "--wrap", "64"}, longest);
+  ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+  ASSERT_GT(encrypted.out.size(), 2 * longest.size());
+  const CliResult decrypted = Run({"decrypt-text"}, encrypted.out);
+  EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_TRUE(decrypted.out == longest) << decrypted.out.size();
+
+  const CliResult tooLong = Run({"decrypt-text"}, std::string(2 * (longest.size() + 4 + 16384) + 2, 'A'));
+  EXPECT_EQ(tooLong.exitCode, 1);
+  EXPECT_EQ(tooLong.err,
+            "cipherdesk-cli: the hex text is longer than encrypt-text writes for its longest text (16 MiB)\n");
 }
 
 // A shortage of memory in any step of a text command (reading the input, the
@@ -158,11 +176,78 @@ TEST_F(CliTextTest, CharacterThatCodePage950CannotHoldIsRefused) {
   EXPECT_THAT(result.out, IsEmpty());
 }
 
-TEST_F(CliTextTest, BadHexPairIsReportedAsTheConversionError) {
-  const CliResult result = Run({"decrypt-text"}, "8C01ZZ00\n");
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "cipherdesk-cli: '0xZZ' is not a valid integer value\n");
-  EXPECT_THAT(result.out, IsEmpty());
+// What is not hex text is told by what and where it is, before anything runs.
+TEST_F(CliTextTest, WhatIsNotHexTextIsToldBeforeAnythingRuns) {
+  const struct {
+    std::string input;
+    std::string english;
+    std::string chinese;
+  } cases[] = {
+      {"8C01ZZ00\n", "the hex text holds 'Z' (character 5), which is not a hexadecimal digit",
+       "十六進位文字的第 5 個字元「Z」不是十六進位數字"},
+      {"8C 01 密", "the hex text holds '密' (character 7), which is not a hexadecimal digit",
+       "十六進位文字的第 7 個字元「密」不是十六進位數字"},
+      {"8C0\n", "the hex text has an odd number of digits (3); every byte is two",
+       "十六進位文字的位數是奇數（3）；每個位元組是兩位"},
+  };
+  for (const auto& c : cases) {
+    for (const bool chinese : {false, true}) {
+      locale_ = chinese ? kChineseLocale : kEnglishLocale;
+      const CliResult result = Run({"decrypt-text"}, c.input);
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.err, "cipherdesk-cli: " + (chinese ? c.chinese : c.english) + "\n");
+      EXPECT_THAT(result.out, IsEmpty());
+    }
+  }
+}
+
+// Hex text as it comes from a mail: wrapped at any width (a line break
+// inside a pair too), indented, in lower case; and encrypt-text --wrap
+// writes it so.
+TEST_F(CliTextTest, WrappedSpacedAndLowerCaseHexTextDecrypts) {
+  const CliResult encrypted = Run({"encrypt-text"}, "attack at dawn");
+  ASSERT_EQ(encrypted.exitCode, 0);
+  std::string hex = encrypted.out.substr(0, encrypted.out.size() - 1);
+  for (const std::size_t width : {1, 7, 64}) {
+    std::string folded;
+    for (std::size_t at = 0; at < hex.size(); at += width) folded += "  " + hex.substr(at, width) + "\r\n";
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const CliResult decrypted = Run({"decrypt-text"}, folded);
+    EXPECT_EQ(decrypted.exitCode, 0) << width << ": " << decrypted.err;
+    EXPECT_EQ(decrypted.out, "attack at dawn") << width;
+  }
+
+  const CliResult wrapped = Run({"encrypt-text", "--wrap", "64"}, std::string(100, 'w'));
+  ASSERT_EQ(wrapped.exitCode, 0) << wrapped.err;
+  std::istringstream lines(wrapped.out);
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line); ++count) EXPECT_LE(line.size(), 64U);
+  EXPECT_EQ(count, (2 * (kKeyHeaderLength + 100) + 63) / 64);
+  EXPECT_EQ(Run({"decrypt-text"}, wrapped.out).out, std::string(100, 'w'));
+
+  for (const char* width : {"0", "-3", "x", "64k", ""}) {
+    const CliResult refused = Run({"encrypt-text", "--wrap", width}, "text");
+    EXPECT_EQ(refused.exitCode, 2) << width;
+    EXPECT_EQ(refused.err, std::string("cipherdesk-cli: --wrap takes a number of characters from 1 on, not '") +
+                               width + "'; see 'cipherdesk-cli encrypt-text --help'\n");
+  }
+}
+
+// A plaintext with a zero byte, which the text variant stops at as the
+// window does, goes whole to a pipe, in both forms.
+TEST_F(CliTextTest, APlaintextWithAZeroByteGoesWholeToAPipe) {
+  const std::string plain("ab\0cd\0", 6);
+  WriteFile(PathOf("password"), "hunter2\n");
+  const std::string passwordHex = openssl::UpperHex(openssl::Rc4(openssl::Md5Hex("hunter2"), plain));
+  const CliResult password = Run({"decrypt-text", "--password-file", PathOf("password")}, passwordHex);
+  EXPECT_EQ(password.exitCode, 0) << password.err;
+  EXPECT_EQ(password.out, plain);
+
+  const std::string keyHeaderHex = openssl::UpperHex(
+      openssl::MakeKeyHeaderData(plain, "0123456789abcdef", ContainerFolder() / "exchange.pem"));
+  const CliResult keyHeader = Run({"decrypt-text"}, keyHeaderHex);
+  EXPECT_EQ(keyHeader.exitCode, 0) << keyHeader.err;
+  EXPECT_EQ(keyHeader.out, plain);
 }
 
 // The window and the command line share one hex text: each decrypts what

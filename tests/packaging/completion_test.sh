@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
 # The bash completion of cipherdesk-cli offers the commands, each command's
-# options and file names where files are wanted. bash-completion's helpers are
-# stood in for, so that the test needs bash alone.
+# options and values, and file names where files are wanted, with bash alone:
+# nothing of the bash-completion package is loaded or stood in for. (Each
+# command's options against the program's own declarations: cli_tests.)
 # usage: completion_test.sh COMPLETION-FILE
 set -uo pipefail
-_init_completion() {
-  words=("${COMP_WORDS[@]}")
-  cword=$COMP_CWORD
-  cur=${COMP_WORDS[COMP_CWORD]}
-  prev=${COMP_WORDS[COMP_CWORD - 1]}
-}
-_filedir() { COMPREPLY=("<files>"); }
 # shellcheck source=/dev/null
 source "$1" || { echo "completion test FAILED: cannot load $1" >&2; exit 1; }
 complete -p cipherdesk-cli >/dev/null || { echo "completion test FAILED: nothing completes cipherdesk-cli" >&2; exit 1; }
+
+folder=$(mktemp -d) || exit 1
+trap 'rm -rf "$folder"' EXIT
+cd "$folder" || exit 1
+touch notes.txt notes.enc
 
 failures=0
 # expect "WORDS BEFORE THE CURSOR|WORD AT THE CURSOR" "OFFERED"
@@ -24,30 +23,41 @@ expect() {
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMPREPLY=()
   _cipherdesk_cli
-  if [[ "${COMPREPLY[*]}" != "$2" ]]; then
-    echo "completion test FAILED: 'cipherdesk-cli $before $current' offers '${COMPREPLY[*]}', not '$2'" >&2
+  local offered
+  offered=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
+  local wanted
+  wanted=$(printf '%s\n' $2 | sort | tr '\n' ' ')
+  if [[ "$offered" != "$wanted" ]]; then
+    echo "completion test FAILED: 'cipherdesk-cli $before $current' offers '$offered', not '$wanted'" >&2
     failures=$((failures + 1))
   fi
 }
 
-expect "|" "init encrypt decrypt encrypt-text decrypt-text encrypt-files decrypt-files inspect recrypt key help --help --version"
+expect "|" "init encrypt decrypt encrypt-text decrypt-text encrypt-files decrypt-files key inspect recrypt help --help --version"
 expect "|en" "encrypt encrypt-text encrypt-files"
 expect "decrypt-files|--" "--recursive --force --dry-run --compat --password --password-file --password-stdin --quiet --help"
-expect "encrypt-files -r|" "<files>"
+expect "encrypt-files -r|notes.t" "notes.txt"
 expect "|--v" "--version"
-expect "encrypt|--" "--compat --password --password-file --password-stdin --force --quiet --help"
-expect "decrypt-text|--" "--compat --password --password-file --force --quiet --help"
-expect "decrypt --compat|" "windows windows-base"
-expect "decrypt --compat windows|" "<files>"
-expect "recrypt|" "<files>"
-expect "inspect a.EnCrypt|" "<files>"
 expect "key|" "show export import"
-expect "key export --out|" "<files>"
-expect "key import|" "<files>"
+expect "key show|--" "--help"
+expect "key export|--" "--out --passphrase-file --passphrase-stdin --public --help"
+expect "key import|--" "--passphrase-file --passphrase-stdin --help"
+expect "key export --out|" "notes.enc notes.txt"
+expect "key import|notes.t" "notes.txt"
+expect "key show|notes.e" "notes.enc"
+expect "encrypt -r|" "notes.enc notes.txt"
+expect "encrypt|--r" "--recipient"
 expect "help|de" "decrypt decrypt-text decrypt-files"
-expect "encrypt --password-file|" "<files>"
-expect "--password-file secret.txt decrypt|" "<files>"
-expect "decrypt in.enc|" "<files>"
+expect "help key|" "show export import"
+expect "encrypt --password-file|" "notes.enc notes.txt"
+expect "encrypt --compat|" "windows windows-base"
+expect "encrypt-text --wrap|" ""
+expect "--password-file secret.txt decrypt|" "notes.enc notes.txt"
+expect "decrypt notes.enc|notes.t" "notes.txt"
+expect "decrypt --compat windows|notes.e" "notes.enc"
+expect "recrypt|notes.e" "notes.enc"
+expect "inspect notes.enc|" "notes.enc notes.txt"
 expect "init|" ""
+expect "encrypt-text|" ""
 ((failures == 0)) || exit 1
 echo "completion: every case offered as expected"

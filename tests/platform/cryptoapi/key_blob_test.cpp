@@ -144,7 +144,8 @@ TEST_F(KeyBlobTest, ImportRefusesEachFlawWithWindowsError) {
       {"empty", {}, NTE_BAD_LEN},
       {"11 bytes", Bytes(good.begin(), good.begin() + 11), NTE_BAD_LEN},
       {"11 bytes of a bad type", Bytes(11, 0x07), NTE_BAD_LEN},
-      {"PUBLICKEYBLOB", with(0, 0x06), NTE_BAD_TYPE},
+      // A PUBLICKEYBLOB header, but the key is RC4 (recipient_key_test.cpp has real ones).
+      {"PUBLICKEYBLOB", with(0, 0x06), NTE_BAD_ALGID},
       {"bad type and version", [&] { Bytes b = with(0, 0x07); b[1] = 3; return b; }(), NTE_BAD_TYPE},
       {"version 3", with(1, 3), NTE_BAD_VER},
       {"bad version and key algorithm", [&] { Bytes b = with(1, 3); b[5] = 0x66; return b; }(), NTE_BAD_VER},

@@ -67,5 +67,15 @@ TEST(RaisedErrorTest, EachKindOfExceptionIsDescribedAsItsKind) {
   }
 }
 
+// Which step of a file stream failed is told by the error's class, so that
+// a surface can word it about the file it knows.
+TEST(RaisedErrorTest, AFileStreamsFailureTellsItsStep) {
+  using Stream = RaisedError::Stream;
+  EXPECT_EQ(DescribeRaised([] { throw EFOpenError("Cannot open file /x", ENOENT); }).stream, Stream::kOpen);
+  EXPECT_EQ(DescribeRaised([] { throw EFCreateError("Cannot create file /x", EACCES); }).stream, Stream::kCreate);
+  EXPECT_EQ(DescribeRaised([] { throw EWriteError(); }).stream, Stream::kWrite);
+  EXPECT_EQ(DescribeRaised([] { throw EConvertError("'zz' is not a valid integer value"); }).stream, Stream::kNone);
+}
+
 }  // namespace
 }  // namespace cipherdesk::testing

@@ -1,0 +1,53 @@
+#include "cli/public_key_file.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "cli/catalog.h"
+#include "cli/console.h"
+#include "platform/cryptoapi/recipient_key.h"
+#include "platform/kernel/fd_io.h"
+#include "platform/kernel/file_checks.h"
+#include "platform/kernel/unique_fd.h"
+
+namespace cipherdesk::cli {
+namespace {
+
+// Far more than a PEM public key of the largest size we take (about 3 KiB).
+constexpr std::size_t kLongestKeyFile = 64 * 1024;
+
+}  // namespace
+
+std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path) {
+  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NOCTTY);
+  if (!fd.Valid()) {
+    Tell(Say::kCannotOpenPublicKey, {path, SystemReason(errno)});
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> content(kLongestKeyFile + 1);
+  const ssize_t got = kernel::ReadFull(fd.Get(), content.data(), content.size());
+  if (got < 0) {
+    Tell(Say::kCannotReadPublicKey, {path, SystemReason(errno)});
+    return std::nullopt;
+  }
+  content.resize(static_cast<std::size_t>(got));
+  std::optional<cryptoapi::RsaPublicKey> key;
+  if (content.size() <= kLongestKeyFile) {
+    key = cryptoapi::IsPublicKeyBlob(content)
+              ? cryptoapi::RsaPublicKey::FromPublicKeyBlob(content)
+              : cryptoapi::RsaPublicKey::FromPem({reinterpret_cast<const char*>(content.data()), content.size()});
+  }
+  if (!key) Tell(Say::kNotAPublicKey, {path});
+  return key;
+}
+
+std::string PublicKeyFileText(const cryptoapi::RsaPublicKey& key, const std::string& container) {
+  // Comment lines before the block: openssl and every PEM reader pass them
+  // over, and a person sees whose key it is and how to check it.
+  return "# cipherdesk exchange public key of the key container '" + container + "'\n# " + key.Fingerprint() +
+         " (RSA " + std::to_string(key.Bits()) + ")\n" + key.ToPem();
+}
+
+}  // namespace cipherdesk::cli

@@ -1,0 +1,20 @@
+#pragma once
+// A public key file someone handed over: what `key export --public` writes
+// (PEM, after comment lines), any PEM public key, or the platform's
+// PUBLICKEYBLOB. Read for `encrypt -r` and `key show FILE`.
+
+#include <optional>
+#include <string>
+
+#include "platform/cryptoapi/rsa_public_key.h"
+
+namespace cipherdesk::cli {
+
+// The key in `path`, or nothing after saying why (named by `path`).
+[[nodiscard]] std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path);
+
+// What `key export --public` writes: two comment lines (the container and
+// the fingerprint), then the PEM block.
+[[nodiscard]] std::string PublicKeyFileText(const cryptoapi::RsaPublicKey& key, const std::string& container);
+
+}  // namespace cipherdesk::cli

@@ -1,0 +1,142 @@
+#include "platform/cryptoapi/rsa_public_key.h"
+
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <climits>
+
+#include "platform/cryptoapi/openssl_backend.h"
+#include "platform/cryptoapi/openssl_ptr.h"
+
+namespace cipherdesk::cryptoapi {
+namespace {
+
+// The shortest key the platform's Base provider makes: a recipient's file
+// of any size we can describe is read, and refused for wrapping by size.
+constexpr unsigned kMinReadBits = 512;
+
+OpenSslPtr<BIO> ReadingBio(const void* data, std::size_t size) {
+  if (size > static_cast<std::size_t>(INT_MAX)) return nullptr;
+  return OpenSslPtr<BIO>(BIO_new_mem_buf(data, static_cast<int>(size)));
+}
+
+std::vector<std::uint8_t> BioBytes(BIO* bio) {
+  char* data = nullptr;
+  const long length = BIO_get_mem_data(bio, &data);
+  if (length <= 0 || data == nullptr) return {};
+  return {reinterpret_cast<const std::uint8_t*>(data), reinterpret_cast<const std::uint8_t*>(data) + length};
+}
+
+}  // namespace
+
+std::optional<RsaPublicKey> RsaPublicKey::Accept(EVP_PKEY* key) {
+  ERR_clear_error();
+  if (key == nullptr) return std::nullopt;
+  std::shared_ptr<evp_pkey_st> shared(key, EVP_PKEY_free);
+  if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) return std::nullopt;
+  const int bits = EVP_PKEY_get_bits(key);
+  if (bits < static_cast<int>(kMinReadBits) || bits > static_cast<int>(kMaxBits)) return std::nullopt;
+  return RsaPublicKey(std::move(shared));
+}
+
+std::optional<RsaPublicKey> RsaPublicKey::FromPem(std::string_view pem) {
+  const OpenSslBackend* backend = Backend();
+  OpenSslPtr<BIO> input = ReadingBio(pem.data(), pem.size());
+  if (backend == nullptr || !input) return std::nullopt;
+  return Accept(PEM_read_bio_PUBKEY_ex(input.get(), nullptr, nullptr, nullptr, backend->library, nullptr));
+}
+
+std::optional<RsaPublicKey> RsaPublicKey::FromPublicKeyBlob(std::span<const std::uint8_t> blob) {
+  // b2i takes a PRIVATEKEYBLOB too; a public one is 06 02 00 00 and exactly
+  // its header, RSAPUBKEY and modulus long.
+  constexpr std::size_t kHeaderBytes = 8 + 12;
+  if (blob.size() < kHeaderBytes || blob[0] != 0x06 || blob[1] != 0x02 || blob[2] != 0 || blob[3] != 0) {
+    return std::nullopt;
+  }
+  const std::uint32_t bits = std::uint32_t{blob[12]} | std::uint32_t{blob[13]} << 8 | std::uint32_t{blob[14]} << 16 |
+                             std::uint32_t{blob[15]} << 24;
+  if (bits % 8 != 0 || blob.size() != kHeaderBytes + bits / 8) return std::nullopt;
+  OpenSslPtr<BIO> input = ReadingBio(blob.data(), blob.size());
+  if (!input) return std::nullopt;
+  return Accept(b2i_PublicKey_bio(input.get()));
+}
+
+std::optional<RsaPublicKey> RsaPublicKey::FromDer(std::span<const std::uint8_t> der) {
+  if (der.size() > static_cast<std::size_t>(LONG_MAX)) return std::nullopt;
+  const unsigned char* next = der.data();
+  return Accept(d2i_PUBKEY(nullptr, &next, static_cast<long>(der.size())));
+}
+
+std::string RsaPublicKey::ToPem() const {
+  OpenSslPtr<BIO> output(BIO_new(BIO_s_mem()));
+  if (!output || PEM_write_bio_PUBKEY(output.get(), key_.get()) != 1) {
+    ERR_clear_error();
+    return {};
+  }
+  const std::vector<std::uint8_t> bytes = BioBytes(output.get());
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<std::uint8_t> RsaPublicKey::ToPublicKeyBlob() const {
+  OpenSslPtr<BIO> output(BIO_new(BIO_s_mem()));
+  if (!output || i2b_PublicKey_bio(output.get(), key_.get()) <= 0) {
+    ERR_clear_error();
+    return {};
+  }
+  return BioBytes(output.get());
+}
+
+unsigned RsaPublicKey::Bits() const { return static_cast<unsigned>(EVP_PKEY_get_bits(key_.get())); }
+
+std::size_t RsaPublicKey::ModulusBytes() const { return static_cast<std::size_t>(EVP_PKEY_get_size(key_.get())); }
+
+std::vector<std::uint8_t> RsaPublicKey::Der() const {
+  unsigned char* der = nullptr;
+  const int length = i2d_PUBKEY(key_.get(), &der);
+  if (length <= 0 || der == nullptr) {
+    ERR_clear_error();
+    return {};
+  }
+  std::vector<std::uint8_t> result(der, der + length);
+  OPENSSL_free(der);
+  return result;
+}
+
+std::string RsaPublicKey::Fingerprint() const {
+  const std::vector<std::uint8_t> der = Der();
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digestLength = 0;
+  if (der.empty() || EVP_Digest(der.data(), der.size(), digest, &digestLength, EVP_sha256(), nullptr) != 1) {
+    ERR_clear_error();
+    return {};
+  }
+  unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
+  const int encodedLength = EVP_EncodeBlock(encoded, digest, static_cast<int>(digestLength));
+  std::string text(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(encodedLength));
+  while (!text.empty() && text.back() == '=') text.pop_back();
+  return "SHA256:" + text;
+}
+
+std::optional<std::vector<std::uint8_t>> RsaPublicKey::EncryptPkcs1(std::span<const std::uint8_t> message) const {
+  const OpenSslBackend* backend = Backend();
+  if (backend == nullptr) return std::nullopt;
+  OpenSslPtr<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new_from_pkey(backend->library, key_.get(), nullptr));
+  std::size_t length = 0;
+  if (!context || EVP_PKEY_encrypt_init(context.get()) != 1 ||
+      EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1 ||
+      EVP_PKEY_encrypt(context.get(), nullptr, &length, message.data(), message.size()) != 1) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> ciphertext(length);
+  if (EVP_PKEY_encrypt(context.get(), ciphertext.data(), &length, message.data(), message.size()) != 1 ||
+      length != ModulusBytes()) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  return ciphertext;
+}
+
+}  // namespace cipherdesk::cryptoapi

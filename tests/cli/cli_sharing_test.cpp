@@ -1,0 +1,145 @@
+// Sending to someone else, across two homes: Alice exports her exchange
+// public key, Bob checks its fingerprint and encrypts for her with -r; only
+// Alice's key container (and the openssl tool with her exchange.pem) opens
+// it, and Bob cannot decrypt what he sent.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_fixture.h"
+#include "tests/crypto/openssl_reference.h"
+#include "tests/support/shell_output.h"
+#include "tests/support/vectors.h"
+
+namespace cipherdesk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class CliSharingTest : public CliTest {
+ protected:
+  void SetUp() override {
+    PlantKeyContainer();  // Alice's, in home_
+    cipherdesk::testing::PlantKeyContainer(bob_.KeyStore(), LoginName(), 1);
+    WriteFile(bob_.Root() / "plain", plain_);
+  }
+
+  CliResult Bob(const std::vector<std::string>& args) const { return RunCli(bob_.Root(), args); }
+  [[nodiscard]] std::string BobsPath(const std::string& name) const { return (bob_.Root() / name).string(); }
+
+  // The fingerprint `key show` gives for `kind` ("exchange") in a home.
+  static std::string ShownFingerprint(const std::string& shown, const std::string& label) {
+    std::istringstream lines(shown);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(label)) return line.substr(line.find("SHA256:"));
+    }
+    return {};
+  }
+
+  TempHome bob_;
+  const std::string plain_ = std::string(2500, 's') + "end";
+};
+
+TEST_F(CliSharingTest, BobEncryptsForAliceAndOnlyAliceDecrypts) {
+  const std::string alicePub = PathOf("alice.pub");
+  const CliResult exported = Run({"key", "export", "--public", "--out", alicePub});
+  ASSERT_EQ(exported.exitCode, 0) << exported.err;
+  const std::string aliceFingerprint = ShownFingerprint(Run({"key", "show"}).out, "exchange");
+  ASSERT_THAT(aliceFingerprint, StartsWith("SHA256:"));
+  EXPECT_THAT(exported.err, HasSubstr(aliceFingerprint));
+  // PEM after two comment lines, the second with the fingerprint; openssl
+  // reads it and finds the same fingerprint.
+  const std::string file = ReadFile(alicePub);
+  EXPECT_THAT(file, StartsWith("# cipherdesk exchange public key of the key container '" + LoginName() + "'\n# " +
+                               aliceFingerprint + " (RSA 3072)\n-----BEGIN PUBLIC KEY-----\n"));
+  std::string byOpenssl = ShellOutput("openssl pkey -pubin -in '" + alicePub +
+                                      "' -outform DER | openssl dgst -sha256 -binary | openssl base64 -A");
+  while (!byOpenssl.empty() && (byOpenssl.back() == '=' || byOpenssl.back() == '\n')) byOpenssl.pop_back();
+  EXPECT_EQ("SHA256:" + byOpenssl, aliceFingerprint);
+
+  // Bob is handed the file and checks it.
+  fs::copy_file(alicePub, BobsPath("alice.pub"));
+  const CliResult shown = Bob({"key", "show", BobsPath("alice.pub")});
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_EQ(ShownFingerprint(shown.out, "public"), aliceFingerprint);
+
+  const CliResult sent = Bob({"encrypt", "-r", BobsPath("alice.pub"), BobsPath("plain"), BobsPath("for-alice")});
+  ASSERT_EQ(sent.exitCode, 0) << sent.err;
+  EXPECT_THAT(sent.err, HasSubstr("only the key container of " + aliceFingerprint + " decrypts it; you cannot"));
+  const std::string data = ReadFile(BobsPath("for-alice"));
+  EXPECT_EQ(data.size(), kKeyHeaderLength + plain_.size());
+  EXPECT_EQ(openssl::DecryptKeyHeaderData(data, ContainerFolder() / "exchange.pem"), plain_);
+
+  // Bob cannot decrypt what he sent; Alice can.
+  const CliResult bobTries = Bob({"decrypt", BobsPath("for-alice"), BobsPath("back")});
+  EXPECT_EQ(bobTries.exitCode, 1);
+  EXPECT_THAT(bobTries.err, HasSubstr("cannot unwrap the session key"));
+  EXPECT_FALSE(fs::exists(BobsPath("back")));
+  fs::copy_file(BobsPath("for-alice"), PathOf("from-bob"));
+  const CliResult aliceReads = Run({"decrypt", PathOf("from-bob"), PathOf("read")});
+  EXPECT_EQ(aliceReads.exitCode, 0) << aliceReads.err;
+  EXPECT_EQ(ReadFile(PathOf("read")), plain_);
+  // Bob's own encryptions stay his.
+  ASSERT_EQ(Bob({"encrypt", BobsPath("plain"), BobsPath("own")}).exitCode, 0);
+  EXPECT_EQ(Bob({"decrypt", BobsPath("own"), BobsPath("own-back")}).exitCode, 0);
+}
+
+TEST_F(CliSharingTest, WeakForeignOrMissingRecipientsAreRefusedAndNothingIsWritten) {
+  const fs::path work = bob_.Root() / "work";
+  fs::create_directories(work);
+  (void)ShellOutput("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out '" + (work / "k.pem").string() +
+                    "' 2>/dev/null && openssl pkey -in '" + (work / "k.pem").string() + "' -pubout -out '" +
+                    (work / "weak.pub").string() + "'");
+  fs::copy_file(VectorsDir() / "legacy-platform" / "exchange.pubblob", work / "platform.pubblob");
+  WriteFile(work / "not-a-key", "hello\n");
+  const struct {
+    std::string file;
+    std::string err;
+  } cases[] = {
+      {(work / "weak.pub").string(), "'" + (work / "weak.pub").string() +
+                                         "' holds an RSA key of 1024 bits, too weak to encrypt for: at least 2048 "
+                                         "bits are required"},
+      {(work / "platform.pubblob").string(), "'" + (work / "platform.pubblob").string() +
+                                                 "' holds an RSA key of 512 bits, too weak to encrypt for: at least "
+                                                 "2048 bits are required"},
+      {(work / "not-a-key").string(), "'" + (work / "not-a-key").string() +
+                                          "' is not an RSA public key (a PEM public key, as 'key export --public' "
+                                          "writes, or a PUBLICKEYBLOB)"},
+      {(work / "missing").string(), "cannot open the public key file '" + (work / "missing").string() +
+                                        "': No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    const CliResult result = Bob({"encrypt", "-r", c.file, BobsPath("plain"), BobsPath("out")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "cipherdesk-cli: " + c.err + "\n");
+    EXPECT_FALSE(fs::exists(BobsPath("out")));
+  }
+  // A platform key is shown all the same.
+  EXPECT_THAT(Bob({"key", "show", (work / "platform.pubblob").string()}).out, HasSubstr("public     RSA 512  SHA256:"));
+  // A recipient and a password contradict each other.
+  const CliResult both = Bob({"encrypt", "-r", (work / "weak.pub").string(), "-p", BobsPath("plain"), BobsPath("out")});
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_THAT(both.err, HasSubstr("--password and --recipient cannot be given together"));
+}
+
+TEST_F(CliSharingTest, APublicKeyExportNeverReplacesAFileAndTakesNoPassphrase) {
+  WriteFile(PathOf("taken"), "mine");
+  const CliResult refused = Run({"key", "export", "--public", "--out", PathOf("taken")});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.err, "cipherdesk-cli: '" + PathOf("taken") + "' already exists; a key export never replaces a file\n");
+  EXPECT_EQ(ReadFile(PathOf("taken")), "mine");
+  const CliResult passphrase =
+      Run({"key", "export", "--public", "--passphrase-stdin", "--out", PathOf("new.pub")});
+  EXPECT_EQ(passphrase.exitCode, 2);
+  EXPECT_FALSE(fs::exists(PathOf("new.pub")));
+}
+
+}  // namespace
+}  // namespace cipherdesk::testing
