@@ -519,8 +519,10 @@ constexpr Forms OwnForms(Say what) {
     case Say::kHelpExitStatus:
       return Both(
           "Exit status: 0 success; 1 failure (said on standard error); 2 usage error (unknown command or "
-          "option, no terminal for -p, an empty password).",
-          "結束狀態：0 成功；1 失敗（在標準錯誤上說明）；2 用法錯誤（不認得的指令或選項、-p 沒有終端機、密碼是空的）。");
+          "option, no terminal for -p, an empty password); 130, 143, 129 interrupted by SIGINT, SIGTERM or "
+          "SIGHUP (the output in progress removed).",
+          "結束狀態：0 成功；1 失敗（在標準錯誤上說明）；2 用法錯誤（不認得的指令或選項、-p 沒有終端機、密碼是空的）；"
+          "130、143、129 被 SIGINT、SIGTERM 或 SIGHUP 中斷（進行中的輸出已移除）。");
     case Say::kCompatWarning:
       return Both(
           "warning: --compat enciphers every 1000 bytes with the same keystream, as the platform does, so "
@@ -897,6 +899,11 @@ constexpr ProcedureForms ProcedureEntry(messages::Id id) {
       return Procedure("{0}: cannot read the key header");
     case Id::kDecryptBlobMemory:
       return Procedure("{0}: out of memory for the key blob whose length the key header gives");
+    case Id::kDecryptBlobTooLong:
+      return Procedure(
+          "{0}: the key header gives a key blob of more than 1 MiB, longer than any key's: the data is damaged, "
+          "or is not key-header data",
+          "{0}：檔頭金鑰所給的金鑰區塊長度超過 1 MiB，比任何金鑰都長：資料已損壞，或不是帶檔頭金鑰的資料");
     case Id::kDecryptImport:
       return Procedure(
           "{0}: cannot unwrap the session key of the key header (the data was encrypted for another key "

@@ -107,6 +107,7 @@ constexpr std::string_view Utf8Text(Id id) {
     case Id::kDecryptReadLength:
       return Checked("無法讀取檔頭！\n");
     case Id::kDecryptBlobMemory:
+    case Id::kDecryptBlobTooLong:
       return Checked("記憶體不足！\n");
     case Id::kDecryptReadBlob:
       return Checked("無法讀取檔頭！\n");

@@ -46,6 +46,9 @@ enum class Id : std::size_t {
   kDecryptNoHandle,
   kDecryptReadLength,
   kDecryptBlobMemory,
+  // The key header gives a length no key blob has: the window says what it
+  // says for a blob it cannot allocate, the command line says which it is.
+  kDecryptBlobTooLong,
   kDecryptReadBlob,
   kDecryptImport,
   kDecryptCreateHash,
