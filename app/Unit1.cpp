@@ -9,7 +9,6 @@
 #include "platform/kernel/codepage950.h"
 #include "platform/toolkit/errors.h"
 #include "platform/widgets/transfer_progress.h"
-#include "text/hex_codec.h"
 
 TForm1* Form1 = nullptr;
 
@@ -131,7 +130,3 @@ void TForm1::WatchedFileDecrypt(const char* sourcePath, const char* destinationP
 }
 
 void TForm1::Button6Click(TObject* /*Sender*/) { InitUser(); }
-
-ByteString TForm1::BytesToHex(const ByteString& data) { return cipherdesk::BytesToHex(data); }
-
-ByteString TForm1::HexToBytes(const ByteString& hexText) { return cipherdesk::HexToBytes(hexText); }

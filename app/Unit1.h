@@ -1,7 +1,6 @@
 #pragma once
-// The main window: ten controls built from the form description TFORM1, the
-// six click handlers bound to them by name, and the cryptographic procedures
-// and the hex codec as members of the window.
+// The main window: ten controls built from the form description TFORM1 and
+// the six click handlers bound to them by name.
 
 #include <memory>
 
@@ -28,6 +27,14 @@ class TForm1MessageBox {
   cipherdesk::SystemTextMessages procedureMessages_{messageDialog_};
 };
 
+// TForm1 and the procedures: the original program defined InitUser,
+// FileEncrypt, FileDecrypt, StringEncrypt and StringDecrypt as methods of its
+// main window. Here they live in crypto/ as CipherProcedures, which knows
+// nothing of windows and is run as well by the command line and the tests;
+// TForm1 inherits them, so the click handlers call them by their own names,
+// as the original's did, and hands them its message box. The hex codec
+// (BytesToHex, HexToBytes) is text/'s, called by the string procedures.
+//
 // The QObject-derived base comes first, as moc requires of a class with
 // Q_OBJECT.
 class TForm1 : public TForm, private TForm1MessageBox, public cipherdesk::CipherProcedures {
@@ -52,10 +59,6 @@ class TForm1 : public TForm, private TForm1MessageBox, public cipherdesk::Cipher
   void Button4Click(TObject* Sender);
   void Button5Click(TObject* Sender);
   void Button6Click(TObject* Sender);
-
-  // The hex codec under the window's names.
-  [[nodiscard]] static ByteString BytesToHex(const ByteString& data);
-  [[nodiscard]] static ByteString HexToBytes(const ByteString& hexText);
 
  private:
   // FileEncrypt and FileDecrypt with no password, under a progress box when

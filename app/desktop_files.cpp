@@ -3,11 +3,13 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
 #include "crypto/cipher_procedures.h"
 #include "crypto/procedure_messages.h"
+#include "platform/toolkit/destination_check.h"
 #include "platform/toolkit/errors.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/message_dialog.h"
@@ -45,14 +47,36 @@ enum Answer { kReplace = 0, kNewName = 1, kSkip = 2 };
   return fs::is_directory(path, error);
 }
 
+// The window's paths are code page 950 text: a name that it cannot hold is
+// refused (raised) as the file dialog refuses it.
+[[nodiscard]] ByteString WindowPath(const std::string& path) { return widgets::ToByteString(Utf8(path), "檔名"); }
+
+// An output name and what was there when the user was asked about it: the
+// run replaces only the file the user saw, and makes a name that was free
+// only while it stays free (toolkit/destination_check.h).
+struct CheckedOutput {
+  explicit CheckedOutput(std::string outputName)
+      : name(std::move(outputName)), path(WindowPath(name)), check(std::make_unique<toolkit::DestinationCheck>(path)) {}
+
+  std::string name;
+  ByteString path;
+  std::unique_ptr<toolkit::DestinationCheck> check;
+};
+
 // Where the output goes after asking, or nothing when the file is skipped.
-[[nodiscard]] std::optional<std::string> ChosenOutput(const std::string& output) {
-  if (!Exists(output)) return output;
-  const std::optional<std::string> free = FreeName(output, Exists);
+// Each name is looked at before the question is put.
+[[nodiscard]] std::optional<CheckedOutput> ChosenOutput(const std::string& output) {
+  CheckedOutput asIs(output);
+  if (!asIs.check->Exists()) return asIs;
+  std::optional<CheckedOutput> free;
+  if (const std::optional<std::string> name = FreeName(output, Exists)) {
+    free.emplace(*name);
+    if (free->check->Exists()) free.reset();  // taken between the two looks
+  }
   QString text = QString::fromUtf8("「%1」已經存在。\n").arg(Utf8(output));
   QStringList answers{QString::fromUtf8("取代")};
   if (free) {
-    text += QString::fromUtf8("要取代它、另存為「%1」，還是略過這個檔案？").arg(Utf8(*free));
+    text += QString::fromUtf8("要取代它、另存為「%1」，還是略過這個檔案？").arg(Utf8(free->name));
     answers << QString::fromUtf8("另存新名");
   } else {
     text += QString::fromUtf8("要取代它，還是略過這個檔案？");
@@ -61,7 +85,7 @@ enum Answer { kReplace = 0, kNewName = 1, kSkip = 2 };
   const int skip = static_cast<int>(answers.size()) - 1;
   // Enter and Esc both skip: a stray key replaces nothing.
   const int answer = widgets::CurrentPresenter().Ask(Caption(), text, answers, skip, skip);
-  if (answer == kReplace) return output;
+  if (answer == kReplace) return asIs;
   if (free && answer == kNewName) return free;
   return std::nullopt;
 }
@@ -79,24 +103,23 @@ class DesktopFiles {
         messageDialog_.Show(widgets::ToByteString(QString::fromUtf8("「%1」是資料夾，只能加解密檔案。").arg(Utf8(source)), "檔名"));
         return result;
       }
-      const std::optional<std::string> output = ChosenOutput(result.output);
+      const ByteString sourcePath = WindowPath(source);
+      const std::optional<CheckedOutput> output = ChosenOutput(result.output);
       if (!output) {
         result.outcome = FileOutcome::kSkipped;
         return result;
       }
-      result.output = *output;
-      // The window's paths are code page 950 text: a name that it cannot
-      // hold is refused here as the file dialog refuses it.
-      const ByteString sourcePath = widgets::ToByteString(Utf8(source), "檔名");
-      const ByteString outputPath = widgets::ToByteString(Utf8(result.output), "檔名");
-      const widgets::OverrideCursor busy(Qt::WaitCursor);
+      result.output = output->name;
       bool done = false;
-      if (action_ == FileAction::kEncrypt) {
-        const TransferProgress progress(nullptr, TransferKind::kEncrypting);
-        done = procedures_.FileEncrypt(sourcePath.c_str(), outputPath.c_str(), nullptr);
-      } else {
-        const TransferProgress progress(nullptr, TransferKind::kDecrypting);
-        done = procedures_.FileDecrypt(sourcePath.c_str(), outputPath.c_str(), nullptr);
+      {
+        const widgets::OverrideCursor busy(Qt::WaitCursor);
+        if (action_ == FileAction::kEncrypt) {
+          const TransferProgress progress(nullptr, TransferKind::kEncrypting);
+          done = procedures_.FileEncrypt(sourcePath.c_str(), output->path.c_str(), nullptr);
+        } else {
+          const TransferProgress progress(nullptr, TransferKind::kDecrypting);
+          done = procedures_.FileDecrypt(sourcePath.c_str(), output->path.c_str(), nullptr);
+        }
       }
       result.outcome = done ? FileOutcome::kDone : FileOutcome::kFailed;
     } catch (const EAbort&) {

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/kernel/data_home_check.h"
 #include "platform/cryptoapi/rsa_key.h"
 #include "platform/cryptoapi/store_location.h"
 #include "platform/kernel/codepage950.h"
+#include "platform/kernel/data_home_check.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -68,20 +68,22 @@ constexpr Forms OwnForms(Say what) {
     case Say::kPasswordsDiffer:
       return Both("the passwords differ; nothing was written", "兩次輸入的密碼不同，未寫入任何資料");
     case Say::kNoTerminalForPassword:
-      return Both("-p/--password asks on the terminal, and there is none ({0}); use --password-file or "
-                  "--password-stdin",
-                  "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{0}）；請改用 --password-file 或 --password-stdin");
+      return Both(
+          "-p/--password asks on the terminal, and there is none ({0}); use --password-file or "
+          "--password-stdin",
+          "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{0}）；請改用 --password-file 或 --password-stdin");
     case Say::kNoTerminalForTextPassword:
       return Both("-p/--password asks on the terminal, and there is none ({0}); use --password-file",
                   "-p/--password 需要終端機來詢問密碼，但目前沒有終端機（{0}）；請改用 --password-file");
     case Say::kEmptyPassword:
       return Both("the password from {0} is empty; an empty password is refused", "{0}的密碼是空的；不接受空密碼");
     case Say::kPasswordFormWarning:
-      return Both("warning: a password gives every file the same keystream (the format has no salt), so two files "
-       "encrypted under one password, taken together, give away each other's plaintext; without a "
-       "password (your key container) there is no such weakness",
-       "警告：密碼形式沒有鹽值，同一個密碼加密的所有檔案共用同一段金鑰流，任兩個這樣的檔案放在一起就會洩漏彼此的明文；"
-       "不用密碼（以您的金鑰容器）加密則沒有這個弱點");
+      return Both(
+          "warning: a password gives every file the same keystream (the format has no salt), so two files "
+          "encrypted under one password, taken together, give away each other's plaintext; without a "
+          "password (your key container) there is no such weakness",
+          "警告：密碼形式沒有鹽值，同一個密碼加密的所有檔案共用同一段金鑰流，任兩個這樣的檔案放在一起就會洩漏彼此的明文；"
+          "不用密碼（以您的金鑰容器）加密則沒有這個弱點");
     case Say::kDestinationExists:
       return Both("{0}: the destination exists; give -f/--force to replace it", "{0}：目的檔已存在；要取代它請加上 -f/--force");
     case Say::kDestinationAppeared:
@@ -111,30 +113,33 @@ constexpr Forms OwnForms(Say what) {
        "無法再次開啟您的金鑰容器以確認兩組金鑰對都在；`cipherdesk-cli key show` 可顯示其內容");
     case Say::kCiphertextToTerminal:
       return Both("refusing to write ciphertext to a terminal; redirect standard output or name a file",
-       "拒絕把密文寫到終端機；請重新導向標準輸出或指定檔案");
+                  "拒絕把密文寫到終端機；請重新導向標準輸出或指定檔案");
     case Say::kBinaryToTerminal:
       return Both("refusing to write binary plaintext to a terminal; redirect standard output or give -f/--force",
-       "拒絕把二進位明文寫到終端機；請重新導向標準輸出或加上 -f/--force");
+                  "拒絕把二進位明文寫到終端機；請重新導向標準輸出或加上 -f/--force");
     case Say::kTooLargeForTerminal:
-      return Both("{0}: its plaintext would be more than {1} MiB, which is not for a terminal; redirect standard "
-                  "output or give -f/--force",
-                  "{0}：它的明文會超過 {1} MiB，不適合輸出到終端機；請重新導向標準輸出或加上 -f/--force");
+      return Both(
+          "{0}: its plaintext would be more than {1} MiB, which is not for a terminal; redirect standard "
+          "output or give -f/--force",
+          "{0}：它的明文會超過 {1} MiB，不適合輸出到終端機；請重新導向標準輸出或加上 -f/--force");
     case Say::kKeyHeaderWithPassword:
       return Both("{0}: this data carries a key header; decrypt it without a password",
-       "{0}：這份資料帶有檔頭金鑰；請不要用密碼解密");
+                  "{0}：這份資料帶有檔頭金鑰；請不要用密碼解密");
     case Say::kPasswordDataWithoutPassword:
-      return Both("{0}: this data has no key header, so it was encrypted with a password (or is damaged); give the "
-                  "password with {1}",
-                  "{0}：這份資料沒有檔頭金鑰，所以是用密碼加密的（或已損壞）；請用 {1} 提供密碼");
+      return Both(
+          "{0}: this data has no key header, so it was encrypted with a password (or is damaged); give the "
+          "password with {1}",
+          "{0}：這份資料沒有檔頭金鑰，所以是用密碼加密的（或已損壞）；請用 {1} 提供密碼");
     case Say::kPasswordOptionsWithStdin:
       return Both("-p, --password-file or --password-stdin", "-p、--password-file 或 --password-stdin");
     case Say::kPasswordOptionsWithoutStdin:
       return Both("-p or --password-file", "-p 或 --password-file");
     case Say::kNoKeyContainerToDecrypt:
-      return Both("{0}: this data is wrapped for a key container, and there is none here ({1}); nothing was "
-                  "created. Restore yours from its backup with `cipherdesk-cli key import BACKUP`",
-                  "{0}：這份資料是為金鑰容器包裝的，而這裡沒有金鑰容器（{1}）；沒有建立任何東西。"
-                  "請用 `cipherdesk-cli key import BACKUP` 從備份還原您的金鑰容器");
+      return Both(
+          "{0}: this data is wrapped for a key container, and there is none here ({1}); nothing was "
+          "created. Restore yours from its backup with `cipherdesk-cli key import BACKUP`",
+          "{0}：這份資料是為金鑰容器包裝的，而這裡沒有金鑰容器（{1}）；沒有建立任何東西。"
+          "請用 `cipherdesk-cli key import BACKUP` 從備份還原您的金鑰容器");
     case Say::kInputTooLarge:
       return Both("standard input holds more than {0} MiB; the text commands take at most {0} MiB",
                   "標準輸入超過 {0} MiB；文字指令最多接受 {0} MiB");
@@ -147,7 +152,8 @@ constexpr Forms OwnForms(Say what) {
     case Say::kUnknownCommandSuggestion:
       return Both("'{0}' is not a command; did you mean '{1}'?", "「{0}」不是指令；您是指「{1}」嗎？");
     case Say::kUnknownCommand:
-      return Both("'{0}' is not a command; 'cipherdesk-cli help' lists them", "「{0}」不是指令；'cipherdesk-cli help' 會列出所有指令");
+      return Both("'{0}' is not a command; 'cipherdesk-cli help' lists them",
+                  "「{0}」不是指令；'cipherdesk-cli help' 會列出所有指令");
     case Say::kOutOfMemory:
       return Both("Out of memory", "記憶體不足");
     case Say::kInternalError:
@@ -159,7 +165,8 @@ constexpr Forms OwnForms(Say what) {
     case Say::kNotUtf8:
       return Both("{0} is not valid UTF-8", "{0}不是有效的 UTF-8");
     case Say::kNotInCodePage:
-      return Both("{0} holds the character '{1}', which code page 950 cannot represent", "{0}含有字元「{1}」，字碼頁 950 無法表示");
+      return Both("{0} holds the character '{1}', which code page 950 cannot represent",
+                  "{0}含有字元「{1}」，字碼頁 950 無法表示");
     case Say::kTheText:
       return Both("the text", "文字");
     case Say::kTheHexText:
@@ -232,14 +239,16 @@ constexpr Forms OwnForms(Say what) {
       return Both("backed up both key pairs of the key container '{0}' to '{1}':",
                   "已把金鑰容器「{0}」的兩組金鑰對備份到「{1}」：");
     case Say::kRestored:
-      return Both("restored from '{0}' into the key container '{1}' ({2}):", "已從「{0}」還原到金鑰容器「{1}」（{2}）：");
+      return Both("restored from '{0}' into the key container '{1}' ({2}):",
+                  "已從「{0}」還原到金鑰容器「{1}」（{2}）：");
     case Say::kAlreadyHeld:
       return Both("the key container '{0}' already holds exactly these pairs; nothing changed:",
                   "金鑰容器「{0}」已存放完全相同的金鑰對；沒有任何變更：");
     case Say::kHoldsOtherPairs:
-      return Both("the key container '{0}' ({1}) holds other key pairs, and a stored pair is never replaced; nothing "
-                  "changed",
-                  "金鑰容器「{0}」（{1}）存放的是其他金鑰對，已存放的金鑰對絕不會被取代；沒有任何變更");
+      return Both(
+          "the key container '{0}' ({1}) holds other key pairs, and a stored pair is never replaced; nothing "
+          "changed",
+          "金鑰容器「{0}」（{1}）存放的是其他金鑰對，已存放的金鑰對絕不會被取代；沒有任何變更");
     case Say::kSignaturePairName:
       return Both("signature", "簽章");
     case Say::kExchangePairName:
@@ -263,9 +272,10 @@ constexpr Forms OwnForms(Say what) {
       return Both("the key container at '{0}' holds no {1} pair ('{2}' is missing)",
                   "「{0}」的金鑰容器沒有{1}金鑰對（缺少「{2}」）");
     case Say::kStoreRefusesContainer:
-      return Both("the key store refuses '{0}': it, a folder above it or its pair file is open to other users, not "
-                  "yours, or a symbolic link",
-                  "金鑰存放區拒絕「{0}」：它、它上層的資料夾或它的金鑰對檔案開放給其他使用者、不屬於您，或是符號連結");
+      return Both(
+          "the key store refuses '{0}': it, a folder above it or its pair file is open to other users, not "
+          "yours, or a symbolic link",
+          "金鑰存放區拒絕「{0}」：它、它上層的資料夾或它的金鑰對檔案開放給其他使用者、不屬於您，或是符號連結");
     case Say::kPairDamaged:
       return Both("'{0}' is not a readable RSA private key; the file is damaged",
                   "「{0}」不是可讀取的 RSA 私密金鑰；檔案已損壞");
@@ -288,18 +298,20 @@ constexpr Forms OwnForms(Say what) {
     case Say::kBackupTooLarge:
       return Both("'{0}' is not a key backup: it is larger than 256 KiB", "「{0}」不是金鑰備份：它大於 256 KiB");
     case Say::kWrongBlockCount:
-      return Both("'{0}' is not a key backup: it holds {1} encrypted private keys, not the two (signature and "
-                  "exchange) of a backup",
-                  "「{0}」不是金鑰備份：它存放了 {1} 把加密的私密金鑰，而不是備份該有的兩把（簽章與交換）");
+      return Both(
+          "'{0}' is not a key backup: it holds {1} encrypted private keys, not the two (signature and "
+          "exchange) of a backup",
+          "「{0}」不是金鑰備份：它存放了 {1} 把加密的私密金鑰，而不是備份該有的兩把（簽章與交換）");
     case Say::kCannotDecryptPair:
       return Both("cannot decrypt the {0} key (the {1} pair) of '{2}': wrong passphrase, or the file is damaged",
                   "無法解密第{0}把金鑰（{1}金鑰對，在「{2}」中）：密語錯誤，或檔案已損壞");
     case Say::kBackupPairUnusable:
       return Both("the {0} key (the {1} pair) of '{2}' is {3}", "第{0}把金鑰（{1}金鑰對，在「{2}」中）是 {3}");
     case Say::kBackupPairTooCostly:
-      return Both("the key derivation of the {0} key (the {1} pair) of '{2}' is too costly ({3}); the backup is damaged "
-                  "or not ours",
-                  "第{0}把金鑰（{1}金鑰對，在「{2}」中）的金鑰衍生成本過高（{3}）；這份備份已損壞，或不是本程式製作的");
+      return Both(
+          "the key derivation of the {0} key (the {1} pair) of '{2}' is too costly ({3}); the backup is damaged "
+          "or not ours",
+          "第{0}把金鑰（{1}金鑰對，在「{2}」中）的金鑰衍生成本過高（{3}）；這份備份已損壞，或不是本程式製作的");
     case Say::kIterationCount:
       return Both("{0} iterations", "{0} 次迭代");
     case Say::kScryptCost:
@@ -332,7 +344,8 @@ constexpr Forms OwnForms(Say what) {
       return Both("Cannot open file {0}: files of more than 2 GiB - 64 KiB are not supported",
                   "無法開啟檔案「{0}」：不支援超過 2 GiB - 64 KiB 的檔案");
     case Say::kKeyNotRsa:
-      return Both("an {0} key; only RSA keys of {1} to {2} bits are used", "{0} 金鑰；只使用 {1} 到 {2} 位元的 RSA 金鑰");
+      return Both("an {0} key; only RSA keys of {1} to {2} bits are used",
+                  "{0} 金鑰；只使用 {1} 到 {2} 位元的 RSA 金鑰");
     case Say::kKeyTooWeak:
       return Both("an RSA key of {0} bits, too weak: at least {1} bits are required",
                   "{0} 位元的 RSA 金鑰，強度不足：至少需要 {1} 位元");
@@ -345,7 +358,8 @@ constexpr Forms OwnForms(Say what) {
     case Say::kUnknownOption:
       return Both("'{0}' is not an option of '{1}'", "「{0}」不是「{1}」的選項");
     case Say::kUnknownOptionSuggestion:
-      return Both("'{0}' is not an option of '{1}'; did you mean '{2}'?", "「{0}」不是「{1}」的選項；您是指「{2}」嗎？");
+      return Both("'{0}' is not an option of '{1}'; did you mean '{2}'?",
+                  "「{0}」不是「{1}」的選項；您是指「{2}」嗎？");
     case Say::kUnknownAction:
       return Both("'{1} {0}' is not a command; '{1}' takes {2}", "「{1} {0}」不是指令；「{1}」之後可用的是 {2}");
     case Say::kUnknownActionSuggestion:
@@ -368,7 +382,8 @@ constexpr Forms OwnForms(Say what) {
       return Both("{0} and '-' as SRC both read standard input; give the password with -p or --password-file",
                   "{0} 與當作 SRC 的 '-' 都要讀取標準輸入；請改用 -p 或 --password-file 提供密碼");
     case Say::kInvalidWrap:
-      return Both("--wrap takes a number of characters from 1 on, not '{0}'", "--wrap 需要 1 以上的字元數，而不是「{0}」");
+      return Both("--wrap takes a number of characters from 1 on, not '{0}'",
+                  "--wrap 需要 1 以上的字元數，而不是「{0}」");
     case Say::kNotAHexDigit:
       return Both("the hex text holds '{0}' (character {1}), which is not a hexadecimal digit",
                   "十六進位文字的第 {1} 個字元「{0}」不是十六進位數字");
@@ -379,87 +394,89 @@ constexpr Forms OwnForms(Say what) {
       return Both("the hex text is longer than encrypt-text writes for its longest text ({0} MiB)",
                   "十六進位文字比 encrypt-text 為最長的文字（{0} MiB）所寫的還長");
     case Say::kZeroByteInPlaintext:
-      return Both("the plaintext holds a zero byte (byte {0}), which a terminal does not show; nothing was printed: "
-                  "redirect standard output for the whole plaintext, or give -f/--force",
-                  "明文含有零位元組（第 {0} 個位元組），終端機無法顯示；未印出任何內容：請重新導向標準輸出以取得完整明文，"
-                  "或加上 -f/--force");
+      return Both(
+          "the plaintext holds a zero byte (byte {0}), which a terminal does not show; nothing was printed: "
+          "redirect standard output for the whole plaintext, or give -f/--force",
+          "明文含有零位元組（第 {0} 個位元組），終端機無法顯示；未印出任何內容：請重新導向標準輸出以取得完整明文，"
+          "或加上 -f/--force");
     case Say::kHelpZeroByteNote:
-      return Both("A plaintext that holds a zero byte is written whole to a file or pipe; on a terminal it is refused "
-                  "(exit status 1) unless -f is given.",
-                  "含有零位元組的明文會完整寫入檔案或管線；輸出到終端機時會被拒絕（結束狀態 1），除非加上 -f。");
+      return Both(
+          "A plaintext that holds a zero byte is written whole to a file or pipe; on a terminal it is refused "
+          "(exit status 1) unless -f is given.",
+          "含有零位元組的明文會完整寫入檔案或管線；輸出到終端機時會被拒絕（結束狀態 1），除非加上 -f。");
     case Say::kCannotOpenPublicKey:
       return Both("cannot open the public key file '{0}': {1}", "無法開啟公開金鑰檔案「{0}」：{1}");
     case Say::kCannotReadPublicKey:
       return Both("cannot read the public key file '{0}': {1}", "無法讀取公開金鑰檔案「{0}」：{1}");
     case Say::kNotAPublicKey:
-      return Both("'{0}' is not an RSA public key (a PEM public key, as 'key export --public' writes, or a "
-                  "PUBLICKEYBLOB)",
-                  "「{0}」不是 RSA 公開金鑰（'key export --public' 所寫的 PEM 公開金鑰，或 PUBLICKEYBLOB）");
+      return Both(
+          "'{0}' is not an RSA public key (a PEM public key, as 'key export --public' writes, or a "
+          "PUBLICKEYBLOB)",
+          "「{0}」不是 RSA 公開金鑰（'key export --public' 所寫的 PEM 公開金鑰，或 PUBLICKEYBLOB）");
     case Say::kPublicKeyExists:
       return Both("'{0}' already exists; a key export never replaces a file", "「{0}」已存在；金鑰匯出絕不取代檔案");
     case Say::kCannotWritePublicKey:
       return Both("cannot write the public key file '{0}': {1}", "無法寫入公開金鑰檔案「{0}」：{1}");
     case Say::kPublicKeyExported:
-      return Both("wrote the exchange public key of the key container '{0}' to '{1}' ({2}); whoever has it can "
-                  "encrypt for you with 'cipherdesk-cli encrypt -r'",
-                  "已把金鑰容器「{0}」的交換公開金鑰寫入「{1}」（{2}）；擁有它的人可以用 'cipherdesk-cli encrypt -r' "
-                  "為您加密");
+      return Both(
+          "wrote the exchange public key of the key container '{0}' to '{1}' ({2}); whoever has it can "
+          "encrypt for you with 'cipherdesk-cli encrypt -r'",
+          "已把金鑰容器「{0}」的交換公開金鑰寫入「{1}」（{2}）；擁有它的人可以用 'cipherdesk-cli encrypt -r' "
+          "為您加密");
     case Say::kRecipientTooWeak:
       return Both("'{0}' holds an RSA key of {1} bits, too weak to encrypt for: at least {2} bits are required",
                   "「{0}」存放的是 {1} 位元的 RSA 金鑰，強度不足，不能為它加密：至少需要 {2} 位元");
     case Say::kSentToRecipient:
-      return Both("only the key container of {0} decrypts it; you cannot", "只有 {0} 的金鑰容器能解密它；您自己無法解密");
+      return Both("only the key container of {0} decrypts it; you cannot",
+                  "只有 {0} 的金鑰容器能解密它；您自己無法解密");
     case Say::kHelpPublic:
-      return Both("Write the exchange pair's public key instead (PEM, its fingerprint in a comment line), for others "
-                  "to encrypt for you; no passphrase",
-                  "改為寫出交換金鑰對的公開金鑰（PEM，指紋寫在註解行），讓別人可以為您加密；不需要密語");
+      return Both(
+          "Write the exchange pair's public key instead (PEM, its fingerprint in a comment line), for others "
+          "to encrypt for you; no passphrase",
+          "改為寫出交換金鑰對的公開金鑰（PEM，指紋寫在註解行），讓別人可以為您加密；不需要密語");
     case Say::kHelpPublicNote:
-      return Both("With --public the file holds no secret: hand it to whoever is to encrypt for you, and let them "
-                  "check its fingerprint with you ('cipherdesk-cli key show FILE').",
-                  "加上 --public 時檔案不含任何秘密：把它交給要為您加密的人，並請對方與您核對指紋"
-                  "（'cipherdesk-cli key show FILE'）。");
+      return Both(
+          "With --public the file holds no secret: hand it to whoever is to encrypt for you, and let them "
+          "check its fingerprint with you ('cipherdesk-cli key show FILE').",
+          "加上 --public 時檔案不含任何秘密：把它交給要為您加密的人，並請對方與您核對指紋"
+          "（'cipherdesk-cli key show FILE'）。");
     case Say::kHelpCommentForOthers:
       return Both("for others to encrypt for you", "讓別人為您加密");
     case Say::kHelpShowFile:
-      return Both("A public key file to show instead of your key container", "要顯示的公開金鑰檔案，而不是您的金鑰容器");
+      return Both("A public key file to show instead of your key container",
+                  "要顯示的公開金鑰檔案，而不是您的金鑰容器");
     case Say::kHelpCommentCheckKey:
       return Both("check a key you were given", "核對別人給您的金鑰");
     case Say::kHelpRecipient:
       return Both("Encrypt for the owner of the public key in FILE (from 'key export --public') instead of yourself",
                   "為 FILE 中公開金鑰（來自 'key export --public'）的擁有者加密，而不是為您自己");
     case Say::kHelpRecipientNote:
-      return Both("With -r the session key is wrapped under the recipient's public key alone, in the same key-header "
-                  "form: only their key container decrypts the file, and you cannot decrypt what you sent. A key "
-                  "under 2048 bits is refused.",
-                  "加上 -r 時工作階段金鑰只以收件人的公開金鑰包裝，格式同樣是檔頭金鑰：只有對方的金鑰容器能解密，"
-                  "您自己也無法解密寄出的資料。不接受 2048 位元以下的金鑰。");
+      return Both(
+          "With -r the session key is wrapped under the recipient's public key alone, in the same key-header "
+          "form: only their key container decrypts the file, and you cannot decrypt what you sent. A key "
+          "under 2048 bits is refused.",
+          "加上 -r 時工作階段金鑰只以收件人的公開金鑰包裝，格式同樣是檔頭金鑰：只有對方的金鑰容器能解密，"
+          "您自己也無法解密寄出的資料。不接受 2048 位元以下的金鑰。");
     case Say::kHelpEncryptFilesSummary:
-      return Both("Encrypt each file into FILE.EnCrypt next to it",
-                  "把每個檔案加密成旁邊的 FILE.EnCrypt");
+      return Both("Encrypt each file into FILE.EnCrypt next to it", "把每個檔案加密成旁邊的 FILE.EnCrypt");
     case Say::kHelpDecryptFilesSummary:
-      return Both("Decrypt each X.EnCrypt into X next to it",
-                  "把每個 X.EnCrypt 解密成旁邊的 X");
+      return Both("Decrypt each X.EnCrypt into X next to it", "把每個 X.EnCrypt 解密成旁邊的 X");
     case Say::kHelpCommentDryRunFolder:
-      return Both("what a run over the folder would write",
-                  "列出走訪資料夾時會寫出的檔案");
+      return Both("what a run over the folder would write", "列出走訪資料夾時會寫出的檔案");
     case Say::kHelpCommentEveryEnCrypt:
-      return Both("every .EnCrypt file under the folder",
-                  "資料夾下的每個 .EnCrypt 檔案");
+      return Both("every .EnCrypt file under the folder", "資料夾下的每個 .EnCrypt 檔案");
     case Say::kHelpBatchPaths:
-      return Both("Files, and with -r folders, to work on",
-                  "要處理的檔案，加上 -r 時也可以是資料夾");
+      return Both("Files, and with -r folders, to work on", "要處理的檔案，加上 -r 時也可以是資料夾");
     case Say::kHelpRecursive:
-      return Both("Go through the folders given, and theirs",
-                  "走訪所給的資料夾及其下的資料夾");
+      return Both("Go through the folders given, and theirs", "走訪所給的資料夾及其下的資料夾");
     case Say::kHelpBatchForce:
-      return Both("Replace outputs that exist",
-                  "取代已存在的輸出檔");
+      return Both("Replace outputs that exist", "取代已存在的輸出檔");
     case Say::kHelpDryRun:
-      return Both("List what would be written, and write nothing",
-                  "列出會寫出的檔案，但不寫入任何東西");
+      return Both("List what would be written, and write nothing", "列出會寫出的檔案，但不寫入任何東西");
     case Say::kHelpFileBatchNote:
-      return Both("Each file F is written to F.EnCrypt next to it, each X.EnCrypt back to X (another file named on the command line to F.DeCrypt). With -r folders are walked: links are not followed, temporary files are left alone, and only the files the command is for are taken. An existing output is skipped unless -f. Every file's outcome is said on its own line, the run goes on past a failed file and a summary ends it; the exit status is 1 when a file failed. A password is asked once for the whole run.",
-                  "每個檔案 F 都寫成旁邊的 F.EnCrypt，每個 X.EnCrypt 寫回 X（命令列上指定的其他檔案寫成 F.DeCrypt）。加上 -r 時會走訪資料夾：不跟隨連結、不處理暫存檔，只取這個指令要處理的檔案。已存在的輸出檔會略過，除非加上 -f。每個檔案的結果各占一行，遇到失敗的檔案仍會繼續，最後印出總計；有檔案失敗時結束狀態是 1。整個執行只詢問一次密碼。");
+      return Both(
+          "Each file F is written to F.EnCrypt next to it, each X.EnCrypt back to X (another file named on the command line to F.DeCrypt). With -r folders are walked: links are not followed, temporary files are left alone, and only the files the command is for are taken. An existing output is skipped unless -f. Every file's outcome is said on its own line, the run goes on past a failed file and a summary ends it; the exit status is 1 when a file failed. A password is asked once for the whole run.",
+          "每個檔案 F 都寫成旁邊的 F.EnCrypt，每個 X.EnCrypt 寫回 X（命令列上指定的其他檔案寫成 F.DeCrypt）。加上 -r 時會走訪資料夾：不跟隨連結、不處理暫存檔，只取這個指令要處理的檔案。已存在的輸出檔會略過，除非加上 -f。每個檔案的結果各占一行，遇到失敗的檔案仍會繼續，最後印出總計；有檔案失敗時結束狀態是 1。整個執行只詢問一次密碼。");
     case Say::kHelpCommentForBob:
       return Both("only Bob decrypts it", "只有 Bob 能解密");
     case Say::kUnreadableCommandLine:
@@ -471,9 +488,10 @@ constexpr Forms OwnForms(Say what) {
     case Say::kHelpUsage:
       return Both("Usage:", "用法：");
     case Say::kHelpProgramSummary:
-      return Both("Encrypts and decrypts files and texts with RC4, under a random key wrapped for your key container "
-                  "or under a password.",
-                  "以 RC4 加密與解密檔案和文字：使用為您的金鑰容器包裝的隨機金鑰，或使用密碼。");
+      return Both(
+          "Encrypts and decrypts files and texts with RC4, under a random key wrapped for your key container "
+          "or under a password.",
+          "以 RC4 加密與解密檔案和文字：使用為您的金鑰容器包裝的隨機金鑰，或使用密碼。");
     case Say::kHelpCommands:
       return Both("Commands:", "指令：");
     case Say::kHelpArguments:
@@ -494,37 +512,45 @@ constexpr Forms OwnForms(Say what) {
     case Say::kHelpVersionOption:
       return Both("Print the version and exit", "顯示版本後結束");
     case Say::kHelpMore:
-      return Both("Run 'cipherdesk-cli help COMMAND' or 'cipherdesk-cli COMMAND --help' for a command's options, "
-                  "examples and exit codes.",
-                  "執行 'cipherdesk-cli help COMMAND' 或 'cipherdesk-cli COMMAND --help' 可看到指令的選項、範例與結束狀態。");
+      return Both(
+          "Run 'cipherdesk-cli help COMMAND' or 'cipherdesk-cli COMMAND --help' for a command's options, "
+          "examples and exit codes.",
+          "執行 'cipherdesk-cli help COMMAND' 或 'cipherdesk-cli COMMAND --help' 可看到指令的選項、範例與結束狀態。");
     case Say::kHelpExitStatus:
-      return Both("Exit status: 0 success; 1 failure (said on standard error); 2 usage error (unknown command or "
-                  "option, no terminal for -p, an empty password).",
-                  "結束狀態：0 成功；1 失敗（在標準錯誤上說明）；2 用法錯誤（不認得的指令或選項、-p 沒有終端機、密碼是空的）。");
+      return Both(
+          "Exit status: 0 success; 1 failure (said on standard error); 2 usage error (unknown command or "
+          "option, no terminal for -p, an empty password); 130, 143, 129 interrupted by SIGINT, SIGTERM or "
+          "SIGHUP (the output in progress removed).",
+          "結束狀態：0 成功；1 失敗（在標準錯誤上說明）；2 用法錯誤（不認得的指令或選項、-p 沒有終端機、密碼是空的）；"
+          "130、143、129 被 SIGINT、SIGTERM 或 SIGHUP 中斷（進行中的輸出已移除）。");
     case Say::kCompatWarning:
-      return Both("warning: --compat enciphers every 1000 bytes with the same keystream, as the platform does, so "
-                  "any two chunks taken together give away each other's plaintext; use it only for data the "
-                  "platform must read",
-                  "警告：--compat 會像原平台一樣，以同一段金鑰流加密每 1000 個位元組，任兩段放在一起就會洩漏彼此的明文；"
-                  "只在資料必須給原平台讀取時使用");
+      return Both(
+          "warning: --compat enciphers every 1000 bytes with the same keystream, as the platform does, so "
+          "any two chunks taken together give away each other's plaintext; use it only for data the "
+          "platform must read",
+          "警告：--compat 會像原平台一樣，以同一段金鑰流加密每 1000 個位元組，任兩段放在一起就會洩漏彼此的明文；"
+          "只在資料必須給原平台讀取時使用");
     case Say::kCompatNeedsPassword:
-      return Both("--compat applies to password data: give -p, --password-file or --password-stdin (without a "
-                  "password the data is wrapped for your own key container, which needs no --compat)",
-                  "--compat 只適用於密碼形式的資料：請加上 -p、--password-file 或 --password-stdin"
-                  "（不用密碼時資料以您自己的金鑰容器加密，不需要 --compat）");
+      return Both(
+          "--compat applies to password data: give -p, --password-file or --password-stdin (without a "
+          "password the data is wrapped for your own key container, which needs no --compat)",
+          "--compat 只適用於密碼形式的資料：請加上 -p、--password-file 或 --password-stdin"
+          "（不用密碼時資料以您自己的金鑰容器加密，不需要 --compat）");
     case Say::kCompatUnknown:
       return Both("--compat takes 'windows' or 'windows-base', not '{0}'",
                   "--compat 只接受 'windows' 或 'windows-base'，而不是「{0}」");
     case Say::kWrappedForMissingKey:
-      return Both("{0}: this data was wrapped for an RSA key of {1} bits that your key container does not hold; if it "
-                  "came from the platform, import that key first: 'cipherdesk-cli key import FILE' (a "
-                  "PRIVATEKEYBLOB, PVK or PEM file)",
-                  "{0}：這份資料是為一把 {1} 位元的 RSA 金鑰包裝的，而您的金鑰容器沒有這把金鑰；若它來自原平台，請先匯入那把金鑰："
-                  "'cipherdesk-cli key import FILE'（PRIVATEKEYBLOB、PVK 或 PEM 檔案）");
+      return Both(
+          "{0}: this data was wrapped for an RSA key of {1} bits that your key container does not hold; if it "
+          "came from the platform, import that key first: 'cipherdesk-cli key import FILE' (a "
+          "PRIVATEKEYBLOB, PVK or PEM file)",
+          "{0}：這份資料是為一把 {1} 位元的 RSA 金鑰包裝的，而您的金鑰容器沒有這把金鑰；若它來自原平台，請先匯入那把金鑰："
+          "'cipherdesk-cli key import FILE'（PRIVATEKEYBLOB、PVK 或 PEM 檔案）");
     case Say::kKeyImported:
-      return Both("imported the {0} key of '{1}' into the key container '{2}' as a decrypt-only key: it opens what was "
-                  "wrapped for it and never wraps new data",
-                  "已把 {0} 金鑰（來自「{1}」）匯入金鑰容器「{2}」，作為只供解密的金鑰：它能開啟為它包裝的資料，絕不用來包裝新資料");
+      return Both(
+          "imported the {0} key of '{1}' into the key container '{2}' as a decrypt-only key: it opens what was "
+          "wrapped for it and never wraps new data",
+          "已把 {0} 金鑰（來自「{1}」）匯入金鑰容器「{2}」，作為只供解密的金鑰：它能開啟為它包裝的資料，絕不用來包裝新資料");
     case Say::kKeyAlreadyKept:
       return Both("the key container '{0}' already holds the key of '{1}'; nothing changed",
                   "金鑰容器「{0}」已存放「{1}」的金鑰；沒有任何變更");
@@ -532,28 +558,32 @@ constexpr Forms OwnForms(Say what) {
       return Both("the key of '{0}' is one of the key container '{1}''s own pairs; nothing changed",
                   "「{0}」的金鑰就是金鑰容器「{1}」自己的金鑰對之一；沒有任何變更");
     case Say::kWeakImportedKey:
-      return Both("warning: this key has only {0} bits: anyone who factors it can open everything wrapped for it; "
-                  "move such data onto your own key with 'cipherdesk-cli recrypt FILE...'",
-                  "警告：這把金鑰只有 {0} 位元：任何能分解它的人都能開啟為它包裝的一切；"
-                  "請用 'cipherdesk-cli recrypt FILE...' 把這些資料改以您自己的金鑰加密");
+      return Both(
+          "warning: this key has only {0} bits: anyone who factors it can open everything wrapped for it; "
+          "move such data onto your own key with 'cipherdesk-cli recrypt FILE...'",
+          "警告：這把金鑰只有 {0} 位元：任何能分解它的人都能開啟為它包裝的一切；"
+          "請用 'cipherdesk-cli recrypt FILE...' 把這些資料改以您自己的金鑰加密");
     case Say::kDecryptOnlyLine:
       return Both("decrypt only", "只供解密");
     case Say::kDecryptOnlyRestored:
-      return Both("decrypt-only keys in the backup: {0}, of which {1} were added", "備份中只供解密的金鑰：{0} 把，其中新增 {1} 把");
+      return Both("decrypt-only keys in the backup: {0}, of which {1} were added",
+                  "備份中只供解密的金鑰：{0} 把，其中新增 {1} 把");
     case Say::kCannotDecryptKey:
       return Both("cannot decrypt decrypt-only key {0} of '{1}': wrong passphrase, or the file is damaged",
                   "無法解密第 {0} 把只供解密的金鑰（在「{1}」中）：密語錯誤，或檔案已損壞");
     case Say::kBackupKeyUnusable:
       return Both("decrypt-only key {0} of '{1}' is {2}", "第 {0} 把只供解密的金鑰（在「{1}」中）是 {2}");
     case Say::kBackupKeyTooCostly:
-      return Both("the key derivation of decrypt-only key {0} of '{1}' is too costly ({2}); the backup is damaged or "
-                  "not ours",
-                  "第 {0} 把只供解密的金鑰（在「{1}」中）的金鑰衍生成本過高（{2}）；這份備份已損壞，或不是本程式製作的");
+      return Both(
+          "the key derivation of decrypt-only key {0} of '{1}' is too costly ({2}); the backup is damaged or "
+          "not ours",
+          "第 {0} 把只供解密的金鑰（在「{1}」中）的金鑰衍生成本過高（{2}）；這份備份已損壞，或不是本程式製作的");
     case Say::kUnrecognisedKeyFile:
-      return Both("'{0}' is neither a key backup nor a private key this program reads (a PRIVATEKEYBLOB, a PVK "
-                  "file, or PEM or DER PKCS #8 or PKCS #1)",
-                  "「{0}」既不是金鑰備份，也不是本程式能讀取的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 "
-                  "PKCS #8、PKCS #1）");
+      return Both(
+          "'{0}' is neither a key backup nor a private key this program reads (a PRIVATEKEYBLOB, a PVK "
+          "file, or PEM or DER PKCS #8 or PKCS #1)",
+          "「{0}」既不是金鑰備份，也不是本程式能讀取的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 "
+          "PKCS #8、PKCS #1）");
     case Say::kPublicKeyOnly:
       return Both("'{0}' holds a public key only; importing needs the private key",
                   "「{0}」只存放公開金鑰；匯入需要私密金鑰");
@@ -587,19 +617,22 @@ constexpr Forms OwnForms(Say what) {
       return Both("  opened by your exchange pair {0} ({1}-bit session key, one keystream); needs no --compat",
                   "  由您的交換金鑰對 {0} 開啟（{1} 位元的工作階段金鑰，單一金鑰流）；不需要 --compat");
     case Say::kInspectOpenedByDecryptOnly:
-      return Both("  opened by the decrypt-only key {0}: the platform's data ({1}-bit session key, keystream restarted "
-                  "at every 1000 bytes, handled without --compat); 'cipherdesk-cli recrypt' moves it onto your own key",
-                  "  由只供解密的金鑰 {0} 開啟：原平台的資料（{1} 位元的工作階段金鑰，每 1000 個位元組重新開始金鑰流，"
-                  "不需要 --compat）；'cipherdesk-cli recrypt' 可改以您自己的金鑰加密");
+      return Both(
+          "  opened by the decrypt-only key {0}: the platform's data ({1}-bit session key, keystream restarted "
+          "at every 1000 bytes, handled without --compat); 'cipherdesk-cli recrypt' moves it onto your own key",
+          "  由只供解密的金鑰 {0} 開啟：原平台的資料（{1} 位元的工作階段金鑰，每 1000 個位元組重新開始金鑰流，"
+          "不需要 --compat）；'cipherdesk-cli recrypt' 可改以您自己的金鑰加密");
     case Say::kInspectNoKey:
-      return Both("  no key of your key container opens it; if it came from the platform, 'cipherdesk-cli key "
-                  "import FILE' brings in the key it was wrapped for",
-                  "  您的金鑰容器沒有金鑰能開啟它；若它來自原平台，'cipherdesk-cli key import FILE' 可匯入為它包裝的金鑰");
+      return Both(
+          "  no key of your key container opens it; if it came from the platform, 'cipherdesk-cli key "
+          "import FILE' brings in the key it was wrapped for",
+          "  您的金鑰容器沒有金鑰能開啟它；若它來自原平台，'cipherdesk-cli key import FILE' 可匯入為它包裝的金鑰");
     case Say::kInspectPasswordData:
-      return Both("{0}: no key header: password data, or damaged; {1} bytes. Whether it needs --compat cannot be told "
-                  "from the data (it carries no check): try without, then with --compat windows or windows-base",
-                  "{0}：沒有檔頭金鑰：密碼形式的資料，或已損壞；{1} 個位元組。資料中沒有任何檢查值，無法看出是否需要 --compat："
-                  "請先不加，再試 --compat windows 或 windows-base");
+      return Both(
+          "{0}: no key header: password data, or damaged; {1} bytes. Whether it needs --compat cannot be told "
+          "from the data (it carries no check): try without, then with --compat windows or windows-base",
+          "{0}：沒有檔頭金鑰：密碼形式的資料，或已損壞；{1} 個位元組。資料中沒有任何檢查值，無法看出是否需要 --compat："
+          "請先不加，再試 --compat windows 或 windows-base");
     case Say::kInspectEmpty:
       return Both("{0}: empty", "{0}：空的");
     case Say::kRecrypted:
@@ -613,33 +646,35 @@ constexpr Forms OwnForms(Say what) {
       return Both("{0}: not a regular file (recrypt replaces regular files only, not links or folders)",
                   "{0}：不是一般檔案（recrypt 只取代一般檔案，不處理連結或資料夾）");
     case Say::kRecryptNeedsPassword:
-      return Both("{0}: no key header: give the password it was encrypted with (-p, --password-file or "
-                  "--password-stdin), and --compat windows or windows-base if the platform wrote it",
-                  "{0}：沒有檔頭金鑰：請提供加密時的密碼（-p、--password-file 或 --password-stdin），"
-                  "若是原平台寫的，再加上 --compat windows 或 windows-base");
+      return Both(
+          "{0}: no key header: give the password it was encrypted with (-p, --password-file or "
+          "--password-stdin), and --compat windows or windows-base if the platform wrote it",
+          "{0}：沒有檔頭金鑰：請提供加密時的密碼（-p、--password-file 或 --password-stdin），"
+          "若是原平台寫的，再加上 --compat windows 或 windows-base");
     case Say::kRecryptMismatch:
-      return Both("{0}: the new encryption did not decrypt to the same plaintext", "{0}：新的加密結果解密後與原明文不同");
+      return Both("{0}: the new encryption did not decrypt to the same plaintext",
+                  "{0}：新的加密結果解密後與原明文不同");
     case Say::kRecryptChanged:
       return Both("{0}: the file changed while it was being recrypted", "{0}：重新加密期間檔案已被變更");
     case Say::kRecryptCannotReplace:
       return Both("{0}: cannot put the new file in its place: {1}", "{0}：無法以新檔案取代它：{1}");
     case Say::kRecryptCannotWork:
-      return Both("{0}: cannot make a private working folder beside it: {1}", "{0}：無法在旁邊建立私用的工作資料夾：{1}");
+      return Both("{0}: cannot make a private working folder beside it: {1}",
+                  "{0}：無法在旁邊建立私用的工作資料夾：{1}");
     case Say::kRecryptNotSynced:
-      return Both("warning: {0}: the new file is in place, but its folder could not be synced; the change may not "
-                  "survive a crash",
-                  "警告：{0}：新檔案已就位，但無法同步它所在的資料夾；這項變更可能無法在當機後保留");
+      return Both(
+          "warning: {0}: the new file is in place, but its folder could not be synced; the change may not "
+          "survive a crash",
+          "警告：{0}：新檔案已就位，但無法同步它所在的資料夾；這項變更可能無法在當機後保留");
     case Say::kRecryptSummary:
       return Both("recrypted {0} of {1} files; {2} failed", "已重新加密 {0} 個檔案（共 {1} 個）；{2} 個失敗");
     case Say::kHelpInitSummary:
       return Both("Create your key container and its two key pairs where missing",
                   "建立您的金鑰容器及其兩組金鑰對（缺少的部分）");
     case Say::kHelpEncryptSummary:
-      return Both("Encrypt the file SRC into DST",
-                  "把檔案 SRC 加密成 DST");
+      return Both("Encrypt the file SRC into DST", "把檔案 SRC 加密成 DST");
     case Say::kHelpDecryptSummary:
-      return Both("Decrypt the file SRC into DST",
-                  "把檔案 SRC 解密成 DST");
+      return Both("Decrypt the file SRC into DST", "把檔案 SRC 解密成 DST");
     case Say::kHelpEncryptTextSummary:
       return Both("Encrypt the text on standard input; print its hex text on standard output",
                   "加密標準輸入上的文字，並在標準輸出印出它的十六進位文字");
@@ -647,8 +682,7 @@ constexpr Forms OwnForms(Say what) {
       return Both("Decrypt the hex text on standard input; print the text on standard output",
                   "解密標準輸入上的十六進位文字，並在標準輸出印出文字");
     case Say::kHelpKeySummary:
-      return Both("Show, back up or restore your key pairs",
-                  "顯示、備份或還原您的金鑰對");
+      return Both("Show, back up or restore your key pairs", "顯示、備份或還原您的金鑰對");
     case Say::kHelpKeyShowSummary:
       return Both("Print your key container's name, folder and both pairs' fingerprints",
                   "印出您的金鑰容器的名稱、資料夾與兩組金鑰對的指紋");
@@ -665,41 +699,33 @@ constexpr Forms OwnForms(Say what) {
       return Both("Encrypt each FILE again under your own key and keystream, replacing it once checked",
                   "以您自己的金鑰與金鑰流重新加密每個 FILE，檢查無誤後取代它");
     case Say::kHelpEncryptSource:
-      return Both("The file to encrypt ('-': standard input)",
-                  "要加密的檔案（'-'：標準輸入）");
+      return Both("The file to encrypt ('-': standard input)", "要加密的檔案（'-'：標準輸入）");
     case Say::kHelpEncryptDestination:
       return Both("The encrypted file to write ('-': standard output, never a terminal)",
                   "要寫入的加密檔案（'-'：標準輸出，不能是終端機）");
     case Say::kHelpDecryptSource:
-      return Both("The encrypted file ('-': standard input)",
-                  "加密的檔案（'-'：標準輸入）");
+      return Both("The encrypted file ('-': standard input)", "加密的檔案（'-'：標準輸入）");
     case Say::kHelpDecryptDestination:
-      return Both("The file to write the plaintext to ('-': standard output)",
-                  "要寫入明文的檔案（'-'：標準輸出）");
+      return Both("The file to write the plaintext to ('-': standard output)", "要寫入明文的檔案（'-'：標準輸出）");
     case Say::kHelpEncryptForce:
-      return Both("Replace DST if it exists",
-                  "DST 已存在時取代它");
+      return Both("Replace DST if it exists", "DST 已存在時取代它");
     case Say::kHelpDecryptForce:
       return Both("Replace DST if it exists; write binary plaintext to standard output even when it is a terminal",
                   "DST 已存在時取代它；即使標準輸出是終端機也寫出二進位明文");
     case Say::kHelpDecryptTextForce:
-      return Both("Print the plaintext on a terminal even when it is binary",
-                  "即使明文是二進位資料也印到終端機");
+      return Both("Print the plaintext on a terminal even when it is binary", "即使明文是二進位資料也印到終端機");
     case Say::kHelpPasswordTwice:
-      return Both("Ask for the password on the terminal, twice",
-                  "在終端機上詢問密碼，問兩次");
+      return Both("Ask for the password on the terminal, twice", "在終端機上詢問密碼，問兩次");
     case Say::kHelpPasswordOnce:
-      return Both("Ask for the password on the terminal",
-                  "在終端機上詢問密碼");
+      return Both("Ask for the password on the terminal", "在終端機上詢問密碼");
     case Say::kHelpPasswordFile:
-      return Both("Use the first line of FILE as the password",
-                  "以 FILE 的第一行作為密碼");
+      return Both("Use the first line of FILE as the password", "以 FILE 的第一行作為密碼");
     case Say::kHelpPasswordStdin:
-      return Both("Read the password from the first line of standard input",
-                  "從標準輸入的第一行讀取密碼");
+      return Both("Read the password from the first line of standard input", "從標準輸入的第一行讀取密碼");
     case Say::kHelpCompat:
-      return Both("Password data as the platform's own CryptoAPI writes it: 'windows' (its default provider) or 'windows-base' (its Base provider, 40-bit keys); every 1000 bytes then share one keystream",
-                  "像原平台的 CryptoAPI 那樣處理密碼形式的資料：'windows'（它的預設提供者）或 'windows-base'（它的 Base 提供者，40 位元金鑰）；此時每 1000 個位元組共用同一段金鑰流");
+      return Both(
+          "Password data as the platform's own CryptoAPI writes it: 'windows' (its default provider) or 'windows-base' (its Base provider, 40-bit keys); every 1000 bytes then share one keystream",
+          "像原平台的 CryptoAPI 那樣處理密碼形式的資料：'windows'（它的預設提供者）或 'windows-base'（它的 Base 提供者，40 位元金鑰）；此時每 1000 個位元組共用同一段金鑰流");
     case Say::kHelpQuiet:
       return Both("Print nothing on success; errors, and keys made, still show",
                   "成功時不印任何訊息；錯誤與新建立的金鑰仍會顯示");
@@ -713,62 +739,61 @@ constexpr Forms OwnForms(Say what) {
       return Both("Read the backup's passphrase from the first line of standard input",
                   "從標準輸入的第一行讀取備份的密語");
     case Say::kHelpOut:
-      return Both("The backup file to create",
-                  "要建立的備份檔案");
+      return Both("The backup file to create", "要建立的備份檔案");
     case Say::kHelpImportFile:
       return Both("The backup made by 'key export', or a private key file of the platform",
                   "由 'key export' 製作的備份，或原平台的私密金鑰檔案");
     case Say::kHelpInspectFiles:
-      return Both("The files to look at",
-                  "要查看的檔案");
+      return Both("The files to look at", "要查看的檔案");
     case Say::kHelpRecryptFiles:
-      return Both("The encrypted files to move onto your own key",
-                  "要改以您自己的金鑰加密的檔案");
+      return Both("The encrypted files to move onto your own key", "要改以您自己的金鑰加密的檔案");
     case Say::kHelpEncryptTextInput:
       return Both("Standard input holds the text (at most {0} MiB, UTF-8, in code page 950's characters).",
                   "標準輸入放的是文字（最多 {0} MiB，UTF-8，只含字碼頁 950 的字元）。");
     case Say::kHelpDecryptTextInput:
-      return Both("Standard input holds the hex text (at most {0} MiB): pairs of hexadecimal digits, either case, with white space and line breaks anywhere among them.",
-                  "標準輸入放的是十六進位文字（最多 {0} MiB）：成對的十六進位數字，大小寫皆可，其間任何位置都可以有空白與換行。");
+      return Both(
+          "Standard input holds the hex text (at most {0} MiB): pairs of hexadecimal digits, either case, with white space and line breaks anywhere among them.",
+          "標準輸入放的是十六進位文字（最多 {0} MiB）：成對的十六進位數字，大小寫皆可，其間任何位置都可以有空白與換行。");
     case Say::kHelpRecryptSteps:
-      return Both("Each file is decrypted with whatever opens it (a decrypt-only key you imported, or the password given, with --compat if the platform wrote it), encrypted again without a password under your own exchange pair, decrypted and compared, and only then put in the old file's place. A file that fails is left as it was; the run goes on.",
-                  "每個檔案都以能開啟它的金鑰解密（您匯入的只供解密金鑰，或所給的密碼；若是原平台寫的再加上 --compat），再不用密碼以您自己的交換金鑰對重新加密，解密比對無誤後才取代原檔案。失敗的檔案維持原狀，其餘照常進行。");
+      return Both(
+          "Each file is decrypted with whatever opens it (a decrypt-only key you imported, or the password given, with --compat if the platform wrote it), encrypted again without a password under your own exchange pair, decrypted and compared, and only then put in the old file's place. A file that fails is left as it was; the run goes on.",
+          "每個檔案都以能開啟它的金鑰解密（您匯入的只供解密金鑰，或所給的密碼；若是原平台寫的再加上 --compat），再不用密碼以您自己的交換金鑰對重新加密，解密比對無誤後才取代原檔案。失敗的檔案維持原狀，其餘照常進行。");
     case Say::kHelpCommentOnlyYours:
-      return Both("only your key container decrypts it",
-                  "只有您的金鑰容器能解密");
+      return Both("only your key container decrypts it", "只有您的金鑰容器能解密");
     case Say::kHelpCommentAsksPassword:
-      return Both("asks for a password",
-                  "會詢問密碼");
+      return Both("asks for a password", "會詢問密碼");
     case Say::kHelpCommentWrapMail:
-      return Both("lines of 64 characters, as in a mail",
-                  "每行 64 個字元，適合郵件");
+      return Both("lines of 64 characters, as in a mail", "每行 64 個字元，適合郵件");
     case Say::kHelpCommentAsksTwice:
-      return Both("asks for the passphrase twice",
-                  "會詢問兩次密語");
+      return Both("asks for the passphrase twice", "會詢問兩次密語");
     case Say::kHelpCommentNewMachine:
-      return Both("on the new machine",
-                  "在新電腦上");
+      return Both("on the new machine", "在新電腦上");
     case Say::kHelpCommentPlatformKey:
-      return Both("a key of the platform, decrypt-only",
-                  "原平台的金鑰，只供解密");
+      return Both("a key of the platform, decrypt-only", "原平台的金鑰，只供解密");
     case Say::kHelpPasswordFormNote:
-      return Both("A password selects the password form. The format stores no salt, so every file encrypted under one password shares one keystream: two such files taken together give away each other's plaintext. Without a password, a new random key, wrapped for your key container, travels with the data and there is no such weakness.",
-                  "給了密碼就是密碼形式。這個格式不存鹽值，所以同一個密碼加密的每個檔案都共用同一段金鑰流：任兩個這樣的檔案放在一起就會洩漏彼此的明文。不用密碼時，一把為您的金鑰容器包裝的新隨機金鑰會隨資料一起存放，沒有這個弱點。");
+      return Both(
+          "A password selects the password form. The format stores no salt, so every file encrypted under one password shares one keystream: two such files taken together give away each other's plaintext. Without a password, a new random key, wrapped for your key container, travels with the data and there is no such weakness.",
+          "給了密碼就是密碼形式。這個格式不存鹽值，所以同一個密碼加密的每個檔案都共用同一段金鑰流：任兩個這樣的檔案放在一起就會洩漏彼此的明文。不用密碼時，一把為您的金鑰容器包裝的新隨機金鑰會隨資料一起存放，沒有這個弱點。");
     case Say::kHelpWrongPasswordNote:
-      return Both("A wrong password cannot be detected: the password form carries no check, so the output is simply wrong (and the exit status 0). The data carries no integrity check either.",
-                  "錯誤的密碼無法被察覺：密碼形式不帶任何檢查值，所以輸出只是錯的（結束狀態仍是 0）。資料也沒有完整性檢查。");
+      return Both(
+          "A wrong password cannot be detected: the password form carries no check, so the output is simply wrong (and the exit status 0). The data carries no integrity check either.",
+          "錯誤的密碼無法被察覺：密碼形式不帶任何檢查值，所以輸出只是錯的（結束狀態仍是 0）。資料也沒有完整性檢查。");
     case Say::kHelpPipeNote:
-      return Both("With '-' for DST the output goes to standard output; a run that fails still exits non-zero, but a pipe may already have received part of the data.",
-                  "DST 是 '-' 時輸出到標準輸出；失敗的執行仍以非零狀態結束，但管線可能已收到部分資料。");
+      return Both(
+          "With '-' for DST the output goes to standard output; a run that fails still exits non-zero, but a pipe may already have received part of the data.",
+          "DST 是 '-' 時輸出到標準輸出；失敗的執行仍以非零狀態結束，但管線可能已收到部分資料。");
     case Say::kHelpFingerprintNote:
-      return Both("A fingerprint is SHA256: and the unpadded base64 of the SHA-256 of the public key's DER SubjectPublicKeyInfo, as ssh shows them. Without a key container the command fails and creates nothing.",
-                  "指紋是 SHA256: 加上公開金鑰 DER SubjectPublicKeyInfo 的 SHA-256 值的 base64（不補 =），與 ssh 顯示的相同。沒有金鑰容器時這個指令會失敗，且不建立任何東西。");
+      return Both(
+          "A fingerprint is SHA256: and the unpadded base64 of the SHA-256 of the public key's DER SubjectPublicKeyInfo, as ssh shows them. Without a key container the command fails and creates nothing.",
+          "指紋是 SHA256: 加上公開金鑰 DER SubjectPublicKeyInfo 的 SHA-256 值的 base64（不補 =），與 ssh 顯示的相同。沒有金鑰容器時這個指令會失敗，且不建立任何東西。");
     case Say::kHelpBackupNote:
-      return Both("Each key is an encrypted PKCS #8 PEM block (PBES2: PBKDF2-HMAC-SHA256 with 600,000 iterations, AES-256-CBC), so 'openssl pkey' reads it without this program. Keep the backup, and its passphrase, somewhere else than the keys themselves.",
-                  "每把金鑰都是加密的 PKCS #8 PEM 區塊（PBES2：PBKDF2-HMAC-SHA256 迭代 600,000 次，AES-256-CBC），不用本程式，'openssl pkey' 也能讀取。請把備份與它的密語存放在金鑰以外的地方。");
+      return Both(
+          "Each key is an encrypted PKCS #8 PEM block (PBES2: PBKDF2-HMAC-SHA256 with 600,000 iterations, AES-256-CBC), so 'openssl pkey' reads it without this program. Keep the backup, and its passphrase, somewhere else than the keys themselves.",
+          "每把金鑰都是加密的 PKCS #8 PEM 區塊（PBES2：PBKDF2-HMAC-SHA256 迭代 600,000 次，AES-256-CBC），不用本程式，'openssl pkey' 也能讀取。請把備份與它的密語存放在金鑰以外的地方。");
     case Say::kHelpImportNote:
-      return Both("A container that already holds other pairs is left as it is: move its folder aside first, then import again. A private key of the platform (a PRIVATEKEYBLOB, a PVK file, or PEM or DER PKCS #8 or PKCS #1) is kept as a decrypt-only key: it opens what was wrapped for it and never wraps new data.",
-                  "已存放其他金鑰對的容器會維持原狀：請先把它的資料夾移開，再匯入一次。原平台的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 PKCS #8、PKCS #1）會作為只供解密的金鑰保存：它能開啟為它包裝的資料，絕不用來包裝新資料。");
+      return Both(
+          "A container that already holds other pairs is left as it is: move its folder aside first, then import again. A private key of the platform (a PRIVATEKEYBLOB, a PVK file, or PEM or DER PKCS #8 or PKCS #1) is kept as a decrypt-only key: it opens what was wrapped for it and never wraps new data.",
+          "已存放其他金鑰對的容器會維持原狀：請先把它的資料夾移開，再匯入一次。原平台的私密金鑰（PRIVATEKEYBLOB、PVK 檔案，或 PEM、DER 格式的 PKCS #8、PKCS #1）會作為只供解密的金鑰保存：它能開啟為它包裝的資料，絕不用來包裝新資料。");
     case Say::kBatchCannotOpen:
       return Both("{0}: cannot open it: {1}", "{0}：無法開啟：{1}");
     case Say::kBatchIsFolder:
@@ -789,7 +814,6 @@ constexpr Forms OwnForms(Say what) {
   }
   return {};
 }
-
 
 // The procedures' messages on the command line. "{0}" names the source,
 // "{1}" the destination, "{2}" is the message's value (the provider's error
@@ -875,9 +899,15 @@ constexpr ProcedureForms ProcedureEntry(messages::Id id) {
       return Procedure("{0}: cannot read the key header");
     case Id::kDecryptBlobMemory:
       return Procedure("{0}: out of memory for the key blob whose length the key header gives");
+    case Id::kDecryptBlobTooLong:
+      return Procedure(
+          "{0}: the key header gives a key blob of more than 1 MiB, longer than any key's: the data is damaged, "
+          "or is not key-header data",
+          "{0}：檔頭金鑰所給的金鑰區塊長度超過 1 MiB，比任何金鑰都長：資料已損壞，或不是帶檔頭金鑰的資料");
     case Id::kDecryptImport:
-      return Procedure("{0}: cannot unwrap the session key of the key header (the data was encrypted for another key "
-                       "container, or is not key-header data)");
+      return Procedure(
+          "{0}: cannot unwrap the session key of the key header (the data was encrypted for another key "
+          "container, or is not key-header data)");
     case Id::kDecryptCreateHash:
       return Procedure("cannot create the hash object");
     case Id::kDecryptHashData:

@@ -335,19 +335,19 @@ struct Words {
 // of mistake, and the names it concerns.
 struct UsageError {
   enum class Kind {
-    kUnknownCommand,     // subjects: the word; a near command's name, if any
-    kUnknownOption,      // subjects: the option, the command; a near option's name, if any
-    kUnknownAction,      // subjects: the action, the group; a near action's name, if any
-    kMissingAction,      // subjects: the group
-    kMissingCommand,     //
-    kMissingArgument,    // subjects: the argument ("DST", "--out FILE")
-    kMissingValue,       // subjects: the option, what its value is ("FILE")
-    kFlagWithValue,      // subjects: the option
-    kUnexpectedArgument, // subjects: the argument
-    kExcludes,           // subjects: the two options
-    kInvalidWrap,        // subjects: the option, the value given (not a width)
-    kStandardInputTwice, // subjects: the option that reads standard input
-    kUnreadable,         // nothing more to tell
+    kUnknownCommand,      // subjects: the word; a near command's name, if any
+    kUnknownOption,       // subjects: the option, the command; a near option's name, if any
+    kUnknownAction,       // subjects: the action, the group; a near action's name, if any
+    kMissingAction,       // subjects: the group
+    kMissingCommand,      //
+    kMissingArgument,     // subjects: the argument ("DST", "--out FILE")
+    kMissingValue,        // subjects: the option, what its value is ("FILE")
+    kFlagWithValue,       // subjects: the option
+    kUnexpectedArgument,  // subjects: the argument
+    kExcludes,            // subjects: the two options
+    kInvalidWrap,         // subjects: the option, the value given (not a width)
+    kStandardInputTwice,  // subjects: the option that reads standard input
+    kUnreadable,          // nothing more to tell
   };
   Kind kind = Kind::kUnreadable;
   std::vector<std::string> subjects;
@@ -381,7 +381,6 @@ enum class MessageKind {
 // program's prefix and without the line feed. In English the catalog's
 // words; in Traditional Chinese the procedures' own texts exactly, after
 // the name of the file they concern, and the setup's in Chinese words.
-[[nodiscard]] std::string ProcedureLine(const messages::Message& message, Language language,
-                                        const MessageRoles& roles);
+[[nodiscard]] std::string ProcedureLine(const messages::Message& message, Language language, const MessageRoles& roles);
 
 }  // namespace cipherdesk::cli

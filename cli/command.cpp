@@ -16,8 +16,7 @@ OptionList& OptionList::Flag(std::string names, Words help, bool& target) {
   return *this;
 }
 
-OptionList& OptionList::Value(std::string names, std::string typeName, Words help,
-                              std::optional<std::string>& target) {
+OptionList& OptionList::Value(std::string names, std::string typeName, Words help, std::optional<std::string>& target) {
   OptionSpec spec;
   spec.kind = OptionSpec::Kind::kValue;
   spec.names = std::move(names);
@@ -28,8 +27,7 @@ OptionList& OptionList::Value(std::string names, std::string typeName, Words hel
   return *this;
 }
 
-OptionList& OptionList::RequiredValue(std::string names, std::string typeName, Words help,
-                                      std::string& target) {
+OptionList& OptionList::RequiredValue(std::string names, std::string typeName, Words help, std::string& target) {
   OptionSpec spec;
   spec.kind = OptionSpec::Kind::kValue;
   spec.names = std::move(names);

@@ -17,8 +17,8 @@ namespace cipherdesk::cli {
 // One option or argument of a command, bound to where its value goes.
 struct OptionSpec {
   enum class Kind {
-    kFlag,        // -q, --force: present or not
-    kValue,       // --password-file FILE
+    kFlag,         // -q, --force: present or not
+    kValue,        // --password-file FILE
     kPositional,   // SRC
     kPositionals,  // FILE...: one or more, the command's last
   };
@@ -27,11 +27,11 @@ struct OptionSpec {
   std::string typeName;  // kValue: what the value is, "FILE"
   Words help;
   bool required = false;
-  bool* flag = nullptr;                          // kFlag
-  std::string* text = nullptr;                   // kPositional, or a required kValue
+  bool* flag = nullptr;                            // kFlag
+  std::string* text = nullptr;                     // kPositional, or a required kValue
   std::optional<std::string>* optional = nullptr;  // a kValue or kPositional that may be left out
-  std::vector<std::string>* texts = nullptr;        // kPositionals
-  std::vector<std::string> excludes;             // names of options it cannot go with
+  std::vector<std::string>* texts = nullptr;       // kPositionals
+  std::vector<std::string> excludes;               // names of options it cannot go with
 };
 
 // The options of one command, in the order the help lists them.
@@ -60,10 +60,10 @@ struct Example {
 // What `cipherdesk-cli help COMMAND` tells besides the options, in the
 // catalog's words.
 struct CommandHelp {
-  Words summary;               // one line, also in the list of commands
-  Words before;                // a paragraph before the examples, may be empty
+  Words summary;  // one line, also in the list of commands
+  Words before;   // a paragraph before the examples, may be empty
   std::vector<Example> examples;
-  std::vector<Words> notes;    // paragraphs after the examples
+  std::vector<Words> notes;  // paragraphs after the examples
 };
 
 class Command {

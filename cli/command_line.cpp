@@ -113,8 +113,7 @@ void CommandLine::Wire(Command& command) {
           node->add_option(spec.names, *spec.text)->required();
         } else {
           std::optional<std::string>* target = spec.optional;
-          node->add_option_function<std::string>(
-              spec.names, [target](const std::string& value) { *target = value; });
+          node->add_option_function<std::string>(spec.names, [target](const std::string& value) { *target = value; });
         }
         break;
       case OptionSpec::Kind::kPositional:

@@ -23,8 +23,7 @@ namespace cipherdesk::cli {
 
 void DeclarePasswordOptions(OptionList& options, SecretSource& choice, bool allowStdin, bool encrypting) {
   options.Flag("-p,--password", encrypting ? Say::kHelpPasswordTwice : Say::kHelpPasswordOnce, choice.ask);
-  options.Value("--password-file", "FILE", Say::kHelpPasswordFile, choice.file)
-      .Excluding("--password");
+  options.Value("--password-file", "FILE", Say::kHelpPasswordFile, choice.file).Excluding("--password");
   if (allowStdin) {
     options.Flag("--password-stdin", Say::kHelpPasswordStdin, choice.fromStdin)
         .Excluding("--password")
@@ -36,9 +35,7 @@ void DeclareCompat(OptionList& options, CompatChoice& compat) {
   options.Value("--compat", "WHICH", Say::kHelpCompat, compat.value);
 }
 
-void DeclareQuiet(OptionList& options, bool& quiet) {
-  options.Flag("-q,--quiet", Say::kHelpQuiet, quiet);
-}
+void DeclareQuiet(OptionList& options, bool& quiet) { options.Flag("-q,--quiet", Say::kHelpQuiet, quiet); }
 
 Terminal& TerminalOf(const CommandOptions& options) {
   return options.terminal != nullptr ? *options.terminal : ControllingTerminal();

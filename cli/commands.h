@@ -19,10 +19,10 @@ struct CommandOptions {
   SecretSource password;
   CompatChoice compat;
   std::optional<std::string> recipient;  // encrypt -r: the public key file to wrap for
-  bool force = false;  // replace an existing destination; binary plaintext to a terminal
-  bool quiet = false;  // nothing on success
-  std::size_t wrap = 0;  // encrypt-text: characters a line of hex text, 0 for one line
-  Terminal* terminal = nullptr;  // where -p asks; null: the controlling terminal
+  bool force = false;                    // replace an existing destination; binary plaintext to a terminal
+  bool quiet = false;                    // nothing on success
+  std::size_t wrap = 0;                  // encrypt-text: characters a line of hex text, 0 for one line
+  Terminal* terminal = nullptr;          // where -p asks; null: the controlling terminal
   // Set by a run over many files (file_batch.h), which reads the password
   // once, applies --compat, warns and draws one progress line for all of
   // them: each file's command then does none of that itself.

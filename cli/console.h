@@ -24,8 +24,8 @@ inline constexpr int kExitUsage = 2;
 class ConsoleMessageBox final : public ProcedureMessages {
  public:
   struct Manner {
-    bool quiet = false;               // nothing but failures and keys made
-    bool announceCompletion = true;   // in English, the text commands end silently
+    bool quiet = false;              // nothing but failures and keys made
+    bool announceCompletion = true;  // in English, the text commands end silently
     // The completion is said only by ReleaseCompletion(), once the result
     // is out: a run that fails after the procedure never claims it completed.
     bool holdCompletion = false;
@@ -36,7 +36,6 @@ class ConsoleMessageBox final : public ProcedureMessages {
   };
 
   ConsoleMessageBox(MessageRoles roles, Manner manner) : roles_(std::move(roles)), manner_(manner) {}
-  ConsoleMessageBox() : ConsoleMessageBox(MessageRoles{}, Manner{}) {}
   // Failures still held are said as errors.
   ~ConsoleMessageBox() override;
   ConsoleMessageBox(const ConsoleMessageBox&) = delete;

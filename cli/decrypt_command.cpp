@@ -50,7 +50,9 @@ std::unique_ptr<Command> MakeDecryptCommand() { return std::make_unique<DecryptC
 
 int RunFileDecrypt(const std::string& source, const std::string& destination, const CommandOptions& options) {
   return Guarded(
-      [&] { return RunFileProcedure({&CipherProcedures::FileDecrypt, false}, source, destination, options); },
+      [&] {
+        return RunFileProcedure({&CipherProcedures::FileDecrypt, false}, source, destination, options);
+      },
       options);
 }
 

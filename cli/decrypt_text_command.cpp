@@ -82,9 +82,8 @@ std::size_t PlaintextLength(const ByteString& hexText, bool passwordForm) {
   if (passwordForm) return bytes;
   const std::optional<std::vector<std::uint8_t>> start = FirstBytesOfHex(hexText);
   if (!start || start->size() < 4) return 0;
-  const std::size_t header =
-      4 + (std::size_t{(*start)[0]} | std::size_t{(*start)[1]} << 8 | std::size_t{(*start)[2]} << 16 |
-           std::size_t{(*start)[3]} << 24);
+  const std::size_t header = 4 + (std::size_t{(*start)[0]} | std::size_t{(*start)[1]} << 8 |
+                                  std::size_t{(*start)[2]} << 16 | std::size_t{(*start)[3]} << 24);
   return bytes > header ? bytes - header : 0;
 }
 
@@ -146,7 +145,8 @@ int RunTextDecrypt(const CommandOptions& options) {
             Tell(Say::kZeroByteInPlaintext, {std::to_string(plaintext.size() + 1)});
             return kExitFailure;
           }
-          std::optional<ByteString> whole = DecryptWhole(*hexText, password.secret ? password.secret->c_str() : nullptr);
+          std::optional<ByteString> whole =
+              DecryptWhole(*hexText, password.secret ? password.secret->c_str() : nullptr);
           if (!whole) return kExitFailure;
           plaintext = std::move(*whole);
         }

@@ -56,7 +56,9 @@ std::unique_ptr<Command> MakeEncryptCommand() { return std::make_unique<EncryptC
 
 int RunFileEncrypt(const std::string& source, const std::string& destination, const CommandOptions& options) {
   return Guarded(
-      [&] { return RunFileProcedure({&CipherProcedures::FileEncrypt, true}, source, destination, options); },
+      [&] {
+        return RunFileProcedure({&CipherProcedures::FileEncrypt, true}, source, destination, options);
+      },
       options);
 }
 

@@ -19,6 +19,7 @@
 #include "cli/console.h"
 #include "cli/progress_line.h"
 #include "crypto/output_names.h"
+#include "platform/kernel/atomic_file.h"
 #include "platform/toolkit/transfer_observer.h"
 
 namespace cipherdesk::cli {
@@ -33,15 +34,10 @@ struct Planned {
   bool outputExists = false;
 };
 
-// A writer's temporary file beside its destination: ".NAME.cipherdesk-XXXXXX".
-[[nodiscard]] bool IsTemporary(std::string_view name) {
-  return !name.empty() && name[0] == '.' && name.find(".cipherdesk-") != std::string_view::npos;
-}
-
 // What a walk takes: the files this run is for, and never our own leftovers.
 [[nodiscard]] bool Wanted(FileAction action, const fs::path& path) {
   const std::string name = path.filename().string();
-  if (IsTemporary(name)) return false;
+  if (kernel::IsTemporaryName(name)) return false;
   return action == FileAction::kDecrypt ? HasEncryptedSuffix(name) : !HasEncryptedSuffix(name);
 }
 
@@ -90,7 +86,7 @@ class Collector {
       if (error) break;
       std::error_code statusError;
       const fs::file_status status = entries->symlink_status(statusError);
-      if (statusError || fs::is_symlink(status) || IsTemporary(entries->path().filename().string())) continue;
+      if (statusError || fs::is_symlink(status) || kernel::IsTemporaryName(entries->path().filename().string())) continue;
       if (fs::is_directory(status)) {
         folders.push_back(entries->path());
       } else if (fs::is_regular_file(status) && Wanted(action_, entries->path())) {
@@ -182,8 +178,8 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
     return failed > 0 ? kExitFailure : kExitSuccess;
   }
 
-  const bool anyToDo = std::any_of(plan.begin(), plan.end(),
-                                   [&](const Planned& file) { return !file.outputExists || options.force; });
+  const bool anyToDo =
+      std::any_of(plan.begin(), plan.end(), [&](const Planned& file) { return !file.outputExists || options.force; });
   std::optional<LoadedPassword> password;
   if (!anyToDo) password.emplace();
   if (anyToDo) {
@@ -216,8 +212,8 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
       ++skipped;
     } else {
       if (progress) progress->StartFile(before);
-      const int status = encrypting ? RunFileEncrypt(file.source, file.output, each)
-                                    : RunFileDecrypt(file.source, file.output, each);
+      const int status =
+          encrypting ? RunFileEncrypt(file.source, file.output, each) : RunFileDecrypt(file.source, file.output, each);
       ++(status == kExitSuccess ? done : failed);
     }
     before += file.size;

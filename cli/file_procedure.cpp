@@ -112,7 +112,8 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   // procedure, so only files are judged.
   std::optional<std::vector<std::uint8_t>> start;
   if (!command.encrypting && !sourceIsStdin) start = FirstBytes(FileSystemName(source));
-  if (!command.encrypting && !sourceIsStdin && !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
+  if (!command.encrypting && !sourceIsStdin &&
+      !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
     return kExitFailure;
   }
   if (!command.encrypting && !options.password.Given() && !KeyContainerToDecryptWith(sourceName)) return kExitFailure;

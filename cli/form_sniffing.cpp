@@ -17,8 +17,7 @@ bool LooksLikeKeyHeader(std::span<const std::uint8_t> start) { return KeyBlobLen
 std::uint32_t KeyBlobLength(std::span<const std::uint8_t> start) {
   if (start.size() < kSniffedBytes) return 0;
   const std::uint32_t length = static_cast<std::uint32_t>(start[0]) | static_cast<std::uint32_t>(start[1]) << 8 |
-                               static_cast<std::uint32_t>(start[2]) << 16 |
-                               static_cast<std::uint32_t>(start[3]) << 24;
+                               static_cast<std::uint32_t>(start[2]) << 16 | static_cast<std::uint32_t>(start[3]) << 24;
   if (length < kShortestBlob || length > kLongestBlob) return 0;
   const auto header = start.subspan(4, cryptoapi::kSimpleBlobHeaderBytes);
   // The provider writes the reserved field as zero; checking it too makes a

@@ -28,9 +28,8 @@ bool IsWide(char32_t c) {
     char32_t last;
   };
   static constexpr Range kWide[] = {
-      {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
-      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
-      {0xFFE0, 0xFFE6}, {0x20000, 0x3FFFD},
+      {0x1100, 0x115F}, {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF}, {0xA000, 0xA4CF},
+      {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x3FFFD},
   };
   return std::any_of(std::begin(kWide), std::end(kWide), [c](const Range& r) { return c >= r.first && c <= r.last; });
 }
@@ -76,7 +75,8 @@ std::string Paragraph(const std::string& text) { return Wrapped(text, 0, 0) + "\
 std::string ExamplesText(const std::vector<Example>& examples, Language language) {
   if (examples.empty()) return {};
   std::vector<std::string> comments;
-  for (const Example& example : examples) comments.push_back(example.comment.Empty() ? "" : Text(example.comment, language));
+  for (const Example& example : examples)
+    comments.push_back(example.comment.Empty() ? "" : Text(example.comment, language));
   std::string text = "\n" + Text(examples.size() == 1 ? Say::kHelpExample : Say::kHelpExamples, language) + "\n";
   // Comments share one column where they fit beside their commands.
   std::size_t column = 0;
@@ -106,7 +106,8 @@ std::string ExitStatusText(Language language) { return "\n" + Paragraph(Text(Say
 
 std::size_t DisplayWidth(std::string_view utf8) {
   std::size_t width = 0;
-  for (std::size_t at = 0, length = 0; at < utf8.size(); at += length) width += IsWide(Decode(utf8, at, length)) ? 2 : 1;
+  for (std::size_t at = 0, length = 0; at < utf8.size(); at += length)
+    width += IsWide(Decode(utf8, at, length)) ? 2 : 1;
   return width;
 }
 

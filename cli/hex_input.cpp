@@ -61,14 +61,6 @@ const HexProblem& HexTextReader::Finish() {
   return problem_;
 }
 
-std::optional<std::string> NormaliseHexText(std::string_view typed, HexProblem& problem, std::size_t longest) {
-  HexTextReader reader(longest);
-  (void)reader.Feed(typed);
-  problem = reader.Finish();
-  if (problem.kind != HexProblem::Kind::kNone) return std::nullopt;
-  return std::move(reader.Digits());
-}
-
 std::string WrapHexText(std::string_view hex, std::size_t width) {
   if (width == 0) return std::string(hex) + "\n";
   std::string wrapped;

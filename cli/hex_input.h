@@ -48,10 +48,6 @@ class HexTextReader {
   std::size_t pendingBytes_ = 0;  // of a bad character cut between pieces
 };
 
-// The system's form of `typed` in one piece, or nullopt with `problem` set.
-[[nodiscard]] std::optional<std::string> NormaliseHexText(std::string_view typed, HexProblem& problem,
-                                                          std::size_t longest = std::string::npos);
-
 // `hex` broken into lines of `width` characters (0: one line), each line
 // ending with a line feed.
 [[nodiscard]] std::string WrapHexText(std::string_view hex, std::size_t width);

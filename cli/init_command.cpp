@@ -10,9 +10,7 @@ class InitCommand final : public Command {
  public:
   std::string_view Name() const override { return "init"; }
 
-  CommandHelp Help() const override {
-    return {Say::kHelpInitSummary, {}, {{"cipherdesk-cli init", {}}}, {}};
-  }
+  CommandHelp Help() const override { return {Say::kHelpInitSummary, {}, {{"cipherdesk-cli init", {}}}, {}}; }
 
   void DeclareOptions(OptionList& options) override { DeclareQuiet(options, options_.quiet); }
 

@@ -127,9 +127,7 @@ class InspectCommand final : public Command {
             {}};
   }
 
-  void DeclareOptions(OptionList& options) override {
-    options.Positionals("FILE", Say::kHelpInspectFiles, files_);
-  }
+  void DeclareOptions(OptionList& options) override { options.Positionals("FILE", Say::kHelpInspectFiles, files_); }
 
   int Run() override { return RunInspect(files_); }
 

@@ -36,9 +36,7 @@ class KeyExportCommand final : public Command {
   void DeclareOptions(OptionList& options) override {
     options.RequiredValue("--out", "FILE", Say::kHelpOut, out_);
     DeclarePassphraseOptions(options, passphrase_);
-    options.Flag("--public", Say::kHelpPublic, public_)
-        .Excluding("--passphrase-file")
-        .Excluding("--passphrase-stdin");
+    options.Flag("--public", Say::kHelpPublic, public_).Excluding("--passphrase-file").Excluding("--passphrase-stdin");
   }
 
   int Run() override {
@@ -71,8 +69,8 @@ int RunKeyExportPublic(const std::string& out) {
     return kExitFailure;
   }
   const std::string text = PublicKeyFileText(*key, location->name);
-  const int error = cryptoapi::WriteNewFile(
-      out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  const int error =
+      cryptoapi::WriteNewFile(out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (error == EEXIST) {
     Tell(Say::kPublicKeyExists, {out});
     return kExitFailure;

@@ -40,8 +40,7 @@ class KeyImportCommand final : public Command {
 
 // "signature" or "exchange" in the run's language.
 std::string PairName(cryptoapi::PairKind kind) {
-  return Text(kind == cryptoapi::PairKind::Signature ? Say::kSignaturePairName : Say::kExchangePairName,
-              RunLanguage());
+  return Text(kind == cryptoapi::PairKind::Signature ? Say::kSignaturePairName : Say::kExchangePairName, RunLanguage());
 }
 
 // A pair the container holds, as an import compared it.
@@ -140,8 +139,7 @@ int RunKeyImport(const std::string& file, const SecretSource& choice, Terminal& 
     if (!secret) return std::nullopt;
     return cryptoapi::SecretBytes(secret->c_str(), secret->c_str() + secret->size());
   };
-  return ReportForeignKeyImport(cryptoapi::ImportForeignKey(*location, file, *content, passphrase), file,
-                                *location);
+  return ReportForeignKeyImport(cryptoapi::ImportForeignKey(*location, file, *content, passphrase), file, *location);
 }
 
 }  // namespace cipherdesk::cli

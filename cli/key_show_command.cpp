@@ -6,11 +6,11 @@
 
 #include "cli/catalog.h"
 #include "cli/command_steps.h"
-#include "cli/public_key_file.h"
 #include "cli/console.h"
 #include "cli/escaped.h"
 #include "cli/key_steps.h"
 #include "cli/language.h"
+#include "cli/public_key_file.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -26,9 +26,7 @@ class KeyShowCommand final : public Command {
             {Say::kHelpFingerprintNote}};
   }
 
-  void DeclareOptions(OptionList& options) override {
-    options.OptionalPositional("FILE", Say::kHelpShowFile, file_);
-  }
+  void DeclareOptions(OptionList& options) override { options.OptionalPositional("FILE", Say::kHelpShowFile, file_); }
 
   int Run() override { return RunKeyShow(file_); }
 

@@ -17,8 +17,8 @@ bool SameSecret(const Secret& a, const Secret& b) {
 }
 
 // The passphrase, or nullopt with `error` set when there is none.
-std::optional<Secret> TakePassphrase(const SecretSource& choice, Terminal& terminal, bool confirm,
-                                     std::string& error, Say prompt) {
+std::optional<Secret> TakePassphrase(const SecretSource& choice, Terminal& terminal, bool confirm, std::string& error,
+                                     Say prompt) {
   if (choice.file) return ReadPasswordFile(*choice.file, error, SecretKind::kPassphrase);
   if (choice.fromStdin) return ReadPasswordStdin(error, SecretKind::kPassphrase);
   std::optional<Secret> passphrase = terminal.AskSecret(Text(prompt, RunLanguage()), SecretKind::kPassphrase, error);
@@ -41,8 +41,7 @@ std::optional<Secret> TakePassphrase(const SecretSource& choice, Terminal& termi
 
 void DeclarePassphraseOptions(OptionList& options, SecretSource& choice) {
   options.Value("--passphrase-file", "FILE", Say::kHelpPassphraseFile, choice.file);
-  options.Flag("--passphrase-stdin", Say::kHelpPassphraseStdin, choice.fromStdin)
-      .Excluding("--passphrase-file");
+  options.Flag("--passphrase-stdin", Say::kHelpPassphraseStdin, choice.fromStdin).Excluding("--passphrase-file");
 }
 
 std::optional<cryptoapi::ContainerLocation> DefaultContainerOrSay() {

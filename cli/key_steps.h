@@ -33,7 +33,8 @@ void DeclarePassphraseOptions(OptionList& options, SecretSource& choice);
 [[nodiscard]] std::string DecryptOnlyLine(const cryptoapi::KeyFacts& key);
 // Each pair's and decrypt-only key's line on standard error, indented under
 // a message.
-void PrintPairs(const std::vector<cryptoapi::PairFacts>& pairs, const std::vector<cryptoapi::KeyFacts>& decryptOnly = {});
+void PrintPairs(const std::vector<cryptoapi::PairFacts>& pairs,
+                const std::vector<cryptoapi::KeyFacts>& decryptOnly = {});
 
 [[nodiscard]] inline std::string_view View(const Secret& secret) { return {secret.c_str(), secret.size()}; }
 

@@ -12,14 +12,16 @@ std::optional<Secret> AskOnTerminal(bool confirm, Terminal& terminal, bool stdin
   // Only the other sources the command offers are suggested.
   const Say noTerminal = stdinOffered ? Say::kNoTerminalForPassword : Say::kNoTerminalForTextPassword;
   std::string error;
-  std::optional<Secret> first = terminal.AskSecret(Text(Say::kPasswordPrompt, RunLanguage()), SecretKind::kPassword, error);
+  std::optional<Secret> first =
+      terminal.AskSecret(Text(Say::kPasswordPrompt, RunLanguage()), SecretKind::kPassword, error);
   if (!first) {
     Tell(noTerminal, {error});
     status = kExitUsage;
     return std::nullopt;
   }
   if (!confirm || first->size() == 0) return first;
-  std::optional<Secret> second = terminal.AskSecret(Text(Say::kConfirmPrompt, RunLanguage()), SecretKind::kPassword, error);
+  std::optional<Secret> second =
+      terminal.AskSecret(Text(Say::kConfirmPrompt, RunLanguage()), SecretKind::kPassword, error);
   if (!second) {
     Tell(noTerminal, {error});
     status = kExitUsage;
@@ -45,7 +47,8 @@ std::optional<Secret> ReadChosen(const SecretSource& choice, bool confirm, Termi
     PrintError(error);
     status = kExitFailure;
   }
-  where = choice.file ? Text(Say::kQuotedName, RunLanguage(), {*choice.file}) : Text(Say::kStandardInput, RunLanguage());
+  where =
+      choice.file ? Text(Say::kQuotedName, RunLanguage(), {*choice.file}) : Text(Say::kStandardInput, RunLanguage());
   return secret;
 }
 

@@ -24,7 +24,7 @@ struct SecretSource {
 };
 
 struct LoadedPassword {
-  int status = 0;  // the exit status when the password cannot be had
+  int status = 0;                // the exit status when the password cannot be had
   std::optional<Secret> secret;  // nullopt without a password
 };
 

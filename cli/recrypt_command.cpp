@@ -9,14 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <optional>
 
-#include "cli/console.h"
-#include "cli/form_sniffing.h"
 #include "cli/command_steps.h"
 #include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/form_sniffing.h"
 #include "cli/key_notes.h"
 #include "cli/language.h"
 #include "crypto/cipher_procedures.h"
@@ -25,6 +27,7 @@
 #include "platform/cryptoapi/unnamed_provider.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/interrupt_cleanup.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cli {
@@ -32,26 +35,47 @@ namespace {
 
 // A private folder beside the file for the plaintext, the new ciphertext and
 // its check, so that the new file is renamed into place on the same file
-// system. Gone, with all it holds, on every way out.
+// system. Gone, with all it holds, on every way out, an interrupt included:
+// the plaintext never outlives the run.
 class WorkFolder {
  public:
   static std::optional<WorkFolder> MakeBeside(const std::string& file, int& error) {
     const std::size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
-    std::string pattern = folder + "/.cipherdesk-recrypt-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {  // 0700
+    const std::string parentPath = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+    std::string path = parentPath + "/.cipherdesk-recrypt-XXXXXX";
+    kernel::UniqueFd parent = kernel::OpenFile(parentPath.c_str(), O_RDONLY | O_DIRECTORY);
+    if (!parent.Valid() || ::mkdtemp(path.data()) == nullptr) {  // 0700
       error = errno;
       return std::nullopt;
     }
-    return WorkFolder(std::move(pattern));
+    WorkFolder work(std::move(path), std::move(parent));
+    work.folder_ = kernel::OpenFile(work.path_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (!work.folder_.Valid()) {
+      error = errno;
+      return std::nullopt;
+    }
+    work.slots_[0] = kernel::RegisterTemporaryFolder(work.parent_.Get(), work.Name().c_str());
+    for (std::size_t i = 0; i < std::size(kFiles); ++i) {
+      work.slots_[i + 1] = kernel::RegisterTemporaryFile(work.folder_.Get(), kFiles[i]);
+    }
+    return work;
   }
-  WorkFolder(WorkFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  WorkFolder(WorkFolder&& other) noexcept
+      : path_(std::move(other.path_)), parent_(std::move(other.parent_)), folder_(std::move(other.folder_)) {
+    std::copy(std::begin(other.slots_), std::end(other.slots_), std::begin(slots_));
+    std::fill(std::begin(other.slots_), std::end(other.slots_), -1);
+    other.path_.clear();
+  }
   WorkFolder& operator=(WorkFolder&&) = delete;
   WorkFolder(const WorkFolder&) = delete;
   ~WorkFolder() {
     if (path_.empty()) return;
-    for (const char* name : {kPlain, kNew, kCheck}) (void)::unlink(Path(name).c_str());
-    (void)::rmdir(path_.c_str());
+    // Gone first, then forgotten: nobody else makes names in a private folder.
+    if (folder_.Valid()) {
+      for (const char* name : kFiles) (void)::unlinkat(folder_.Get(), name, 0);
+    }
+    (void)::unlinkat(parent_.Get(), Name().c_str(), AT_REMOVEDIR);
+    for (const int slot : slots_) kernel::ForgetRegistration(slot);
   }
 
   [[nodiscard]] std::string Path(const char* name) const { return path_ + "/" + name; }
@@ -61,8 +85,15 @@ class WorkFolder {
   static constexpr const char* kCheck = "check";
 
  private:
-  explicit WorkFolder(std::string path) : path_(std::move(path)) {}
+  static constexpr const char* kFiles[] = {kPlain, kNew, kCheck};
+
+  WorkFolder(std::string path, kernel::UniqueFd parent) : path_(std::move(path)), parent_(std::move(parent)) {}
+  [[nodiscard]] std::string Name() const { return path_.substr(path_.rfind('/') + 1); }
+
   std::string path_;
+  kernel::UniqueFd parent_;
+  kernel::UniqueFd folder_;
+  int slots_[4] = {-1, -1, -1, -1};
 };
 
 bool SameFile(const struct stat& a, const struct stat& b) {

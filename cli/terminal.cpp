@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/catalog.h"
+#include "cli/language.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/kernel/interrupt_cleanup.h"
-#include "cli/catalog.h"
-#include "cli/language.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cli {

@@ -38,8 +38,8 @@ bool AsksForVersion(const std::string& arg) { return arg == "-V" || arg == "--ve
 std::optional<std::string> NearestOption(const std::string& typed, const std::vector<std::string>& known) {
   if (typed.size() == 2) {
     for (const std::string& name : known) {
-      if (name.size() == 2 && std::tolower(static_cast<unsigned char>(name[1])) ==
-                                  std::tolower(static_cast<unsigned char>(typed[1]))) {
+      if (name.size() == 2 &&
+          std::tolower(static_cast<unsigned char>(name[1])) == std::tolower(static_cast<unsigned char>(typed[1]))) {
         return name;
       }
     }
@@ -174,9 +174,8 @@ class ArgumentCheck {
     }
     for (std::size_t i = 0; i < options.size(); ++i) {
       if (!options[i].required || given_[i]) continue;
-      const std::string shown = IsArgument(options[i])
-                                    ? options[i].names
-                                    : ShownName(options[i]) + " " + options[i].typeName;
+      const std::string shown =
+          IsArgument(options[i]) ? options[i].names : ShownName(options[i]) + " " + options[i].typeName;
       return Error(Kind::kMissingArgument, {shown});
     }
     return std::nullopt;

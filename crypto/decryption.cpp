@@ -43,10 +43,12 @@ void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
     }
     s.keyBlobLength = DWORD{length[0]} | DWORD{length[1]} << 8 | DWORD{length[2]} << 16 |
                       DWORD{length[3]} << 24;
-    if (s.keyBlobLength <= kLargestKeyBlob) {
-      // Zeroed, so that a blob read short hands the import known bytes.
-      s.keyBlob = AllocateBuffer(s.keyBlobLength);
+    if (s.keyBlobLength > kLargestKeyBlob) {
+      Show({Id::kDecryptBlobTooLong});
+      return;
     }
+    // Zeroed, so that a blob read short hands the import known bytes.
+    s.keyBlob = AllocateBuffer(s.keyBlobLength);
     if (!s.keyBlob) {
       Show({Id::kDecryptBlobMemory});
       return;

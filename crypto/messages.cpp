@@ -5,7 +5,6 @@
 #include <iterator>
 #include <string_view>
 
-#include "crypto/container_message.h"
 #include "platform/kernel/codepage950.h"
 
 namespace cipherdesk::messages {
@@ -29,6 +28,9 @@ consteval std::string_view Checked(std::string_view text) {
   if (!FillsAtMostOneBlank(text)) throw "a message text holds a conversion other than one %x or %s";
   return text;
 }
+
+// The key container setup's buffer for its messages, terminator included.
+constexpr std::size_t kMessageBufferSize = 84;
 
 // The longest prefix of `name` of at most `limit` bytes that does not split a
 // double-byte character.
@@ -105,6 +107,7 @@ constexpr std::string_view Utf8Text(Id id) {
     case Id::kDecryptReadLength:
       return Checked("無法讀取檔頭！\n");
     case Id::kDecryptBlobMemory:
+    case Id::kDecryptBlobTooLong:
       return Checked("記憶體不足！\n");
     case Id::kDecryptReadBlob:
       return Checked("無法讀取檔頭！\n");

@@ -46,6 +46,9 @@ enum class Id : std::size_t {
   kDecryptNoHandle,
   kDecryptReadLength,
   kDecryptBlobMemory,
+  // The key header gives a length no key blob has: the window says what it
+  // says for a blob it cannot allocate, the command line says which it is.
+  kDecryptBlobTooLong,
   kDecryptReadBlob,
   kDecryptImport,
   kDecryptCreateHash,
@@ -75,7 +78,8 @@ struct Message {
 
 // The message as the system shows it, byte for byte: "%x" as printf's "%x"
 // writes the number, "%s" the name cut to what the setup's 84-byte message
-// buffer holds (container_message.h).
+// buffer holds: a long name is cut, on a whole character, rather than
+// written past it.
 [[nodiscard]] ByteString Render(const Message& message);
 
 }  // namespace cipherdesk::messages

@@ -1,14 +1,24 @@
-// FileDecrypt and StringDecrypt on arbitrary bytes, with and without a
-// password. Whatever the input, they must neither crash nor write past the
-// output buffer, and a success must have stored a terminated text.
+// The whole decryption procedure on arbitrary bytes, in its text variant:
+// the hex conversion, the key container setup, the provider, the key header
+// and its unwrapping by the container's pair or a decrypt-only key, the chunk
+// loop and the output buffer. Whatever the input, it must neither crash nor
+// write past the output buffer, and a success must have stored a terminated
+// text. The text variant runs every step the file variant runs, on a string
+// stream instead of files, so that thousands of inputs go through a second.
 //
 // The first input byte picks the variant; the rest is the encrypted data.
-// The key container is planted from fuzz/keys before the first input, so
-// the samples in fuzz/corpus/decrypt (made under those keys, with the
-// password "password") decrypt, and mutations start from real data.
-
-#include <sys/stat.h>
-#include <unistd.h>
+//   bit 0: with the password "password" (else the key-header form)
+//   bit 1: a context that names no provider answers as the platform's
+//          default provider does (bit 3: as its Base provider), as
+//          `--compat` makes it; it changes only the password form
+//   bit 2: the data is taken as the hex text itself, to reach the
+//          conversion's errors (else its hex text is made from it)
+//   bits 0-5: the output buffer's capacity, 1 to 64 bytes
+// The key container is planted before the first input: the pairs from
+// fuzz/keys, under which the samples in fuzz/corpus/decrypt were made (with
+// the password "password"), and the platform's 512-bit exchange key as a
+// decrypt-only key, under which the samples taken from the platform's own
+// data were made. Mutations start from real data of both kinds.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,34 +26,44 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "crypto/cipher_procedures.h"
+#include "crypto/procedure_messages.h"
+#include "platform/cryptoapi/key_store.h"
+#include "platform/cryptoapi/rsa_key.h"
 #include "platform/cryptoapi/store_location.h"
+#include "platform/cryptoapi/unnamed_provider.h"
 #include "platform/toolkit/errors.h"
 #include "text/hex_codec.h"
 
 namespace {
 
-// Renders each message as the window would, and shows nothing.
-class SilentMessageBox final : public cipherdesk::ProcedureMessages {
+namespace cryptoapi = cipherdesk::cryptoapi;
+
+class SilentMessages final : public cipherdesk::ProcedureMessages {
  public:
-  void Show(const cipherdesk::messages::Message& message) override { (void)cipherdesk::messages::Render(message); }
+  void Show(const cipherdesk::messages::Message&) override {}
 };
 
-SilentMessageBox box;
-cipherdesk::CipherProcedures procedures(box);
-std::string sourcePath;
-std::string destinationPath;
+SilentMessages messages;
+cipherdesk::CipherProcedures procedures(messages);
 
-// The fixed pairs, as the provider would have stored them.
+std::string ReadWhole(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The fixed pairs, as the provider would have stored them, and the
+// platform's key through the store's own writer.
 void PlantKeys(const std::string& dataHome) {
   namespace fs = std::filesystem;
   // The fuzzer runs as a user the system knows.
-  const fs::path container = fs::path(dataHome) / "cipherdesk" / "keys" /
-                             cipherdesk::cryptoapi::DefaultContainerName().value_or("fuzz");
+  const cryptoapi::ContainerLocation location{dataHome, cryptoapi::DefaultContainerName().value_or("fuzz")};
+  const fs::path container = cryptoapi::ContainerFolderPath(location);
   std::error_code error;
   fs::create_directories(container, error);
   for (const fs::path& folder : {container.parent_path().parent_path(), container.parent_path(), container}) {
@@ -55,6 +75,18 @@ void PlantKeys(const std::string& dataHome) {
     fs::copy_file(fs::path(CIPHERDESK_FUZZ_KEYS) / name, target, error);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, error);
   }
+  const std::optional<cryptoapi::RsaKeyPair> platformKey = cryptoapi::RsaKeyPair::FromPem(
+      ReadWhole(fs::path(CIPHERDESK_FUZZ_KEYS) / "platform-exchange.pem"), nullptr,
+      cryptoapi::RsaKeyPair::kMinDecryptOnlyBits);
+  if (!platformKey) std::abort();
+  const DWORD added = cryptoapi::AddDecryptOnlyKey(location, *platformKey);
+  if (added != 0 && added != NTE_EXISTS) std::abort();
+}
+
+cryptoapi::UnnamedProvider ProviderOf(std::uint8_t selector) {
+  if ((selector & 2) == 0) return cryptoapi::UnnamedProvider::kOwn;
+  return (selector & 8) != 0 ? cryptoapi::UnnamedProvider::kPlatformBase
+                             : cryptoapi::UnnamedProvider::kPlatformDefault;
 }
 
 }  // namespace
@@ -63,10 +95,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // scripts/fuzz.sh points HOME and XDG_DATA_HOME at a folder of its own.
   PlantKeys(std::getenv("XDG_DATA_HOME"));
   procedures.InitUser();
-  const std::string folder = std::string(std::getenv("XDG_DATA_HOME")) + "/fuzz-" + std::to_string(::getpid());
-  ::mkdir(folder.c_str(), 0700);
-  sourcePath = folder + "/source";
-  destinationPath = folder + "/destination";
   return 0;
 }
 
@@ -75,16 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t selector = data[0];
   const ByteString encrypted(reinterpret_cast<const char*>(data + 1), size - 1);
   const char* password = (selector & 1) != 0 ? "password" : nullptr;
-
-  if ((selector & 2) != 0) {
-    std::ofstream(sourcePath, std::ios::binary | std::ios::trunc) << encrypted;
-    try {
-      (void)procedures.FileDecrypt(sourcePath.c_str(), destinationPath.c_str(), password);
-    } catch (const Exception&) {
-      std::abort();  // both files are there to be opened
-    }
-    return 0;
-  }
+  cryptoapi::SetUnnamedProvider(ProviderOf(selector));
 
   // As hex text, or (to reach the conversion errors) the raw bytes themselves.
   const ByteString hexText = (selector & 4) != 0 ? encrypted : cipherdesk::BytesToHex(encrypted);

@@ -13,10 +13,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 corpus_root=${CIPHERDESK_FUZZ_CORPUS:-${XDG_CACHE_HOME:-$HOME/.cache}/cipherdesk-fuzz}
 
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCIPHERDESK_BUILD_TESTS=OFF -DCIPHERDESK_BUILD_WINDOW=ON -DCIPHERDESK_BUILD_FUZZ=ON \
-  -DCIPHERDESK_WERROR="${CIPHERDESK_WERROR:-OFF}" >/dev/null
-cmake --build build/fuzz
+CIPHERDESK_WERROR="${CIPHERDESK_WERROR:-OFF}" cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

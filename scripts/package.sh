@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 tree=build/package
-cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCIPHERDESK_BUILD_TESTS=OFF
-cmake --build "$tree"
+cmake --preset package
+cmake --build --preset package
 # What ships carries no switch that makes it fail on purpose.
 tests/packaging/fault_seams_test.sh - "$tree/cli/cipherdesk-cli" "$tree/app/cipherdesk"
 rm -f "$tree"/*.deb

@@ -12,16 +12,17 @@ jobs=$(nproc)
 export CIPHERDESK_WERROR=ON
 
 echo "== tests"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCIPHERDESK_WERROR=ON
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure --no-tests=error -j "$jobs"
+# The configurations are CMakePresets.json's.
+cmake --preset test
+cmake --build --preset test -j "$jobs"
+ctest --preset test -j "$jobs"
 
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCIPHERDESK_SANITIZE=ON -DCIPHERDESK_WERROR=ON
-cmake --build build/sanitize -j "$jobs"
+cmake --preset sanitize
+cmake --build --preset sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers/lsan.supp" \
-  ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs"
+  ctest --preset sanitize -j "$jobs"
 
 echo "== file stream tests under ThreadSanitizer"
 scripts/tsan.sh

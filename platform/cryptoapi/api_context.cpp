@@ -33,12 +33,22 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     if (!dataHome) return NTE_FAIL;
 
     ContainerLocation container{std::move(*dataHome), std::move(*name)};
-    const DWORD error = dwFlags == CRYPT_NEWKEYSET ? CreateContainer(container) : CheckContainer(container);
-    if (error != 0) return error;
+    if (dwFlags == CRYPT_NEWKEYSET) {
+      if (const DWORD error = CreateContainer(container); error != 0) return error;
+    }
+    Outcome<std::shared_ptr<const OpenedContainer>> opened = OpenContainer(container);
+    if (!opened.ok()) return opened.error();
     const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;
     std::shared_ptr<const RsaPublicKey> recipient = szProvider == nullptr ? CurrentRecipient() : nullptr;
-    const HCRYPTPROV handle = Handles().Add(
-        std::make_shared<ProviderContext>(ProviderContext{std::move(container), rules, std::move(recipient)}));
+    auto context = std::make_shared<ProviderContext>(
+        ProviderContext{std::move(container), std::move(opened.value()), rules, std::move(recipient)});
+    if (dwFlags == CRYPT_NEWKEYSET) {
+      // A new container holds no pairs: both are made from now on, while the
+      // caller says it has made the container.
+      context->pairsAhead->Start(PairKind::Signature);
+      context->pairsAhead->Start(PairKind::Exchange);
+    }
+    const HCRYPTPROV handle = Handles().Add(std::move(context));
     if (handle == 0) return NTE_NO_MEMORY;
     *phProv = handle;
     return 0;

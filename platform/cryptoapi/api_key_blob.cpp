@@ -72,7 +72,7 @@ BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYP
 
     Outcome<UnwrappedKey> unwrapped = Failure{NTE_BAD_KEY};
     if (hPubKey == 0) {
-      unwrapped = UnwrapSimpleBlob(provider->container, blob);
+      unwrapped = UnwrapSimpleBlob(*provider->opened, blob);
     } else {
       Outcome<RsaKeyPair> pair = WrappingPair(hPubKey);
       if (!pair.ok()) return pair.error();

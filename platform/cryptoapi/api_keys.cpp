@@ -8,6 +8,7 @@
 
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/handle_table.h"
+#include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/operation.h"
 #include "platform/cryptoapi/recipient_key.h"
 #include "platform/cryptoapi/secret_bytes.h"
@@ -43,6 +44,15 @@ DWORD AddPair(PairKind kind, Outcome<RsaKeyPair> pair, HCRYPTKEY* phKey) {
   return AddKey(std::make_shared<PairKey>(PairKey{kind, std::move(pair.value())}), phKey);
 }
 
+// A pair found missing is about to be made (that is what a lookup of a
+// missing pair leads to), and so is the other one if it is missing too:
+// both start now, side by side.
+void StartMissingPairs(const ProviderContext& provider, PairKind missing) {
+  provider.pairsAhead->Start(missing);
+  const PairKind other = missing == PairKind::Signature ? PairKind::Exchange : PairKind::Signature;
+  if (PairMissing(*provider.opened, other)) provider.pairsAhead->Start(other);
+}
+
 DWORD KeyBits(const Rc4KeyRules& rules) { return static_cast<DWORD>(rules.keyBytes * 8); }
 
 DWORD AddSessionKey(std::span<const std::uint8_t> key, bool exportable, const Rc4KeyRules& rules,
@@ -54,7 +64,9 @@ DWORD AddSessionKey(std::span<const std::uint8_t> key, bool exportable, const Rc
 
 DWORD GenerateSessionKey(bool exportable, const Rc4KeyRules& rules, HCRYPTKEY* phKey) {
   std::array<std::uint8_t, SessionKey::kMaxKeyBytes> key{};
-  if (rules.keyBytes > key.size() || RAND_bytes(key.data(), static_cast<int>(rules.keyBytes)) != 1) {
+  const OpenSslBackend* backend = Backend();
+  if (backend == nullptr || rules.keyBytes > key.size() ||
+      RAND_bytes_ex(backend->library, key.data(), rules.keyBytes, 0) != 1) {
     ERR_clear_error();
     return NTE_FAIL;
   }
@@ -73,7 +85,9 @@ BOOL CryptGetUserKey(HCRYPTPROV hProv, DWORD dwKeySpec, HCRYPTKEY* phUserKey) {
     const std::optional<PairKind> kind = PairKindOf(dwKeySpec);
     if (!kind) return NTE_BAD_KEY;
     if (*kind == PairKind::Exchange && provider->recipient) return AddPublicKey(*provider->recipient, phUserKey);
-    return AddPair(*kind, LoadPair(provider->container, *kind), phUserKey);
+    Outcome<RsaKeyPair> pair = LoadPair(*provider->opened, *kind);
+    if (!pair.ok() && pair.error() == NTE_NO_KEY) StartMissingPairs(*provider, *kind);
+    return AddPair(*kind, std::move(pair), phUserKey);
   });
 }
 
@@ -89,7 +103,8 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
     const std::optional<PairKind> kind = PairKindOf(Algid);
     if (!kind) return NTE_BAD_ALGID;
     if (!KeyFlagsAllowed(dwFlags, RsaKeyPair::kDefaultBits)) return NTE_BAD_FLAGS;
-    return AddPair(*kind, LoadOrCreatePair(provider->container, *kind), phKey);
+    return AddPair(*kind, LoadOrCreatePair(provider->container, *kind, [&] { return provider->pairsAhead->Take(*kind); }),
+                   phKey);
   });
 }
 

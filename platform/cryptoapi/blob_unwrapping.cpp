@@ -46,8 +46,14 @@ Outcome<UnwrappedKey> UnwrapWithPair(const RsaKeyPair& pair, std::span<const std
 }
 
 Outcome<UnwrappedKey> UnwrapSimpleBlob(const ContainerLocation& location, std::span<const std::uint8_t> blob) {
+  Outcome<std::shared_ptr<const OpenedContainer>> container = OpenContainer(location);
+  if (!container.ok()) return Failure{container.error()};
+  return UnwrapSimpleBlob(*container.value(), blob);
+}
+
+Outcome<UnwrappedKey> UnwrapSimpleBlob(const OpenedContainer& container, std::span<const std::uint8_t> blob) {
   bool someKeyFits = false;
-  Outcome<RsaKeyPair> exchange = LoadPair(location, PairKind::Exchange);
+  Outcome<RsaKeyPair> exchange = LoadPair(container, PairKind::Exchange);
   if (!exchange.ok() && exchange.error() != NTE_NO_KEY) return Failure{exchange.error()};
   if (exchange.ok()) {
     Outcome<UnwrappedKey> unwrapped = UnwrapWithPair(exchange.value(), blob);
@@ -55,7 +61,7 @@ Outcome<UnwrappedKey> UnwrapSimpleBlob(const ContainerLocation& location, std::s
     someKeyFits = unwrapped.error() != NTE_BAD_LEN;
   }
 
-  Outcome<DecryptOnlyKeys> kept = LoadDecryptOnlyKeys(location);
+  Outcome<DecryptOnlyKeys> kept = LoadDecryptOnlyKeys(container);
   if (!kept.ok()) return Failure{kept.error()};
   for (const DecryptOnlyKey& candidate : kept.value().keys) {
     if (!FitsModulus(candidate.key, blob)) continue;

@@ -33,6 +33,8 @@ struct UnwrappedKey {
 // store errors (NTE_BAD_KEYSET, NTE_PERM, ...) as the store gives them.
 [[nodiscard]] Outcome<UnwrappedKey> UnwrapSimpleBlob(const ContainerLocation& location,
                                                      std::span<const std::uint8_t> blob);
+[[nodiscard]] Outcome<UnwrappedKey> UnwrapSimpleBlob(const OpenedContainer& container,
+                                                     std::span<const std::uint8_t> blob);
 
 // The same with one given pair, used as the exchange pair is (our rules).
 [[nodiscard]] Outcome<UnwrappedKey> UnwrapWithPair(const RsaKeyPair& pair, std::span<const std::uint8_t> blob);

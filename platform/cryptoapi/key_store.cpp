@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string_view>
 
+#include "platform/cryptoapi/key_file_memo.h"
 #include "platform/cryptoapi/pair_write_hook_seam.h"
 #include "platform/cryptoapi/new_file_writer.h"
 #include "platform/kernel/atomic_file.h"
@@ -88,6 +90,48 @@ Outcome<UniqueFd> OpenContainerFolder(const ContainerLocation& location) {
                            false);
 }
 
+// Everything the checks of a folder look at.
+bool SameFolder(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mode == b.st_mode && a.st_uid == b.st_uid &&
+         a.st_gid == b.st_gid;
+}
+
+bool StillAsItWas(int parent, const char* name, const struct stat& was) {
+  struct stat now {};
+  return ::fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFolder(now, was);
+}
+
+bool StatusOf(int folder, struct stat& status) { return ::fstat(folder, &status) == 0; }
+
+// The last container opened, and the folders on its way (see OpenContainer).
+struct KeptContainer {
+  ContainerLocation location;
+  struct stat dataHome {};
+  UniqueFd app;
+  UniqueFd keys;
+  struct stat appStatus {};
+  struct stat keysStatus {};
+  struct stat containerStatus {};
+  std::shared_ptr<const OpenedContainer> container;
+};
+
+std::mutex keptContainerMutex;
+std::optional<KeptContainer> keptContainer;
+
+std::shared_ptr<const OpenedContainer> StillKept(const ContainerLocation& location, int dataHome,
+                                                 const struct stat& dataHomeStatus) {
+  std::lock_guard lock(keptContainerMutex);
+  if (!keptContainer || keptContainer->location != location ||
+      keptContainer->dataHome.st_dev != dataHomeStatus.st_dev ||
+      keptContainer->dataHome.st_ino != dataHomeStatus.st_ino ||
+      !StillAsItWas(dataHome, "cipherdesk", keptContainer->appStatus) ||
+      !StillAsItWas(keptContainer->app.Get(), "keys", keptContainer->keysStatus) ||
+      !StillAsItWas(keptContainer->keys.Get(), location.name.c_str(), keptContainer->containerStatus)) {
+    return nullptr;
+  }
+  return keptContainer->container;
+}
+
 // Reads the key file `name` in `folder`: a PEM private key of minBits or
 // more, in a private regular file of a sane size. A key that was read but is
 // not usable is described in `unusable`.
@@ -101,6 +145,11 @@ Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, unsigned minBits, 
   if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > kMaxPairFileBytes) {
     return Failure{NTE_KEYSET_ENTRY_BAD};
   }
+  const KeyFileIdentity identity = IdentityOf(status, minBits);
+  if (std::optional<KeyFileReading> recalled = RecalledReading(identity)) {
+    unusable = recalled->unusable;
+    return std::move(recalled->key);
+  }
   // Read to the end rather than trusting st_size; one byte more than the
   // limit tells an over-long file.
   SecretBytes pem(kMaxPairFileBytes + 1);
@@ -110,9 +159,11 @@ Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, unsigned minBits, 
   if (filled > kMaxPairFileBytes) return Failure{NTE_KEYSET_ENTRY_BAD};
   std::optional<RsaKeyPair> pair =
       RsaKeyPair::FromPem(std::string_view(reinterpret_cast<const char*>(pem.data()), filled), &unusable, minBits);
-  if (pair) return *pair;
-  if (unusable.outOfMemory) return Failure{StoreErrorFromErrno(ENOMEM, NTE_FAIL)};
-  return Failure{unusable.algorithm.empty() ? NTE_KEYSET_ENTRY_BAD : NTE_BAD_KEY};
+  if (!pair && unusable.outOfMemory) return Failure{StoreErrorFromErrno(ENOMEM, NTE_FAIL)};
+  Outcome<RsaKeyPair> key =
+      pair ? Outcome<RsaKeyPair>(*pair) : Failure{unusable.algorithm.empty() ? NTE_KEYSET_ENTRY_BAD : NTE_BAD_KEY};
+  RememberReading(identity, KeyFileReading{key, unusable});
+  return key;
 }
 
 Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, PairKind kind) {
@@ -150,6 +201,7 @@ void RemoveStaleTemporaries(int folder) {
 
 // 0 when stored; NTE_EXISTS if a pair file of this kind is already there.
 DWORD StorePairFile(int folder, PairKind kind, const SecretBytes& pem) {
+  ForgetKeyFileReadings();
   const int error = WriteNewFile(folder, PairFileName(kind), pem, ArmedPairWriteHook());
   if (error == 0) return 0;
   return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
@@ -184,17 +236,57 @@ DWORD CreateContainer(const ContainerLocation& location) {
 }
 
 DWORD CheckContainer(const ContainerLocation& location) {
-  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  Outcome<std::shared_ptr<const OpenedContainer>> container = OpenContainer(location);
   return container.ok() ? 0 : container.error();
 }
 
-Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind) {
-  Outcome<UniqueFd> container = OpenContainerFolder(location);
+Outcome<std::shared_ptr<const OpenedContainer>> OpenContainer(const ContainerLocation& location) {
+  Outcome<UniqueFd> dataHome = OpenDataHome(location.dataHome, false);
+  if (!dataHome.ok()) return Failure{dataHome.error()};
+  KeptContainer chain;
+  chain.location = location;
+  if (!StatusOf(dataHome.value().Get(), chain.dataHome)) return Failure{NTE_FAIL};
+  if (std::shared_ptr<const OpenedContainer> kept = StillKept(location, dataHome.value().Get(), chain.dataHome)) {
+    return kept;
+  }
+
+  const std::string appPath = location.dataHome + "/cipherdesk";
+  Outcome<UniqueFd> app = OpenPrivateFolder(dataHome.value().Get(), location.dataHome, "cipherdesk", false);
+  if (!app.ok()) return Failure{app.error()};
+  Outcome<UniqueFd> keys = OpenPrivateFolder(app.value().Get(), appPath, "keys", false);
+  if (!keys.ok()) return Failure{keys.error()};
+  Outcome<UniqueFd> container = OpenPrivateFolder(keys.value().Get(), appPath + "/keys", location.name.c_str(), false);
   if (!container.ok()) return Failure{container.error()};
-  return ReadPairFile(location, container.value().Get(), kind);
+  if (!StatusOf(app.value().Get(), chain.appStatus) || !StatusOf(keys.value().Get(), chain.keysStatus) ||
+      !StatusOf(container.value().Get(), chain.containerStatus)) {
+    return Failure{NTE_FAIL};
+  }
+  chain.app = std::move(app.value());
+  chain.keys = std::move(keys.value());
+  chain.container = std::make_shared<const OpenedContainer>(location, std::move(container.value()));
+  std::shared_ptr<const OpenedContainer> opened = chain.container;
+  std::lock_guard lock(keptContainerMutex);
+  keptContainer = std::move(chain);
+  return opened;
 }
 
-Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind) {
+Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind) {
+  Outcome<std::shared_ptr<const OpenedContainer>> container = OpenContainer(location);
+  if (!container.ok()) return Failure{container.error()};
+  return LoadPair(*container.value(), kind);
+}
+
+Outcome<RsaKeyPair> LoadPair(const OpenedContainer& container, PairKind kind) {
+  return ReadPairFile(container.location(), container.folder(), kind);
+}
+
+bool PairMissing(const OpenedContainer& container, PairKind kind) {
+  struct stat status {};
+  return ::fstatat(container.folder(), PairFileName(kind), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind,
+                                     const std::function<std::optional<RsaKeyPair>()>& madeAhead) {
   Outcome<UniqueFd> container = OpenContainerFolder(location);
   if (!container.ok()) return Failure{container.error()};
   const int folder = container.value().Get();
@@ -205,7 +297,8 @@ Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind
   Outcome<RsaKeyPair> stored = ReadPairFile(location, folder, kind);
   if (stored.ok() || stored.error() != NTE_NO_KEY) return stored;
 
-  std::optional<RsaKeyPair> pair = RsaKeyPair::Generate();
+  std::optional<RsaKeyPair> pair = madeAhead ? madeAhead() : std::nullopt;
+  if (!pair) pair = RsaKeyPair::Generate();
   if (!pair) return Failure{NTE_FAIL};
   std::optional<SecretBytes> pem = pair->ToPem();
   if (!pem) return Failure{NTE_FAIL};
@@ -245,11 +338,15 @@ std::vector<std::string> PemFileNames(int folder) {
 }  // namespace
 
 Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const ContainerLocation& location) {
-  Outcome<UniqueFd> container = OpenContainerFolder(location);
+  Outcome<std::shared_ptr<const OpenedContainer>> container = OpenContainer(location);
   if (!container.ok()) return Failure{container.error()};
+  return LoadDecryptOnlyKeys(*container.value());
+}
+
+Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const OpenedContainer& container) {
+  const ContainerLocation& location = container.location();
   DecryptOnlyKeys result;
-  Outcome<UniqueFd> folder =
-      OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, false);
+  Outcome<UniqueFd> folder = OpenPrivateFolder(container.folder(), ContainerFolderPath(location), kDecryptOnlyFolder, false);
   if (!folder.ok()) {
     if (folder.error() == NTE_BAD_KEYSET) return result;  // none kept yet
     return Failure{folder.error()};
@@ -285,6 +382,7 @@ DWORD AddDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key
   RemoveStaleTemporaries(folder.value().Get());
   std::optional<SecretBytes> pem = key.ToPem();
   if (!pem) return NTE_FAIL;
+  ForgetKeyFileReadings();
   const int error = WriteNewFile(folder.value().Get(), DecryptOnlyFileName(key), *pem);
   if (error == 0) return 0;
   return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
@@ -296,6 +394,7 @@ void RemoveDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& k
   Outcome<UniqueFd> folder =
       OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, false);
   if (!folder.ok()) return;
+  ForgetKeyFileReadings();
   (void)::unlinkat(folder.value().Get(), DecryptOnlyFileName(key).c_str(), 0);
   (void)kernel::SyncToDisk(folder.value().Get());
 }
@@ -303,6 +402,7 @@ void RemoveDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& k
 void RemovePair(const ContainerLocation& location, PairKind kind) {
   Outcome<UniqueFd> container = OpenContainerFolder(location);
   if (!container.ok() || !LockExclusively(container.value().Get())) return;
+  ForgetKeyFileReadings();
   (void)::unlinkat(container.value().Get(), PairFileName(kind), 0);
   (void)kernel::SyncToDisk(container.value().Get());
 }
@@ -352,6 +452,7 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
       // Nobody else writes under the lock, so the first pair is still ours
       // to take back.
       if (i == 1 && result.restored[0]) {
+        ForgetKeyFileReadings();
         (void)::unlinkat(folder, PairFileName(kinds[0]), 0);
         (void)kernel::SyncToDisk(folder);
         result.restored[0] = false;

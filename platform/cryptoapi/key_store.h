@@ -12,6 +12,9 @@
 // replacing a file already there. Writers serialise on an flock of the
 // container folder; readers need no lock.
 //
+// A key file is read and decoded once a run (key_file_memo.h): every context
+// looks its pairs up again, and only the checks on the file repeat.
+//
 // Errors: a missing store or container NTE_BAD_KEYSET; a missing pair
 // NTE_NO_KEY; a pair file that is not a readable RSA private key of a
 // supported size (or not a regular file) NTE_KEYSET_ENTRY_BAD; a pair file
@@ -21,6 +24,8 @@
 // damaged pair; another I/O failure NTE_FAIL. For the last two the system's
 // error number is kept (LastStoreSystemError).
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +33,7 @@
 #include "platform/cryptoapi/outcome.h"
 #include "platform/cryptoapi/rsa_key.h"
 #include "platform/kernel/error_codes.h"
+#include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cryptoapi {
 
@@ -38,6 +44,8 @@ enum class PairKind { Signature, Exchange };
 struct ContainerLocation {
   std::string dataHome;  // the store is dataHome/cipherdesk/keys
   std::string name;      // already checked by IsSafeContainerName
+
+  bool operator==(const ContainerLocation&) const = default;
 };
 
 // dataHome/cipherdesk/keys/name, for messages.
@@ -68,12 +76,45 @@ void ClearKeyRefusal();
 // 0 if the container exists and passes the ownership and mode checks.
 [[nodiscard]] DWORD CheckContainer(const ContainerLocation& location);
 
+// A container folder opened once it passed its checks, with the folders
+// above it: a provider context works in the folder it checked when it was
+// acquired, for the one call it lives, and checks only the key files again
+// at each use. Everything that takes a location opens and checks anew.
+class OpenedContainer {
+ public:
+  OpenedContainer(ContainerLocation location, kernel::UniqueFd folder)
+      : location_(std::move(location)), folder_(std::move(folder)) {}
+
+  [[nodiscard]] const ContainerLocation& location() const { return location_; }
+  [[nodiscard]] int folder() const { return folder_.Get(); }
+
+ private:
+  ContainerLocation location_;
+  kernel::UniqueFd folder_;
+};
+
+// The container, checked and opened; errors as CheckContainer's. The last
+// container opened is kept with the folders on its way: opening it again
+// checks the data home as always and looks at cipherdesk/, keys/ and the
+// container through the folder above each, and hands out the one already
+// open when all three are as they were.
+[[nodiscard]] Outcome<std::shared_ptr<const OpenedContainer>> OpenContainer(const ContainerLocation& location);
+
 [[nodiscard]] Outcome<RsaKeyPair> LoadPair(const ContainerLocation& location, PairKind kind);
+[[nodiscard]] Outcome<RsaKeyPair> LoadPair(const OpenedContainer& container, PairKind kind);
+
+// True when the container holds no file for a pair of this kind. Nothing is
+// read, and no refusal is kept.
+[[nodiscard]] bool PairMissing(const OpenedContainer& container, PairKind kind);
 
 // The stored pair of this kind, generated and stored first if missing. Under
 // the container lock it looks again, so a pair another process stored in the
 // meantime is kept and returned. A damaged pair file is never replaced.
-[[nodiscard]] Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind);
+// `madeAhead`, when given, is asked for the new pair first (see
+// pairs_ahead.h); a pair is generated here only when it has none.
+[[nodiscard]] Outcome<RsaKeyPair> LoadOrCreatePair(
+    const ContainerLocation& location, PairKind kind,
+    const std::function<std::optional<RsaKeyPair>()>& madeAhead = nullptr);
 
 // What RestorePairs found and did.
 struct RestoreResult {
@@ -116,6 +157,7 @@ struct DecryptOnlyKeys {
 // Nothing when the container has none; NTE_BAD_KEYSET without a container,
 // NTE_PERM for a folder or file the store refuses.
 [[nodiscard]] Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const ContainerLocation& location);
+[[nodiscard]] Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const OpenedContainer& container);
 
 // Stores `key` as a decrypt-only key, making the container (and the store
 // above it) and its decrypt-only/ folder first if missing. 0 when stored,

@@ -19,14 +19,16 @@ const OpenSslBackend* LoadBackend() {
   }
   EVP_CIPHER* rc4 = EVP_CIPHER_fetch(library, "RC4", nullptr);
   EVP_MD* md5 = EVP_MD_fetch(library, "MD5", nullptr);
-  if (rc4 == nullptr || md5 == nullptr) {
+  EVP_MD* sha256 = EVP_MD_fetch(library, "SHA256", nullptr);
+  if (rc4 == nullptr || md5 == nullptr || sha256 == nullptr) {
     ERR_clear_error();
     EVP_CIPHER_free(rc4);
     EVP_MD_free(md5);
+    EVP_MD_free(sha256);
     OSSL_LIB_CTX_free(library);
     return nullptr;
   }
-  return new OpenSslBackend{library, rc4, md5};
+  return new OpenSslBackend{library, rc4, md5, sha256};
 }
 
 }  // namespace

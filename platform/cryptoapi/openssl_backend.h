@@ -13,6 +13,7 @@ struct OpenSslBackend {
   OSSL_LIB_CTX* library = nullptr;
   const EVP_CIPHER* rc4 = nullptr;
   const EVP_MD* md5 = nullptr;
+  const EVP_MD* sha256 = nullptr;
 };
 
 // Loads the providers and fetches the algorithms on first use (thread-safe).

@@ -14,6 +14,7 @@
 #include "platform/cryptoapi/key_store.h"
 #include "platform/cryptoapi/md5_hash.h"
 #include "platform/cryptoapi/outcome.h"
+#include "platform/cryptoapi/pairs_ahead.h"
 #include "platform/cryptoapi/rc4_stream.h"
 #include "platform/cryptoapi/rsa_key.h"
 #include "platform/cryptoapi/rsa_public_key.h"
@@ -22,10 +23,14 @@ namespace cipherdesk::cryptoapi {
 
 struct ProviderContext {
   ContainerLocation container;
+  // Checked and opened when the context was acquired.
+  std::shared_ptr<const OpenedContainer> opened;
   Rc4KeyRules rc4Rules;  // for the session keys it generates and derives
   // The run's recipient (recipient_key.h), for a context that names no
   // provider; null: the user's own exchange pair.
   std::shared_ptr<const RsaPublicKey> recipient;
+  // The container's missing pairs, being made ahead for CryptGenKey.
+  std::unique_ptr<PairsAhead> pairsAhead = std::make_unique<PairsAhead>();
 };
 
 // An RC4 session key and its keystream.

@@ -2,6 +2,8 @@
 
 #include <openssl/core_names.h>
 #include <openssl/err.h>
+#include <openssl/param_build.h>
+#include <openssl/params.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
@@ -11,15 +13,71 @@
 #include <cerrno>
 #include <climits>
 #include <iterator>
+#include <mutex>
 
 #include "platform/cryptoapi/derivation_cost_check.h"
 #include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/openssl_ptr.h"
+#include "platform/cryptoapi/rsa_private_numbers.h"
 
 namespace cipherdesk::cryptoapi {
+
+struct RsaKeyPair::Halves {
+  std::shared_ptr<EVP_PKEY> publicKey;
+  // Until the private key is made from them (then wiped).
+  std::optional<RsaPrivateNumbers> numbers;
+  std::once_flag privateMade;
+  std::shared_ptr<EVP_PKEY> privateKey;
+  std::once_flag derMade;
+  std::vector<std::uint8_t> publicKeyDer;
+};
+
 namespace {
 
 std::shared_ptr<evp_pkey_st> Share(EVP_PKEY* key) { return {key, EVP_PKEY_free}; }
+
+struct ParamBuilderFree {
+  void operator()(OSSL_PARAM_BLD* builder) const { OSSL_PARAM_BLD_free(builder); }
+};
+// The numbers were pushed as secure BIGNUMs, so they sit in the block that
+// OSSL_PARAM_free wipes.
+struct ParamsWiper {
+  void operator()(OSSL_PARAM* params) const { OSSL_PARAM_free(params); }
+};
+
+// An RSA key object made from its numbers by OpenSSL's key import: the
+// public half alone, or the whole pair. No key decoder is involved.
+std::shared_ptr<evp_pkey_st> KeyFromNumbers(const RsaPrivateNumbers& numbers, bool withPrivateHalf) {
+  const OpenSslBackend* backend = Backend();
+  if (backend == nullptr) return nullptr;
+  const std::unique_ptr<OSSL_PARAM_BLD, ParamBuilderFree> builder(OSSL_PARAM_BLD_new());
+  if (!builder) return nullptr;
+  bool pushed = OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_N, numbers.n.get()) == 1 &&
+                OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_E, numbers.e.get()) == 1;
+  if (withPrivateHalf) {
+    pushed = pushed && OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_D, numbers.d.get()) == 1 &&
+             OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_FACTOR1, numbers.p.get()) == 1 &&
+             OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_FACTOR2, numbers.q.get()) == 1 &&
+             OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_EXPONENT1, numbers.dp.get()) == 1 &&
+             OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_EXPONENT2, numbers.dq.get()) == 1 &&
+             OSSL_PARAM_BLD_push_BN(builder.get(), OSSL_PKEY_PARAM_RSA_COEFFICIENT1, numbers.qinv.get()) == 1;
+  }
+  const std::unique_ptr<OSSL_PARAM, ParamsWiper> params(pushed ? OSSL_PARAM_BLD_to_param(builder.get()) : nullptr);
+  OpenSslPtr<EVP_PKEY_CTX> context(params ? EVP_PKEY_CTX_new_from_name(backend->library, "RSA", nullptr) : nullptr);
+  EVP_PKEY* key = nullptr;
+  if (!context || EVP_PKEY_fromdata_init(context.get()) != 1 ||
+      EVP_PKEY_fromdata(context.get(), &key, withPrivateHalf ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
+                        params.get()) != 1) {
+    ERR_clear_error();
+    return nullptr;
+  }
+  return Share(key);
+}
+
+int GoOnUnlessStopped(EVP_PKEY_CTX* context) {
+  const auto* stop = static_cast<const std::atomic<bool>*>(EVP_PKEY_CTX_get_app_data(context));
+  return stop->load(std::memory_order_relaxed) ? 0 : 1;
+}
 
 // Refuses every password request, so an encrypted PEM fails instead of
 // prompting on a terminal.
@@ -67,24 +125,51 @@ void NoteFailure(const EVP_PKEY* raw, UnusableKey* unusable) {
 
 }  // namespace
 
-std::optional<RsaKeyPair> RsaKeyPair::Generate(unsigned bits) {
+std::optional<RsaKeyPair> RsaKeyPair::Generate(unsigned bits, const std::atomic<bool>* stop) {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr) return std::nullopt;
   OpenSslPtr<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new_from_name(backend->library, "RSA", nullptr));
   EVP_PKEY* key = nullptr;
   // OpenSSL's default public exponent is 65537.
   if (!context || EVP_PKEY_keygen_init(context.get()) != 1 ||
-      EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), static_cast<int>(bits)) != 1 ||
-      EVP_PKEY_generate(context.get(), &key) != 1) {
+      EVP_PKEY_CTX_set_rsa_keygen_bits(context.get(), static_cast<int>(bits)) != 1) {
     ERR_clear_error();
     return std::nullopt;
   }
-  return RsaKeyPair(Share(key));
+  if (stop != nullptr) {
+    // OpenSSL asks at every prime candidate whether to go on.
+    EVP_PKEY_CTX_set_app_data(context.get(), const_cast<std::atomic<bool>*>(stop));
+    EVP_PKEY_CTX_set_cb(context.get(), GoOnUnlessStopped);
+  }
+  if (EVP_PKEY_generate(context.get(), &key) != 1) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  return Whole(key);
+}
+
+RsaKeyPair RsaKeyPair::Whole(EVP_PKEY* key) {
+  std::shared_ptr<evp_pkey_st> shared = Share(key);  // owned from here on, whatever throws
+  auto halves = std::make_shared<Halves>();
+  halves->publicKey = shared;
+  halves->privateKey = std::move(shared);
+  return RsaKeyPair(std::move(halves));
+}
+
+EVP_PKEY* RsaKeyPair::PublicKey() const { return halves_->publicKey.get(); }
+
+EVP_PKEY* RsaKeyPair::PrivateKey() const {
+  Halves& halves = *halves_;
+  std::call_once(halves.privateMade, [&] {
+    if (halves.privateKey || !halves.numbers) return;
+    halves.privateKey = KeyFromNumbers(*halves.numbers, true);
+    halves.numbers.reset();
+  });
+  return halves.privateKey.get();
 }
 
 std::optional<RsaKeyPair> RsaKeyPair::Accept(EVP_PKEY* raw, UnusableKey* unusable, unsigned minBits) {
   if (raw == nullptr) return std::nullopt;
-  std::shared_ptr<evp_pkey_st> key = Share(raw);
   const int bits = EVP_PKEY_get_bits(raw);
   if (EVP_PKEY_get_base_id(raw) != EVP_PKEY_RSA || bits < static_cast<int>(minBits) ||
       bits > static_cast<int>(kMaxBits)) {
@@ -94,9 +179,10 @@ std::optional<RsaKeyPair> RsaKeyPair::Accept(EVP_PKEY* raw, UnusableKey* unusabl
       unusable->bits = bits > 0 ? static_cast<unsigned>(bits) : 0;
       unusable->minBits = minBits;
     }
+    EVP_PKEY_free(raw);
     return std::nullopt;
   }
-  RsaKeyPair pair(std::move(key));
+  RsaKeyPair pair = Whole(raw);
   if (!pair.WrapsAndUnwraps()) return std::nullopt;
   return pair;
 }
@@ -108,6 +194,18 @@ std::optional<RsaKeyPair> RsaKeyPair::FromDecoded(EVP_PKEY* key, UnusableKey* un
 std::optional<RsaKeyPair> RsaKeyPair::FromPem(std::string_view pem, UnusableKey* unusable, unsigned minBits) {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr || pem.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+  if (std::optional<RsaPrivateNumbers> numbers = ReadConsistentRsaNumbers(pem)) {
+    const auto bits = static_cast<unsigned>(BN_num_bits(numbers->n.get()));
+    if (bits >= minBits && bits <= kMaxBits) {
+      auto halves = std::make_shared<Halves>();
+      halves->publicKey = KeyFromNumbers(*numbers, false);
+      if (halves->publicKey) {
+        halves->numbers = std::move(numbers);
+        return RsaKeyPair(std::move(halves));
+      }
+    }
+    // Out of range, or not importable: the decoder below tells what it is.
+  }
   OpenSslPtr<BIO> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
   if (!input) {
     NoteFailure(nullptr, unusable);
@@ -169,8 +267,9 @@ std::optional<SecretBytes> RsaKeyPair::ToPem() const {
   const OpenSslBackend* backend = Backend();
   if (backend == nullptr) return std::nullopt;
   // The secure-memory BIO wipes its buffer when freed.
+  EVP_PKEY* key = PrivateKey();
   OpenSslPtr<BIO> output(BIO_new(BIO_s_secmem()));
-  if (!output || PEM_write_bio_PrivateKey_ex(output.get(), key_.get(), nullptr, nullptr, 0, nullptr,
+  if (key == nullptr || !output || PEM_write_bio_PrivateKey_ex(output.get(), key, nullptr, nullptr, 0, nullptr,
                                              nullptr, backend->library, nullptr) != 1) {
     ERR_clear_error();
     return std::nullopt;
@@ -187,7 +286,8 @@ std::optional<std::string> RsaKeyPair::ToEncryptedPem(std::string_view passphras
     return std::nullopt;
   }
   constexpr int kSaltBytes = 16;
-  OpenSslPtr<PKCS8_PRIV_KEY_INFO> info(EVP_PKEY2PKCS8(key_.get()));
+  EVP_PKEY* key = PrivateKey();
+  OpenSslPtr<PKCS8_PRIV_KEY_INFO> info(key != nullptr ? EVP_PKEY2PKCS8(key) : nullptr);
   // A null salt and IV with their lengths: OpenSSL draws both at random.
   X509_ALGOR* scheme = info ? PKCS5_pbe2_set_iv_ex(EVP_aes_256_cbc(), static_cast<int>(kPassphraseIterations),
                                                    nullptr, kSaltBytes, nullptr, NID_hmacWithSHA256,
@@ -215,25 +315,30 @@ std::optional<std::string> RsaKeyPair::ToEncryptedPem(std::string_view passphras
   return std::string(data, static_cast<std::size_t>(length));
 }
 
-unsigned RsaKeyPair::Bits() const { return static_cast<unsigned>(EVP_PKEY_get_bits(key_.get())); }
+unsigned RsaKeyPair::Bits() const { return static_cast<unsigned>(EVP_PKEY_get_bits(PublicKey())); }
 
 std::vector<std::uint8_t> RsaKeyPair::PublicKeyDer() const {
-  unsigned char* der = nullptr;
-  const int length = i2d_PUBKEY(key_.get(), &der);
-  if (length <= 0 || der == nullptr) {
-    ERR_clear_error();
-    return {};
-  }
-  std::vector<std::uint8_t> result(der, der + length);
-  OPENSSL_free(der);
-  return result;
+  Halves& halves = *halves_;
+  std::call_once(halves.derMade, [&] {
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(halves.publicKey.get(), &der);
+    if (length <= 0 || der == nullptr) {
+      ERR_clear_error();
+      return;
+    }
+    halves.publicKeyDer.assign(der, der + length);
+    OPENSSL_free(der);
+  });
+  return halves.publicKeyDer;
 }
 
 std::vector<std::uint8_t> RsaKeyPair::PublicKeyDigest() const {
+  const OpenSslBackend* backend = Backend();
   const std::vector<std::uint8_t> der = PublicKeyDer();
   std::vector<std::uint8_t> digest(EVP_MAX_MD_SIZE);
   unsigned int digestLength = 0;
-  if (der.empty() || EVP_Digest(der.data(), der.size(), digest.data(), &digestLength, EVP_sha256(), nullptr) != 1) {
+  if (backend == nullptr || der.empty() ||
+      EVP_Digest(der.data(), der.size(), digest.data(), &digestLength, backend->sha256, nullptr) != 1) {
     ERR_clear_error();
     return {};
   }
@@ -263,12 +368,12 @@ std::string RsaKeyPair::Fingerprint() const {
 }
 
 std::size_t RsaKeyPair::ModulusBytes() const {
-  return static_cast<std::size_t>(EVP_PKEY_get_size(key_.get()));
+  return static_cast<std::size_t>(EVP_PKEY_get_size(PublicKey()));
 }
 
 std::optional<std::vector<std::uint8_t>> RsaKeyPair::EncryptPkcs1(
     std::span<const std::uint8_t> message) const {
-  OpenSslPtr<EVP_PKEY_CTX> context = TransportContext(key_.get(), true);
+  OpenSslPtr<EVP_PKEY_CTX> context = TransportContext(PublicKey(), true);
   std::size_t length = 0;
   if (!context || EVP_PKEY_encrypt(context.get(), nullptr, &length, message.data(), message.size()) != 1) {
     ERR_clear_error();
@@ -284,7 +389,9 @@ std::optional<std::vector<std::uint8_t>> RsaKeyPair::EncryptPkcs1(
 }
 
 std::optional<SecretBytes> RsaKeyPair::DecryptPkcs1(std::span<const std::uint8_t> ciphertext) const {
-  OpenSslPtr<EVP_PKEY_CTX> context = TransportContext(key_.get(), false);
+  EVP_PKEY* key = PrivateKey();
+  if (key == nullptr) return std::nullopt;
+  OpenSslPtr<EVP_PKEY_CTX> context = TransportContext(key, false);
   std::size_t length = 0;
   if (!context ||
       EVP_PKEY_decrypt(context.get(), nullptr, &length, ciphertext.data(), ciphertext.size()) != 1) {
@@ -292,10 +399,12 @@ std::optional<SecretBytes> RsaKeyPair::DecryptPkcs1(std::span<const std::uint8_t
     return std::nullopt;
   }
   SecretBytes message(length);
-  if (EVP_PKEY_decrypt(context.get(), message.data(), &length, ciphertext.data(), ciphertext.size()) != 1) {
-    ERR_clear_error();
-    return std::nullopt;
-  }
+  const bool decrypted =
+      EVP_PKEY_decrypt(context.get(), message.data(), &length, ciphertext.data(), ciphertext.size()) == 1;
+  // The padding check raises an error even when the padding is good, and
+  // only marks it cleared; the queue keeps its strings until cleared here.
+  ERR_clear_error();
+  if (!decrypted) return std::nullopt;
   message.resize(length);
   return message;
 }

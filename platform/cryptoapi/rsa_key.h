@@ -1,7 +1,13 @@
 #pragma once
 // An RSA key pair as the key container keeps it: generated here or read from
 // PKCS #8 PEM, and used for PKCS #1 v1.5 (block type 2) key transport.
+//
+// Copies share one key. A pair read from PEM holds its public key at once
+// and makes its private key only when a private operation first needs it
+// (unwrapping, writing the key out): knowing a pair, its size and its
+// fingerprint, and wrapping under it, never build the private key.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,13 +76,18 @@ class RsaKeyPair {
   // Its memory (about 128*N*r bytes) is held to OpenSSL's own ceiling.
   static constexpr std::uint64_t kMaxScryptWork = std::uint64_t{1} << 23;
 
-  // A new pair with public exponent 65537.
-  [[nodiscard]] static std::optional<RsaKeyPair> Generate(unsigned bits = kDefaultBits);
+  // A new pair with public exponent 65537. When `stop` is given and becomes
+  // true, the generation gives up soon after (nullopt).
+  [[nodiscard]] static std::optional<RsaKeyPair> Generate(unsigned bits = kDefaultBits,
+                                                          const std::atomic<bool>* stop = nullptr);
 
   // Reads an unencrypted PEM private key. Anything that is not a working RSA
   // private key of a supported size gives nullopt; no input can prompt for a
   // password. A key that was read but is not usable is described in
-  // `unusable`, when given.
+  // `unusable`, when given. A two-prime RSA key in PKCS #8 or PKCS #1 form is
+  // read as its numbers, checked against each other (see
+  // rsa_private_numbers.h); anything else goes through OpenSSL's key decoder
+  // and one round trip through both halves.
   // `minBits` is kMinBits for the container's pairs, kMinDecryptOnlyBits for
   // decrypt-only keys.
   [[nodiscard]] static std::optional<RsaKeyPair> FromPem(std::string_view pem, UnusableKey* unusable = nullptr,
@@ -118,7 +129,9 @@ class RsaKeyPair {
   [[nodiscard]] std::string FingerprintHex() const;
 
   // The same public key (and so, for pairs we accept, the same pair).
-  [[nodiscard]] bool SamePairAs(const RsaKeyPair& other) const { return PublicKeyDer() == other.PublicKeyDer(); }
+  [[nodiscard]] bool SamePairAs(const RsaKeyPair& other) const {
+    return halves_ == other.halves_ || PublicKeyDer() == other.PublicKeyDer();
+  }
 
   [[nodiscard]] std::size_t ModulusBytes() const;
 
@@ -133,15 +146,21 @@ class RsaKeyPair {
   [[nodiscard]] std::optional<SecretBytes> DecryptPkcs1(std::span<const std::uint8_t> ciphertext) const;
 
  private:
-  explicit RsaKeyPair(std::shared_ptr<evp_pkey_st> key) : key_(std::move(key)) {}
+  struct Halves;
+  explicit RsaKeyPair(std::shared_ptr<Halves> halves) : halves_(std::move(halves)) {}
+  // Both halves at once: a key generated or decoded whole.
+  static RsaKeyPair Whole(evp_pkey_st* key);
   // Takes ownership of `key` and keeps it if it is a working RSA pair of
   // minBits..kMaxBits.
   static std::optional<RsaKeyPair> Accept(evp_pkey_st* key, UnusableKey* unusable, unsigned minBits);
+  [[nodiscard]] evp_pkey_st* PublicKey() const;
+  // Made on first use; null if it cannot be.
+  [[nodiscard]] evp_pkey_st* PrivateKey() const;
   [[nodiscard]] std::vector<std::uint8_t> PublicKeyDigest() const;
   [[nodiscard]] bool WrapsAndUnwraps() const;
 
-  // Shared: copies of a pair (one per key handle) use one immutable key.
-  std::shared_ptr<evp_pkey_st> key_;
+  // Shared: copies of a pair (one per key handle) use one key.
+  std::shared_ptr<Halves> halves_;
 };
 
 }  // namespace cipherdesk::cryptoapi

@@ -105,10 +105,13 @@ std::vector<std::uint8_t> RsaPublicKey::Der() const {
 }
 
 std::string RsaPublicKey::Fingerprint() const {
+  const OpenSslBackend* backend = Backend();
   const std::vector<std::uint8_t> der = Der();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digestLength = 0;
-  if (der.empty() || EVP_Digest(der.data(), der.size(), digest, &digestLength, EVP_sha256(), nullptr) != 1) {
+  // The provider's own context, as everywhere in this layer (openssl_backend.h).
+  if (backend == nullptr || der.empty() ||
+      EVP_Digest(der.data(), der.size(), digest, &digestLength, backend->sha256, nullptr) != 1) {
     ERR_clear_error();
     return {};
   }

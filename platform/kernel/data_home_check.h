@@ -7,9 +7,16 @@
 // included) or up to / when the data home lies outside it, must be owned by
 // the user or by root, and writable by nobody else unless owned by root and
 // sticky (like /tmp). A group's write right counts as nobody else's when the
-// group is the user's private one (named after the user, no other members). The path is resolved once; the walk then opens each
-// folder from the one checked before it with openat(2) and O_NOFOLLOW, so no
-// component can be swapped between its check and its use.
+// group is the user's private one (named after the user, no other members).
+// The path is resolved once; the walk then opens each folder from the one
+// checked before it with openat(2) and O_NOFOLLOW, so no component can be
+// swapped between its check and its use.
+//
+// A run walks once: the folders of the last walk that passed stay open, and a
+// later check of the same data home looks at each of them again through the
+// one above it (owner, mode, and that the name still leads to it) and at the
+// path once, walking again only when something differs. The user and group
+// databases are asked once a run.
 
 #include <optional>
 #include <string>

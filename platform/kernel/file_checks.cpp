@@ -26,7 +26,12 @@ bool IsRegularFile(int fd) noexcept {
   return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool OwnedByUser(const struct stat& status) noexcept { return status.st_uid == ::geteuid(); }
+uid_t EffectiveUser() noexcept {
+  static const uid_t user = ::geteuid();
+  return user;
+}
+
+bool OwnedByUser(const struct stat& status) noexcept { return status.st_uid == EffectiveUser(); }
 
 bool OpenToOthers(const struct stat& status) noexcept { return (status.st_mode & (S_IRWXG | S_IRWXO)) != 0; }
 

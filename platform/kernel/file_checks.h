@@ -23,6 +23,10 @@ namespace cipherdesk::kernel {
 // whose reads would block, never end or mean something else.
 [[nodiscard]] bool IsRegularFile(int fd) noexcept;
 
+// The effective user, asked of the kernel once: the programs never change
+// it, and the checks want it for every folder and file they look at.
+[[nodiscard]] uid_t EffectiveUser() noexcept;
+
 // Owned by the effective user.
 [[nodiscard]] bool OwnedByUser(const struct stat& status) noexcept;
 

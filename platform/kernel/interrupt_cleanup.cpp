@@ -15,7 +15,7 @@ namespace {
 // A slot's life: free -> filling (its owner writes it) -> armed -> free
 // again, or -> taken by the handler, for good.
 enum State : int { kFree, kFilling, kArmed, kTaken };
-enum class Kind { kTemporaryFile, kTerminal };
+enum class Kind { kTemporaryFile, kTemporaryFolder, kTerminal };
 
 struct Slot {
   std::atomic<int> state{kFree};
@@ -51,6 +51,11 @@ void PutRightAndExit(int signal) {
     if (!slot.state.compare_exchange_strong(expected, kTaken, std::memory_order_acquire)) continue;
     if (slot.kind == Kind::kTemporaryFile) (void)::unlinkat(slot.fd, slot.name, 0);
   }
+  // Folders once the files in them are gone.
+  for (Slot& slot : slots) {
+    if (slot.state.load(std::memory_order_acquire) != kTaken || slot.kind != Kind::kTemporaryFolder) continue;
+    (void)::unlinkat(slot.fd, slot.name, AT_REMOVEDIR);
+  }
   for (Slot& slot : slots) {
     if (slot.state.load(std::memory_order_acquire) != kTaken || slot.kind != Kind::kTerminal) continue;
     (void)::tcsetattr(slot.fd, TCSANOW, &slot.saved);
@@ -76,16 +81,28 @@ void InstallInterruptCleanup() noexcept {
   }
 }
 
-int RegisterTemporaryFile(int folder, const char* name) noexcept {
+namespace {
+
+int RegisterName(Kind kind, int folder, const char* name) noexcept {
   const std::size_t length = std::strlen(name);
   if (length > NAME_MAX) return -1;
   const int slot = Claim();
   if (slot < 0) return -1;
-  slots[slot].kind = Kind::kTemporaryFile;
+  slots[slot].kind = kind;
   slots[slot].fd = folder;
   std::memcpy(slots[slot].name, name, length + 1);
   Arm(slot);
   return slot;
+}
+
+}  // namespace
+
+int RegisterTemporaryFile(int folder, const char* name) noexcept {
+  return RegisterName(Kind::kTemporaryFile, folder, name);
+}
+
+int RegisterTemporaryFolder(int parent, const char* name) noexcept {
+  return RegisterName(Kind::kTemporaryFolder, parent, name);
 }
 
 int RegisterTerminalSettings(int fd, const termios& saved) noexcept {

@@ -24,6 +24,11 @@ void InstallInterruptCleanup() noexcept;
 // interrupt).
 [[nodiscard]] int RegisterTemporaryFile(int folder, const char* name) noexcept;
 
+// Registers the folder `name` in the open folder `parent` for removal, after
+// the files registered: a private working folder whose files are registered
+// too, so that it is empty by then.
+[[nodiscard]] int RegisterTemporaryFolder(int parent, const char* name) noexcept;
+
 // Registers the settings the terminal `fd` had before echo was turned off.
 // Returns the slot, or -1.
 [[nodiscard]] int RegisterTerminalSettings(int fd, const termios& saved) noexcept;

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/kernel/file_checks.h"
+
 namespace cipherdesk::kernel {
 namespace {
 
@@ -23,13 +25,13 @@ struct PasswdEntry {
   std::string home;
 };
 
-std::optional<PasswdEntry> EffectiveUserEntry() {
+std::optional<PasswdEntry> LookUpUser(uid_t user) {
   long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 4096);
   for (int attempt = 0; attempt < 8; ++attempt) {
     passwd entry{};
     passwd* found = nullptr;
-    const int error = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+    const int error = ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
     if (error == ERANGE) {
       buffer.resize(buffer.size() * 2);
       continue;
@@ -38,6 +40,23 @@ std::optional<PasswdEntry> EffectiveUserEntry() {
     return PasswdEntry{found->pw_name ? found->pw_name : "", found->pw_dir ? found->pw_dir : ""};
   }
   return std::nullopt;
+}
+
+// The password database is asked once a run for the effective user: its
+// answer does not change while the program runs, and asking reads a file (or
+// a network service) each time, while the key store asks for the login name
+// at every step.
+std::optional<PasswdEntry> EffectiveUserEntry() {
+  static std::mutex mutex;
+  static std::optional<uid_t> askedFor;
+  static std::optional<PasswdEntry> answer;
+  const uid_t user = EffectiveUser();
+  std::lock_guard lock(mutex);
+  if (askedFor != user) {
+    answer = LookUpUser(user);
+    askedFor = user;
+  }
+  return answer;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The effective user's name and data folder, as the program's persistent
-// state finds them, and the making of folders in it. The environment is read anew on every call.
+// state finds them, and the making of folders in it. The environment is read
+// anew on every call; the password database once a run.
 
 #include <optional>
 #include <string>

@@ -26,12 +26,15 @@ struct TFileStream::Impl {
   std::optional<detail::BufferedFileWriter> writer;
   // Told of every read of a reader; taken when the stream is made.
   cipherdesk::toolkit::TransferObserver* observer = nullptr;
+  // The path as given, for what a reader raises.
+  ByteString path;
 };
 
 TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std::make_unique<Impl>()) {
   if (mode == fmOpenRead) {
     detail::FileForReading file = detail::OpenForReading(path);
     impl_->readerRegistration.emplace(std::move(file.registration));
+    impl_->path = path;
     impl_->reader.emplace(std::move(file.fd), file.kind, file.size, detail::kLargestSource);
     impl_->observer = cipherdesk::toolkit::CurrentTransferObserver();
     if (impl_->observer != nullptr) {
@@ -63,6 +66,13 @@ std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
   if (!impl_->reader) return 0;
   const std::int32_t got = impl_->reader->Read(buffer, count);
   if (impl_->observer != nullptr) impl_->observer->BytesRead(impl_->reader->Position());
+  // A pipe, or a file growing while read, that goes on past the largest
+  // source is refused as a file of that length is at its opening: the run
+  // ends there, rather than as if nothing could be read.
+  if (got < count && impl_->reader->Position() == detail::kLargestSource &&
+      impl_->reader->Size() > detail::kLargestSource) {
+    detail::RaiseSourceTooLarge(impl_->path);
+  }
   return got;
 }
 

@@ -26,8 +26,9 @@
 // 0, and WriteOut, Flush and Commit return false.
 //
 // A reader tells the thread's transfer observer (transfer_observer.h), if one
-// is installed, of its opening and of every read; Read raises only what that
-// observer raises.
+// is installed, of its opening and of every read; Read raises what that
+// observer raises, and the open error of a source too large (below) for a
+// pipe or a growing file that reaches 2 GiB - 64 KiB and goes on.
 
 #include <cstdint>
 #include <memory>

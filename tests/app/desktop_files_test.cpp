@@ -145,6 +145,44 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExistingOutputTest,
                                            ExistingOutput{"Skip", 2, FileOutcome::kSkipped, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What the user answered about is what the run holds to: a file that took
+// the output's name while the question was open is never replaced, nor one
+// that took the free name offered; the run fails as the window says a file
+// it cannot create.
+class ChangedWhileAskingTest : public DesktopFilesTest, public ::testing::WithParamInterface<ExistingOutput> {};
+
+TEST_P(ChangedWhileAskingTest, LeavesTheNewcomerAsItIs) {
+  const fs::path a = Document("a.txt", "new content");
+  const std::string output = a.string() + ".EnCrypt";
+  const std::string freeName = (a.parent_path() / "a.txt (2).EnCrypt").string();
+  WriteFile(output, "earlier output");
+  const std::string meanwhile = GetParam().newName ? freeName : output;
+  presenter_.whileAsking = [&] {
+    const std::string other = meanwhile + ".other";
+    WriteFile(other, "another program's file");
+    fs::rename(other, meanwhile);
+  };
+  presenter_.askAnswers.push_back(GetParam().answer);
+
+  const auto results = RunFileAction(FileAction::kEncrypt, {a.string()});
+
+  EXPECT_THAT(Outcomes(results), ElementsAre(GetParam().outcome));
+  EXPECT_EQ(ExitStatus(results), 1);
+  EXPECT_EQ(ReadFile(meanwhile), "another program's file");
+  if (GetParam().newName) {
+    EXPECT_EQ(ReadFile(output), "earlier output");
+  }
+  EXPECT_THAT(ErrorTexts(), ElementsAre("Cannot create file " + meanwhile + "."));
+  EXPECT_EQ(std::distance(fs::directory_iterator(a.parent_path()), fs::directory_iterator()),
+            GetParam().newName ? 3 : 2)
+      << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ChangedWhileAskingTest,
+                         ::testing::Values(ExistingOutput{"Replace", 0, FileOutcome::kFailed, false, false},
+                                           ExistingOutput{"NewName", 1, FileOutcome::kFailed, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DesktopFilesTest, ADanglingLinkCountsAsAnExistingOutput) {
   const fs::path a = Document("a.txt", "x");
   fs::create_symlink(a.parent_path() / "nowhere", a.string() + ".EnCrypt");

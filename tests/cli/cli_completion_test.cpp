@@ -16,8 +16,11 @@ namespace {
 
 // What the completion offers after `words` and a "--" being typed.
 std::string OfferedAfter(const std::string& words) {
-  const std::string script = "source '" CIPHERDESK_SOURCE_DIR "/packaging/cipherdesk-cli.bash-completion'; "
-                             "COMP_WORDS=(cipherdesk-cli " + words + " --); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+  const std::string script = "source '" CIPHERDESK_SOURCE_DIR
+                             "/packaging/cipherdesk-cli.bash-completion'; "
+                             "COMP_WORDS=(cipherdesk-cli " +
+                             words +
+                             " --); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
                              "_cipherdesk_cli; echo \"${COMPREPLY[*]}\"";
   return ShellOutput("bash -c '" + [&] {
     std::string quoted;

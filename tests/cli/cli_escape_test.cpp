@@ -28,7 +28,9 @@ TEST(EscapedTest, ControlCharactersBecomeEscapesAndTextStaysAsItIs) {
       {"tab\there\b\v\f", "tab\\there\\b\\v\\f"},
       {std::string("nul\0x", 5), "nul\\x00x"},
       {"del\x7f", "del\\x7f"},
-      {"csi\xc2\x9b" "31m", "csi\\xc2\\x9b31m"},   // U+009B, the C1 control sequence introducer
+      {"csi\xc2\x9b"
+       "31m",
+       "csi\\xc2\\x9b31m"},                        // U+009B, the C1 control sequence introducer
       {"latin1 \xe9t\xe9", "latin1 \\xe9t\\xe9"},  // bytes that are not UTF-8
       {"r\xc3\xa9sum\xc3\xa9 \xe5\xaf\x86\xe7\xa2\xbc", "r\xc3\xa9sum\xc3\xa9 \xe5\xaf\x86\xe7\xa2\xbc"},
       {"cut \xe5\xaf", "cut \\xe5\\xaf"},

@@ -145,6 +145,24 @@ TEST_F(CliFileTest, PasswordDataWithoutAPasswordIsRefusedInOneLine) {
   }
 }
 
+// From a pipe the first bytes cannot be looked at beforehand: a key header
+// whose length no key blob has is still called damage, not a lack of memory.
+TEST_F(CliFileTest, KeyHeaderLengthNoKeyHasIsCalledDamageOnAPipe) {
+  std::string data = {'\x00', '\x00', '\x20', '\x00'};  // 2 MiB
+  data += std::string(3000, 'c');
+  const std::string expected[] = {
+      "cipherdesk-cli: standard input: the key header gives a key blob of more than 1 MiB, longer than any key's: "
+      "the data is damaged, or is not key-header data\n",
+      "cipherdesk-cli: 標準輸入：檔頭金鑰所給的金鑰區塊長度超過 1 MiB，比任何金鑰都長：資料已損壞，或不是帶檔頭金鑰的資料\n"};
+  for (const bool chinese : {false, true}) {
+    locale_ = chinese ? kChineseLocale : kEnglishLocale;
+    const CliResult failed = Run({"decrypt", "-", PathOf("dec")}, data);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.err, expected[chinese ? 1 : 0]);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("dec")));
+  }
+}
+
 TEST_F(CliFileTest, EmptyPasswordIsRefusedAndNothingIsWritten) {
   WriteFile(PathOf("empty-password"), "\n");
   for (const char* command : {"encrypt", "decrypt"}) {

@@ -112,7 +112,7 @@ TEST_F(CliTest, EachCommandsHelpEndsWithExamplesAndExitStatus) {
       if (locale == kEnglishLocale) {
         EXPECT_THAT(help.out, HasSubstr("Usage: cipherdesk-cli " + name));
         EXPECT_THAT(help.out, ::testing::ContainsRegex("\nExamples?:\n  "));
-        EXPECT_THAT(help.out, ::testing::EndsWith("an empty password).\n"));
+        EXPECT_THAT(help.out, ::testing::EndsWith("SIGHUP (the output in progress removed).\n"));
         EXPECT_THAT(help.out, HasSubstr("Exit status: 0 success"));
       }
       std::vector<std::string> asked = command;

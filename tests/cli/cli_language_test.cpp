@@ -120,7 +120,11 @@ TEST(CatalogTest, EveryProcedureMessageHasBothFormsWithItsValue) {
     const bool numbered = messages::Text(id).find("%x") != std::string::npos;
     EXPECT_EQ(english.find("80090010") != std::string::npos, numbered) << english;
     const std::string chinese = cli::ProcedureLine(message, Language::kTraditionalChinese, roles);
-    if (IsSetupMessage(id)) {
+    if (id == messages::Id::kDecryptBlobTooLong) {
+      // The system's words would call damage a lack of memory.
+      EXPECT_THAT(chinese, ::testing::StartsWith("in.txt："));
+      EXPECT_THAT(chinese, Not(HasSubstr("記憶體")));
+    } else if (IsSetupMessage(id)) {
       // The system says these in English; the run's language is Chinese.
       ExpectChinese(chinese);
       EXPECT_EQ(chinese.find("80090010") != std::string::npos, numbered) << chinese;
@@ -150,6 +154,10 @@ TEST(CatalogTest, MessagesNameTheFilesTheyConcern) {
       // key blob: the ids tell them apart.
       {Id::kDecryptBlobMemory, decrypting, "in.enc: out of memory for the key blob whose length the key header gives",
        "in.enc：記憶體不足！"},
+      {Id::kDecryptBlobTooLong, decrypting,
+       "in.enc: the key header gives a key blob of more than 1 MiB, longer than any key's: the data is damaged, or is "
+       "not key-header data",
+       "in.enc：檔頭金鑰所給的金鑰區塊長度超過 1 MiB，比任何金鑰都長：資料已損壞，或不是帶檔頭金鑰的資料"},
       {Id::kEncryptChunkMemory, encrypting, "out of memory", "記憶體不足！"},
   };
   for (const Row& row : rows) {

@@ -6,7 +6,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -327,6 +329,39 @@ TEST_F(CliLegacyTest, RecryptLeavesEachFileThatFailsAsItWasAndGoesOn) {
   for (const auto& entry : fs::directory_iterator(home_.Root())) {
     EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("cipherdesk-recrypt"))) << "no working folder left";
   }
+}
+
+// An interrupt while the plaintext waits in the working folder takes the
+// folder and the plaintext with it, and leaves the file as it was.
+TEST_F(CliLegacyTest, RecryptInterruptedLeavesNoPlaintextAndTheFileAsItWas) {
+  WriteFile(PathOf("large"), "");
+  fs::resize_file(PathOf("large"), std::uintmax_t{192} << 20);
+  const std::string file = PathOf("large.penc");
+  ASSERT_EQ(Run({"encrypt", "-q", "--password-file", PathOf("pw"), PathOf("large"), file}).exitCode, 0);
+  fs::remove(PathOf("large"));
+  const auto before = fs::file_size(file);
+  const std::string head = ReadFile(file).substr(0, 4096);
+
+  CliProcess run(home_.Root(), {"recrypt", "--password-file", PathOf("pw"), file}, "");
+  bool plaintextWaiting = false;
+  for (int tries = 0; tries < 12000 && !plaintextWaiting; ++tries) {
+    for (const auto& entry : fs::directory_iterator(home_.Root())) {
+      if (entry.path().filename().string().starts_with(".cipherdesk-recrypt-") &&
+          fs::exists(entry.path() / "plain")) {
+        plaintextWaiting = true;
+      }
+    }
+    if (!plaintextWaiting) ::usleep(5000);
+  }
+  ASSERT_TRUE(plaintextWaiting) << "the plaintext never showed in a working folder";
+  ASSERT_EQ(::kill(run.Pid(), SIGINT), 0);
+  const CliResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 130) << result.err;
+  for (const auto& entry : fs::directory_iterator(home_.Root())) {
+    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("cipherdesk"))) << "nothing left behind";
+  }
+  EXPECT_EQ(fs::file_size(file), before);
+  EXPECT_EQ(ReadFile(file).substr(0, 4096), head);
 }
 
 }  // namespace

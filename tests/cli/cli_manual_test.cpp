@@ -66,7 +66,8 @@ TEST_F(CliTest, EveryManualExampleRunsAsWritten) {
 
   std::vector<std::string> environment = ChildEnvironment(home_.Root(), kEnglishLocale);
   for (std::string& variable : environment) {
-    if (variable.starts_with("PATH=")) variable = "PATH=" + fs::path(CIPHERDESK_CLI_PATH).parent_path().string() + ":" + variable.substr(5);
+    if (variable.starts_with("PATH="))
+      variable = "PATH=" + fs::path(CIPHERDESK_CLI_PATH).parent_path().string() + ":" + variable.substr(5);
   }
   // Whatever the examples ask on the terminal.
   const std::pair<std::string, std::string> answers[] = {
@@ -78,16 +79,16 @@ TEST_F(CliTest, EveryManualExampleRunsAsWritten) {
   for (const std::string& example : examples) {
     SCOPED_TRACE(example);
     std::size_t answered = 0;
-    const TerminalRun run = RunOnPty({"/bin/bash", "-c", example}, environment, home_.Root().string(),
-                                     [&](const std::string& screen) {
-                                       for (const auto& [prompt, answer] : answers) {
-                                         if (screen.size() >= answered + prompt.size() && screen.ends_with(prompt)) {
-                                           answered = screen.size();
-                                           return answer;
-                                         }
-                                       }
-                                       return std::string();
-                                     });
+    const TerminalRun run =
+        RunOnPty({"/bin/bash", "-c", example}, environment, home_.Root().string(), [&](const std::string& screen) {
+          for (const auto& [prompt, answer] : answers) {
+            if (screen.size() >= answered + prompt.size() && screen.ends_with(prompt)) {
+              answered = screen.size();
+              return answer;
+            }
+          }
+          return std::string();
+        });
     EXPECT_EQ(run.exitCode, 0) << run.screen;
   }
   EXPECT_EQ(ReadFile(PathOf("report-restored.odt")), std::string(5000, 'r'));

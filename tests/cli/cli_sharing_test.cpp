@@ -112,8 +112,8 @@ TEST_F(CliSharingTest, WeakForeignOrMissingRecipientsAreRefusedAndNothingIsWritt
       {(work / "not-a-key").string(), "'" + (work / "not-a-key").string() +
                                           "' is not an RSA public key (a PEM public key, as 'key export --public' "
                                           "writes, or a PUBLICKEYBLOB)"},
-      {(work / "missing").string(), "cannot open the public key file '" + (work / "missing").string() +
-                                        "': No such file or directory"},
+      {(work / "missing").string(),
+       "cannot open the public key file '" + (work / "missing").string() + "': No such file or directory"},
   };
   for (const auto& c : cases) {
     const CliResult result = Bob({"encrypt", "-r", c.file, BobsPath("plain"), BobsPath("out")});
@@ -133,10 +133,10 @@ TEST_F(CliSharingTest, APublicKeyExportNeverReplacesAFileAndTakesNoPassphrase) {
   WriteFile(PathOf("taken"), "mine");
   const CliResult refused = Run({"key", "export", "--public", "--out", PathOf("taken")});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, "cipherdesk-cli: '" + PathOf("taken") + "' already exists; a key export never replaces a file\n");
+  EXPECT_EQ(refused.err,
+            "cipherdesk-cli: '" + PathOf("taken") + "' already exists; a key export never replaces a file\n");
   EXPECT_EQ(ReadFile(PathOf("taken")), "mine");
-  const CliResult passphrase =
-      Run({"key", "export", "--public", "--passphrase-stdin", "--out", PathOf("new.pub")});
+  const CliResult passphrase = Run({"key", "export", "--public", "--passphrase-stdin", "--out", PathOf("new.pub")});
   EXPECT_EQ(passphrase.exitCode, 2);
   EXPECT_FALSE(fs::exists(PathOf("new.pub")));
 }

@@ -1,6 +1,6 @@
 // The new-container message within its 84-byte buffer.
 
-#include "crypto/container_message.h"
+#include "crypto/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,10 @@
 
 namespace {
 
-using cipherdesk::ContainerCreatedMessage;
+// What the key container setup shows for a new container `name`.
+std::string ContainerCreatedMessage(const char* name) {
+  return cipherdesk::messages::Render({cipherdesk::messages::Id::kSetupContainerCreated, ByteString(name)});
+}
 
 TEST(ContainerCreatedMessage, ShowsNamesOfUpTo59BytesWholeAndCutsLongerOnes) {
   const std::string chinese = cipherdesk::cp950::Fixed("許");  // two bytes, the second 0x5C

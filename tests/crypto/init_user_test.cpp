@@ -12,6 +12,8 @@
 #include "platform/cryptoapi/cryptoapi.h"
 #include "tests/crypto/openssl_reference.h"
 #include "tests/crypto/procedure_fixture.h"
+#include "crypto/procedure_messages.h"
+#include "platform/kernel/codepage950.h"
 #include "tests/support/key_cache.h"
 
 namespace cipherdesk::testing {
@@ -210,6 +212,80 @@ const SetupCase kSetupCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Stores, InitUserSetupTest, ::testing::ValuesIn(kSetupCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The threads of this process, as the kernel lists them.
+std::size_t ThreadCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++count;
+  return count;
+}
+
+// What the store and the process look like at each message.
+class WatchingMessageBox final : public ProcedureMessages {
+ public:
+  struct Moment {
+    std::string message;
+    std::size_t threads;
+    bool signatureStored;
+    bool exchangeStored;
+  };
+
+  WatchingMessageBox(std::filesystem::path signature, std::filesystem::path exchange)
+      : signature_(std::move(signature)), exchange_(std::move(exchange)) {}
+
+  void Show(const messages::Message& message) override {
+    moments.push_back({cp950::ToUtf8(messages::Render(message)), ThreadCount(),
+                       std::filesystem::exists(signature_), std::filesystem::exists(exchange_)});
+  }
+
+  std::vector<Moment> moments;
+
+ private:
+  std::filesystem::path signature_;
+  std::filesystem::path exchange_;
+};
+
+// From the moment the container is made both pairs are being made, side by
+// side, while its message is read; each is stored only after its own
+// message, and nothing is left running.
+TEST_F(InitUserTest, BothPairsAreMadeAtOnceWhileTheFirstMessageIsReadAndStoredAfterTheirOwn) {
+  for (const Store store : {Store::kFresh, Store::kEmptyContainer}) {
+    SCOPED_TRACE(store == Store::kFresh ? "fresh store" : "empty container");
+    Prepare(store);
+    WatchingMessageBox box(SignaturePem(), ExchangePem());
+    CipherProcedures procedures(box);
+    const std::size_t before = ThreadCount();
+    procedures.InitUser();
+    ASSERT_EQ(box.moments.size(), store == Store::kFresh ? 3u : 2u);
+    const std::size_t first = store == Store::kFresh ? 1 : 0;
+    if (store == Store::kFresh) {
+      EXPECT_EQ(box.moments[0].message, CreateContainerMessage());
+      EXPECT_EQ(box.moments[0].threads, before + 2) << "both pairs in the making";
+      EXPECT_FALSE(box.moments[0].signatureStored || box.moments[0].exchangeStored);
+    }
+    EXPECT_EQ(box.moments[first].message, kCreateSignature);
+    EXPECT_FALSE(box.moments[first].signatureStored);
+    EXPECT_FALSE(box.moments[first].exchangeStored);
+    EXPECT_GE(box.moments[first].threads, before + 1) << "the exchange pair in the making";
+    EXPECT_EQ(box.moments[first + 1].message, kCreateExchange);
+    EXPECT_TRUE(box.moments[first + 1].signatureStored);
+    EXPECT_FALSE(box.moments[first + 1].exchangeStored);
+    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(KeyContainerReady());
+    EXPECT_NE(ReadFile(SignaturePem()), ReadFile(ExchangePem()));
+    std::filesystem::remove_all(home_.KeyStore());
+  }
+}
+
+// A setup that ends early stops the pairs it was making and stores none.
+TEST_F(InitUserTest, ASetupThatEndsEarlyLeavesNothingRunningAndNoPairStored) {
+  const std::size_t before = ThreadCount();
+  Arm(ProviderFails("CryptGetUserKey", NTE_FAIL));
+  EXPECT_THAT(RunInitUser(), ElementsAreArray({CreateContainerMessage(), std::string("Error 80090020 during CryptGetUserKey (1)!\n")}));
+  EXPECT_EQ(ThreadCount(), before);
+  EXPECT_FALSE(std::filesystem::exists(SignaturePem()));
+  EXPECT_FALSE(std::filesystem::exists(ExchangePem()));
+}
 
 TEST_F(InitUserTest, ContainerThatCannotBeCreatedLeavesNoStoreBehind) {
   Arm(ProviderAlwaysFails("CryptAcquireContextA", NTE_FAIL));

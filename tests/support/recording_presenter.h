@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ class RecordingPresenter final : public widgets::Presenter {
     std::vector<std::string> offered;
     for (const QString& answer : answers) offered.push_back(answer.toStdString());
     questions.push_back({offered, defaultAnswer, escapeAnswer});
+    if (whileAsking) whileAsking();
     if (askAnswers.empty()) {
       ADD_FAILURE() << "a question was asked with no scripted answer left: " << text.toStdString();
       return escapeAnswer;
@@ -87,6 +89,9 @@ class RecordingPresenter final : public widgets::Presenter {
     int escapeAnswer;
   };
   std::vector<Question> questions;
+  // Run while a question is open, before its answer: what another program
+  // might do while the user reads.
+  std::function<void()> whileAsking;
 
  private:
   [[nodiscard]] std::vector<Shown> Of(Kind kind) const {

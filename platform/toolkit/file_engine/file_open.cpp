@@ -33,16 +33,14 @@ std::multiset<std::pair<dev_t, ino_t>> openSources;
 
 [[noreturn]] void RaiseOpenError(const ByteString& failure, int error) { throw EFOpenError(failure, error); }
 
-FileForReading OpenStandardInput(const ByteString& failure) {
+FileForReading OpenStandardInput(const ByteString& path, const ByteString& failure) {
   UniqueFd fd = DuplicateStandard(STDIN_FILENO);
   struct stat info {};
   if (!fd.Valid() || ::fstat(fd.Get(), &info) != 0) RaiseOpenError(failure, errno);
   if (S_ISDIR(info.st_mode)) RaiseOpenError(failure, EISDIR);
   if (!S_ISREG(info.st_mode)) return FileForReading{std::move(fd), FileKind::kOther, 0, {}};
   // A redirected file counts as the file it is, for the same-file refusal.
-  if (info.st_size > kLargestSource) {
-    throw EFOpenError(failure + ": files of more than 2 GiB - 64 KiB are not supported", EFBIG);
-  }
+  if (info.st_size > kLargestSource) RaiseSourceTooLarge(path);
   SourceRegistration registration(info.st_dev, info.st_ino);
   return FileForReading{std::move(fd), FileKind::kRegular, static_cast<std::int32_t>(info.st_size),
                         std::move(registration)};
@@ -72,7 +70,7 @@ bool IsOpenSource(dev_t device, ino_t inode) {
 
 FileForReading OpenForReading(const ByteString& path) {
   const ByteString failure = "Cannot open file " + path;
-  if (NamesStandardStream(path)) return OpenStandardInput(failure);
+  if (NamesStandardStream(path)) return OpenStandardInput(path, failure);
   // A byte string may hold a zero byte, a path cannot: opening the part
   // before it would open another file than the one named.
   if (path.find('\0') != ByteString::npos) RaiseOpenError(failure, EINVAL);
@@ -89,12 +87,14 @@ FileForReading OpenForReading(const ByteString& path) {
   if (!kernel::Lock(fd.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock)) RaiseOpenError(failure, errno == EWOULDBLOCK ? EBUSY : errno);
   // Back to blocking transfers, which is what a regular file gives anyway.
   if (!kernel::ClearNonBlocking(fd.Get())) RaiseOpenError(failure, errno);
-  if (info.st_size > kLargestSource) {
-    throw EFOpenError(failure + ": files of more than 2 GiB - 64 KiB are not supported", EFBIG);
-  }
+  if (info.st_size > kLargestSource) RaiseSourceTooLarge(path);
   SourceRegistration registration(info.st_dev, info.st_ino);
   return FileForReading{std::move(fd), FileKind::kRegular, static_cast<std::int32_t>(info.st_size),
                         std::move(registration)};
+}
+
+void RaiseSourceTooLarge(const ByteString& path) {
+  throw EFOpenError("Cannot open file " + path + ": files of more than 2 GiB - 64 KiB are not supported", EFBIG);
 }
 
 std::optional<FileForWriting> StandardOutputFor(const ByteString& path) {

@@ -62,6 +62,12 @@ struct FileForWriting {
 // a larger file the text goes on with the reason.
 [[nodiscard]] FileForReading OpenForReading(const ByteString& path);
 
+// Refuses the source `path` for holding more than kLargestSource bytes,
+// found when it is opened or, for a pipe or a file growing while read, on
+// reading past them: EFOpenError("Cannot open file PATH: files of more than
+// 2 GiB - 64 KiB are not supported") with EFBIG.
+[[noreturn]] void RaiseSourceTooLarge(const ByteString& path);
+
 // Standard output for "-" (standard_streams.h), else nothing.
 [[nodiscard]] std::optional<FileForWriting> StandardOutputFor(const ByteString& path);
 

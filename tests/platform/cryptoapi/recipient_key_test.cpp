@@ -20,7 +20,8 @@ class RecipientKeyTest : public ProviderTest {
 
   // The public half of the cached exchange pair of another user.
   static RsaPublicKey Recipient() {
-    const std::optional<RsaPublicKey> key = RsaPublicKey::FromDer(CachedPair(testing::KeyKind::Exchange, 1).PublicKeyDer());
+    const std::optional<RsaPublicKey> key =
+        RsaPublicKey::FromDer(CachedPair(testing::KeyKind::Exchange, 1).PublicKeyDer());
     EXPECT_TRUE(key.has_value());
     return *key;
   }
@@ -101,10 +102,28 @@ TEST_F(RecipientKeyTest, AKeyUnder2048BitsWrapsNothingAndBadBlobsAreRefused) {
     DWORD error;
   } cases[] = {
       {"header only", Bytes(good.begin(), good.begin() + 7), NTE_BAD_LEN},
-      {"version 3", [&] { Bytes b = good; b[1] = 3; return b; }(), NTE_BAD_VER},
-      {"a signature key", [&] { Bytes b = good; b[5] = 0x24; return b; }(), NTE_BAD_ALGID},
+      {"version 3",
+       [&] {
+         Bytes b = good;
+         b[1] = 3;
+         return b;
+       }(),
+       NTE_BAD_VER},
+      {"a signature key",
+       [&] {
+         Bytes b = good;
+         b[5] = 0x24;
+         return b;
+       }(),
+       NTE_BAD_ALGID},
       {"cut", Bytes(good.begin(), good.end() - 1), NTE_BAD_DATA},
-      {"not RSA1", [&] { Bytes b = good; b[8] = 'X'; return b; }(), NTE_BAD_DATA},
+      {"not RSA1",
+       [&] {
+         Bytes b = good;
+         b[8] = 'X';
+         return b;
+       }(),
+       NTE_BAD_DATA},
   };
   for (const auto& c : cases) {
     HCRYPTKEY key = 0;
@@ -131,7 +150,8 @@ TEST_F(RecipientKeyTest, TheRunsRecipientStandsForTheExchangeKeyOfUnnamedContext
   const HCRYPTKEY sessionKey = NewSessionKey(unnamed);
   const HCRYPTKEY recipient = UserKey(unnamed, AT_KEYEXCHANGE);
   const HCRYPTKEY own = UserKey(named, AT_KEYEXCHANGE);
-  const Bytes key = UnwrapWithOpenssl(Export(sessionKey, recipient), testing::CachedPairPem(testing::KeyKind::Exchange, 1));
+  const Bytes key =
+      UnwrapWithOpenssl(Export(sessionKey, recipient), testing::CachedPairPem(testing::KeyKind::Exchange, 1));
   EXPECT_EQ(key.size(), 16U);
   EXPECT_EQ(UnwrapWithOpenssl(Export(sessionKey, own), ContainerFolder() / "exchange.pem"), key);
   // The signature pair is the user's own either way.

@@ -161,6 +161,55 @@ TEST(DataHomeOutsideTheHome, IsCheckedFromTheRootDown) {
   EXPECT_FALSE(cipherdesk::kernel::LastDataHomeRefusal().has_value());
 }
 
+// A run checks its data home many times; each check after the first sees
+// every change since the one before as a first check would.
+TEST(DataHomeCheckedAgain, SeesWhatChangedSinceTheCheckBefore) {
+  TempHome home;
+  const fs::path parent = home.Root() / "a";
+  const fs::path dataHome = parent / "data";
+  MakeWithMode(parent, 0700);
+  auto inodeOf = [](const cipherdesk::kernel::CheckedFolder& checked) {
+    struct stat status {};
+    EXPECT_EQ(::fstat(checked.folder.Get(), &status), 0);
+    return status.st_ino;
+  };
+  auto inodeAt = [](const fs::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+    return status.st_ino;
+  };
+  ASSERT_TRUE(OpenCheckedDataHome(dataHome.string(), true).folder.Valid());
+
+  ASSERT_EQ(::chmod(parent.c_str(), 0777), 0);
+  EXPECT_EQ(Brief(OpenCheckedDataHome(dataHome.string(), false).refusal),
+            parent.string() + ": writable by others, 0777");
+  ASSERT_EQ(::chmod(parent.c_str(), 0700), 0);
+  EXPECT_EQ(inodeOf(OpenCheckedDataHome(dataHome.string(), false)), inodeAt(dataHome));
+
+  ASSERT_EQ(::chmod(dataHome.c_str(), 0770), 0);
+  if (::chown(dataHome.c_str(), static_cast<uid_t>(-1), 65534) == 0) {
+    EXPECT_EQ(Brief(OpenCheckedDataHome(dataHome.string(), false).refusal),
+              dataHome.string() + ": writable by others, 0770");
+  }
+  ASSERT_EQ(::chmod(dataHome.c_str(), 0700), 0);
+
+  // Another folder in its place is the one handed out, and so is the folder
+  // a link now leads to.
+  fs::rename(dataHome, parent / "old");
+  MakeWithMode(dataHome, 0700);
+  EXPECT_EQ(inodeOf(OpenCheckedDataHome(dataHome.string(), false)), inodeAt(dataHome));
+  fs::rename(parent, home.Root() / "b");
+  MakeWithMode(home.Root() / "elsewhere", 0777);
+  fs::create_directory_symlink(home.Root() / "elsewhere", parent);
+  MakeWithMode(parent / "data", 0700);
+  EXPECT_EQ(Brief(OpenCheckedDataHome(dataHome.string(), false).refusal),
+            (home.Root() / "elsewhere").string() + ": writable by others, 0777");
+
+  // Gone: missing, as for a first check.
+  fs::remove(parent);
+  EXPECT_EQ(OpenCheckedDataHome(dataHome.string(), false).error, ENOENT);
+}
+
 TEST(DataHomeMissing, IsReportedAsMissingWhenNotToBeMade) {
   TempHome home;
   const auto missing = OpenCheckedDataHome((home.Root() / "no" / "such").string(), false);

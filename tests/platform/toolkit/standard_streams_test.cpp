@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_stream.h"
@@ -62,6 +66,37 @@ TEST_F(StandardStreams, DashReadsAPipeOnStandardInputToItsEnd) {
     }
     feeder.join();
     return seen == data_ ? 0 : 2;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// A source without a length that goes on past the largest one (an endless
+// device here, a pipe of more than 2 GiB - 64 KiB in use) is refused as a
+// file of that length is at its opening, by the read that reaches that many
+// bytes: not ended as if the rest could not be read.
+TEST_F(StandardStreams, DashRefusesStandardInputThatGoesOnPastTheLargestSource) {
+  const int code = RunInChild([&] {
+    const int zero = ::open("/dev/zero", O_RDONLY);
+    if (zero < 0 || ::dup2(zero, STDIN_FILENO) < 0) return 1;
+    ::close(zero);
+    SetDashNamesStandardStreams(true);
+    TFileStream in("-", fmOpenRead);
+    std::vector<char> chunk(1 << 20);
+    std::int64_t total = 0;
+    try {
+      for (;;) {
+        const std::int32_t n = in.Read(chunk.data(), static_cast<std::int32_t>(chunk.size()));
+        if (n == 0) return 2;
+        total += n;
+      }
+    } catch (const EFOpenError& e) {
+      const bool refused = e.Message() == "Cannot open file -: files of more than 2 GiB - 64 KiB are not supported" &&
+                           e.SystemError() == EFBIG;
+      // Every read before the one that reached the largest source gave
+      // all it was asked for.
+      constexpr std::int64_t kLargest = std::int64_t{INT32_MAX} - 64 * 1024;
+      return refused && total == kLargest / std::int64_t{1 << 20} * (1 << 20) ? 0 : 3;
+    }
   });
   EXPECT_EQ(code, 0);
 }

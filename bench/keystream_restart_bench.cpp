@@ -1,0 +1,89 @@
+// What the platform's keystream rule costs: the decryption procedure's own
+// calls (CryptDecrypt, 1000 bytes a call, each with the final flag) under a
+// key of ours, whose keystream runs on, and under a key of the platform's,
+// whose keystream goes back to its start after every final call (the keyed
+// state copied back). Same bytes, same calls; only the rule differs.
+//
+// Runs in a key store of its own under /dev/shm; never touches the user's.
+// scripts/bench.sh runs it and prints the ratio.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/cryptoapi/cryptoapi.h"
+#include "platform/cryptoapi/unnamed_provider.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using cipherdesk::cryptoapi::UnnamedProvider;
+
+constexpr DWORD kChunk = 1000;
+constexpr std::size_t kBytes = 4'000'000;  // 4000 chunks
+
+// A password key of the provider that answers unnamed contexts as `provider`.
+HCRYPTKEY PasswordKey(UnnamedProvider provider, HCRYPTPROV& context) {
+  cipherdesk::cryptoapi::SetUnnamedProvider(provider);
+  HCRYPTHASH hash = 0;
+  HCRYPTKEY key = 0;
+  static const char kPassword[] = "benchmark";
+  if (!CryptAcquireContextA(&context, nullptr, nullptr, PROV_RSA_FULL, 0) ||
+      !CryptCreateHash(context, CALG_MD5, 0, 0, &hash) ||
+      !CryptHashData(hash, reinterpret_cast<const BYTE*>(kPassword), sizeof kPassword - 1, 0) ||
+      !CryptDeriveKey(context, CALG_RC4, hash, 0, &key)) {
+    std::fprintf(stderr, "keystream_restart_bench: no key (error %x)\n", static_cast<unsigned>(GetLastError()));
+    std::exit(1);
+  }
+  CryptDestroyHash(hash);
+  return key;
+}
+
+void Decrypt(benchmark::State& state, UnnamedProvider provider) {
+  HCRYPTPROV context = 0;
+  const HCRYPTKEY key = PasswordKey(provider, context);
+  std::vector<BYTE> data(kBytes, 0x5A);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < data.size(); at += kChunk) {
+      DWORD n = kChunk;
+      if (!CryptDecrypt(key, 0, TRUE, 0, data.data() + at, &n)) state.SkipWithError("CryptDecrypt failed");
+    }
+    benchmark::DoNotOptimize(data.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kBytes));
+  CryptDestroyKey(key);
+  CryptReleaseContext(context, 0);
+}
+
+void OurKeystream(benchmark::State& state) { Decrypt(state, UnnamedProvider::kOwn); }
+void PlatformKeystream(benchmark::State& state) { Decrypt(state, UnnamedProvider::kPlatformDefault); }
+
+BENCHMARK(OurKeystream)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(PlatformKeystream)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path home = fs::path("/dev/shm") / ("cipherdesk-bench-restart-" + std::to_string(::getpid()));
+  fs::create_directories(home / "data");
+  fs::permissions(home, fs::perms::owner_all);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  // A container for the contexts; its pairs are never made.
+  HCRYPTPROV made = 0;
+  if (!CryptAcquireContextA(&made, nullptr, nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET)) return 1;
+  CryptReleaseContext(made, 0);
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+  return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Key pairs of one context made ahead, each on a thread of its own, from the
+// moment the context finds its container without them: a new container, or a
+// lookup that finds a pair missing. Both pairs of a first use are then made
+// at once, while the caller says what it is about to create, instead of one
+// after the other.
+//
+// Nothing made ahead is stored here: CryptGenKey takes the pair when it is
+// asked to make one, and stores it then, as it would have stored a pair it
+// made itself. Releasing the context stops what is still being made and
+// throws away what nobody asked for.
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/cryptoapi/key_store.h"
+#include "platform/cryptoapi/rsa_key.h"
+
+namespace cipherdesk::cryptoapi {
+
+class PairsAhead {
+ public:
+  PairsAhead() = default;
+  ~PairsAhead();
+  PairsAhead(const PairsAhead&) = delete;
+  PairsAhead& operator=(const PairsAhead&) = delete;
+
+  // Starts making a pair of this kind, once in the context's life. Without a thread to make it on, nothing starts, and the pair is
+  // made when it is asked for.
+  void Start(PairKind kind);
+
+  // The pair made ahead for this kind, once it is done; nullopt when none
+  // was started or making it failed. Each is handed out once.
+  [[nodiscard]] std::optional<RsaKeyPair> Take(PairKind kind);
+
+ private:
+  struct Slot {
+    std::thread maker;
+    std::optional<RsaKeyPair> pair;  // the maker's result, read only after joining it
+    bool started = false;
+  };
+
+  std::mutex mutex_;
+  Slot slots_[2];
+  std::atomic<bool> stopping_{false};
+};
+
+}  // namespace cipherdesk::cryptoapi
