@@ -1,7 +1,5 @@
 #include "file_engine/buffered_file_reader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -14,7 +12,7 @@ constexpr std::int64_t kLargestPosition = std::numeric_limits<std::int32_t>::max
 }  // namespace
 
 BufferedFileReader::BufferedFileReader(UniqueFd fd, FileKind kind, std::int32_t size, std::int32_t largestPosition)
-    : fd_(std::move(fd)), readAhead_(fd_.Get(), kind), size_(size), kind_(kind), largestPosition_(largestPosition) {}
+    : fd_(std::move(fd)), readAhead_(fd_.Get(), kind), size_(size), largestPosition_(largestPosition) {}
 
 std::int32_t BufferedFileReader::Size() const noexcept {
   const std::int32_t position = Position();
@@ -57,10 +55,8 @@ bool BufferedFileReader::Fetch() const noexcept {
 }
 
 void BufferedFileReader::RefreshSize() const noexcept {
-  struct stat info {};
-  if (kind_ == FileKind::kRegular && ::fstat(fd_.Get(), &info) == 0) {
-    size_ = static_cast<std::int32_t>(std::min<std::int64_t>(info.st_size, kLargestPosition));
-  }
+  const off_t reported = readAhead_.ReportedSize();
+  if (reported >= 0) size_ = static_cast<std::int32_t>(std::min<std::int64_t>(reported, kLargestPosition));
 }
 
 }  // namespace cipherdesk::toolkit::detail

@@ -58,7 +58,6 @@ class BufferedFileReader {
   mutable std::int32_t size_;    // the reported length, as last seen
   mutable bool failed_ = false;  // a read failed
   mutable bool atEnd_ = false;   // the last read met the end of the file
-  const FileKind kind_;
   const std::int32_t largestPosition_;
 };
 

@@ -11,8 +11,9 @@
 namespace cipherdesk::toolkit::detail {
 namespace {
 
-// The thread, finding the ring full, sleeps until this many buffers are free.
-constexpr std::size_t kRefillBatch = kIoBuffers / 2;
+// The thread, finding the ring full, sleeps until this many buffers are
+// free: it then reads them while the caller takes the last one.
+constexpr std::size_t kRefillBatch = kIoBuffers - 1;
 
 }  // namespace
 
@@ -37,8 +38,15 @@ ssize_t ReadAhead::ReadHere(const char** bytes) noexcept {
   const ssize_t got = detail::ReadSome(fd_, Buffer(0), kIoBufferBytes);
   if (got <= 0) return got;
   if (mode_ == Mode::kFirstBuffer) readFirst_ += static_cast<std::size_t>(got);
+  reportedSize_ = SizeNow();
   *bytes = Buffer(0);
   return got;
+}
+
+off_t ReadAhead::SizeNow() const noexcept {
+  struct stat info {};
+  if (kind_ != FileKind::kRegular || ::fstat(fd_, &info) != 0) return -1;
+  return info.st_size;
 }
 
 void ReadAhead::ChooseMode() noexcept {
@@ -96,7 +104,8 @@ void ReadAhead::ReadInAdvance() noexcept {
     }
     // Buffer `index` is free: the caller takes only from filled ones.
     const ssize_t got = detail::ReadSome(fd_, Buffer(index), kIoBufferBytes);
-    const Contents contents{got > 0 ? static_cast<std::size_t>(got) : 0, got < 0 ? errno : 0};
+    const Contents contents{got > 0 ? static_cast<std::size_t>(got) : 0, got < 0 ? errno : 0,
+                            got > 0 ? SizeNow() : -1};
     bool wake = false;
     {
       const std::lock_guard lock(mutex_);
@@ -144,6 +153,7 @@ ssize_t ReadAhead::TakeFromThread(const char** bytes) noexcept {
     return -1;
   }
   holding_ = true;
+  reportedSize_ = contents.size;
   *bytes = Buffer(taken_);
   return static_cast<ssize_t>(contents.length);
 }

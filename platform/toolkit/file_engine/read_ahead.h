@@ -19,8 +19,8 @@
 // makes it (stream_io.h).
 //
 // The two threads wake each other only at whole buffers: the thread sleeps
-// until half the ring is free again, the caller only when it has taken every
-// filled buffer.
+// until all but one of the ring's buffers are free again, the caller only
+// when it has taken every filled buffer.
 
 #include <sys/types.h>
 
@@ -53,12 +53,19 @@ class ReadAhead {
   // hands out the bytes after them.
   [[nodiscard]] ssize_t Next(const char** bytes) noexcept;
 
+  // The file's length as fstat(2) gave it right after the bytes of the last
+  // Next were read (on whichever thread read them, so that the reader's own
+  // thread makes no system call for it); -1 when unknown: the file is not
+  // regular, or nothing was read yet.
+  [[nodiscard]] off_t ReportedSize() const noexcept { return reportedSize_; }
+
  private:
   // What one read(2) of the thread gave: `length` 0 marks the end of the
   // file (`error` 0) or a failed read (`error` its errno).
   struct Contents {
     std::size_t length = 0;
     int error = 0;
+    off_t size = -1;  // the file's length just after the read
   };
 
   // Once the first buffer is read: a thread when at least one more buffer
@@ -68,6 +75,7 @@ class ReadAhead {
   [[nodiscard]] bool Start() noexcept;
   void Stop() noexcept;
   [[nodiscard]] ssize_t ReadHere(const char** bytes) noexcept;
+  [[nodiscard]] off_t SizeNow() const noexcept;
   [[nodiscard]] ssize_t TakeFromThread(const char** bytes) noexcept;
   void ReadInAdvance() noexcept;
   [[nodiscard]] char* Buffer(std::size_t index) const noexcept { return buffers_.get() + index * kIoBufferBytes; }
@@ -79,6 +87,7 @@ class ReadAhead {
   // thread for good (the thread has ended, or none could be had).
   enum class Mode { kFirstBuffer, kAhead, kCallerOnly } mode_ = Mode::kFirstBuffer;
   std::size_t readFirst_ = 0;  // bytes read in kFirstBuffer
+  off_t reportedSize_ = -1;
 
   // The ring of kIoBuffers buffers for a regular file, one buffer otherwise
   // (or when memory is short). The caller's thread reads into buffer 0.

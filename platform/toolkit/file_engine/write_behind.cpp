@@ -7,8 +7,9 @@
 namespace cipherdesk::toolkit::detail {
 namespace {
 
-// The thread, finding nothing queued, sleeps until this many buffers are.
-constexpr std::size_t kWriteBatch = kIoBuffers / 2;
+// The thread, finding nothing queued, sleeps until this many buffers are:
+// it then writes them while the caller fills the last one.
+constexpr std::size_t kWriteBatch = kIoBuffers - 1;
 
 [[nodiscard]] int LastErrorOr(int fallback) noexcept { return errno != 0 ? errno : fallback; }
 

@@ -23,8 +23,8 @@
 // thread. While the thread runs, the file's pages already written are sent
 // to the disk as it goes, so that the final sync has little left to wait
 // for. The two threads wake each other only at whole buffers: the thread
-// sleeps until half the ring is queued (or a flush asks for everything),
-// the caller only when every buffer is queued.
+// sleeps until all but one of the ring's buffers are queued (or a flush asks
+// for everything), the caller only when every buffer is queued.
 
 #include <condition_variable>
 #include <cstddef>
