@@ -94,4 +94,16 @@ DerivationVerdict CheckDerivationCost(const X509_SIG& sealed, OSSL_LIB_CTX* libr
   return DerivationVerdict::kAffordable;  // not a scheme OpenSSL decrypts
 }
 
+bool SealedAsOwnKeys(const X509_SIG& sealed) {
+  const X509_ALGOR* scheme = nullptr;
+  X509_SIG_get0(&sealed, &scheme, nullptr);
+  if (scheme == nullptr || OBJ_obj2nid(scheme->algorithm) != NID_pbes2) return false;
+  const OpenSslPtr<PBE2PARAM> pbes2 = Unpack<PBE2PARAM>(ASN1_ITEM_rptr(PBE2PARAM), *scheme);
+  if (!pbes2 || pbes2->keyfunc == nullptr || pbes2->encryption == nullptr) return false;
+  if (OBJ_obj2nid(pbes2->encryption->algorithm) != NID_aes_256_cbc) return false;
+  if (OBJ_obj2nid(pbes2->keyfunc->algorithm) != NID_id_pbkdf2) return false;
+  const OpenSslPtr<PBKDF2PARAM> params = Unpack<PBKDF2PARAM>(ASN1_ITEM_rptr(PBKDF2PARAM), *pbes2->keyfunc);
+  return params && params->prf != nullptr && OBJ_obj2nid(params->prf->algorithm) == NID_hmacWithSHA256;
+}
+
 }  // namespace cipherdesk::cryptoapi

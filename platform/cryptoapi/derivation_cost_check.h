@@ -19,4 +19,10 @@ enum class DerivationVerdict {
 [[nodiscard]] DerivationVerdict CheckDerivationCost(const X509_SIG& sealed, OSSL_LIB_CTX* library,
                                                     KeyDerivationCost& cost);
 
+// Whether the block is sealed as the provider seals keys itself (PBES2:
+// PBKDF2 with HMAC-SHA256, AES-256-CBC), all of which the default provider
+// has: a fetch of them that fails ran short of memory, however OpenSSL
+// words it ("unsupported").
+[[nodiscard]] bool SealedAsOwnKeys(const X509_SIG& sealed);
+
 }  // namespace cipherdesk::cryptoapi

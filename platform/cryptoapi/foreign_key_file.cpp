@@ -12,6 +12,7 @@
 #include "platform/cryptoapi/derivation_cost_check.h"
 #include "platform/cryptoapi/little_endian.h"
 #include "platform/cryptoapi/openssl_backend.h"
+#include "platform/cryptoapi/openssl_errors.h"
 #include "platform/cryptoapi/openssl_ptr.h"
 
 namespace cipherdesk::cryptoapi {
@@ -57,15 +58,6 @@ int GivePassphrase(char* buffer, std::size_t size, std::size_t* length, const OS
   std::copy(passphrase->begin(), passphrase->end(), buffer);
   *length = passphrase->size();
   return 1;
-}
-
-bool RanOutOfMemory() {
-  unsigned long error = 0;
-  bool outOfMemory = false;
-  while ((error = ERR_get_error()) != 0) {
-    if (ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE) outOfMemory = true;
-  }
-  return outOfMemory;
 }
 
 bool HasPrivateHalf(EVP_PKEY* key) {
@@ -117,6 +109,8 @@ ForeignKeyReading Decode(std::span<const std::uint8_t> content, const char* inpu
   reading.key = RsaKeyPair::FromDecoded(raw, &reading.unusable, RsaKeyPair::kMinDecryptOnlyBits);
   if (reading.key) {
     reading.status = Status::kRead;
+  } else if (reading.unusable.outOfMemory) {
+    reading.status = Status::kOutOfMemory;
   } else {
     reading.status = reading.unusable.algorithm.empty() ? Status::kDamaged : Status::kUnusable;
   }
@@ -143,7 +137,7 @@ ForeignKeyReading DecodeEncryptedPem(std::string_view pem, PassphraseState& pass
   } else if (!reading.unusable.algorithm.empty()) {
     reading.status = Status::kUnusable;
   } else {
-    reading.status = RanOutOfMemory() ? Status::kOutOfMemory : Status::kWrongPassphrase;
+    reading.status = reading.unusable.outOfMemory ? Status::kOutOfMemory : Status::kWrongPassphrase;
   }
   return reading;
 }

@@ -17,6 +17,7 @@
 
 #include "platform/cryptoapi/derivation_cost_check.h"
 #include "platform/cryptoapi/openssl_backend.h"
+#include "platform/cryptoapi/openssl_errors.h"
 #include "platform/cryptoapi/openssl_ptr.h"
 #include "platform/cryptoapi/rsa_private_numbers.h"
 
@@ -101,20 +102,6 @@ OpenSslPtr<EVP_PKEY_CTX> TransportContext(EVP_PKEY* key, bool encrypt) {
   return context;
 }
 
-// Whether a reading that failed ran out of memory rather than met bad data.
-// OpenSSL says so with ERR_R_MALLOC_FAILURE (or a system ENOMEM), or, when
-// even its record of the error could not be kept, with nothing at all: bad
-// data always leaves its reason. Empties the error queue.
-bool RanOutOfMemory() {
-  if (ERR_peek_error() == 0) return true;
-  bool memory = false;
-  for (unsigned long error = ERR_get_error(); error != 0; error = ERR_get_error()) {
-    const int reason = ERR_GET_REASON(error);
-    memory = memory || (ERR_SYSTEM_ERROR(error) ? reason == ENOMEM : reason == (ERR_R_MALLOC_FAILURE & ERR_REASON_MASK));
-  }
-  return memory;
-}
-
 // After a reading that gave `raw`: an unread key's failure is told apart
 // from damage, into `unusable` when given. Leaves the error queue empty.
 void NoteFailure(const EVP_PKEY* raw, UnusableKey* unusable) {
@@ -183,8 +170,11 @@ std::optional<RsaKeyPair> RsaKeyPair::Accept(EVP_PKEY* raw, UnusableKey* unusabl
     return std::nullopt;
   }
   RsaKeyPair pair = Whole(raw);
-  if (!pair.WrapsAndUnwraps()) return std::nullopt;
-  return pair;
+  const Trial trial = pair.TrialRun();
+  if (trial == Trial::kWorks) return pair;
+  // Memory that ran out says nothing of the key.
+  if (trial == Trial::kOutOfMemory && unusable != nullptr) unusable->outOfMemory = true;
+  return std::nullopt;
 }
 
 std::optional<RsaKeyPair> RsaKeyPair::FromDecoded(EVP_PKEY* key, UnusableKey* unusable, unsigned minBits) {
@@ -248,19 +238,46 @@ std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std
   OpenSslPtr<PKCS8_PRIV_KEY_INFO> info(PKCS8_decrypt_ex(sealed.get(), passphrase.data(),
                                                         static_cast<int>(passphrase.size()), backend->library,
                                                         nullptr));
+  if (!info && SealedAsOwnKeys(*sealed)) {
+    // The algorithms are there; only a wrong passphrase, damage or a
+    // shortage remains.
+    const bool memory = RanOutOfMemoryFetching();
+    if (unusable != nullptr) unusable->outOfMemory = memory;
+    return std::nullopt;
+  }
   EVP_PKEY* raw = info ? EVP_PKCS82PKEY_ex(info.get(), backend->library, nullptr) : nullptr;
   NoteFailure(raw, unusable);
   return Accept(raw, unusable, minBits);
 }
 
-bool RsaKeyPair::WrapsAndUnwraps() const {
+RsaKeyPair::Trial RsaKeyPair::TrialRun() const {
   // A damaged modulus or exponent can still parse; one round trip through
-  // both halves shows whether the pair does what we use it for.
+  // both halves shows whether the pair does what we use it for. Each step's
+  // failure is looked at before the queue is emptied.
   static constexpr std::uint8_t kProbe[16] = {'c', 'i', 'p', 'h', 'e', 'r', 'd', 'e', 's', 'k', 0, 1, 2, 3, 4, 5};
-  const std::optional<std::vector<std::uint8_t>> wrapped = EncryptPkcs1(kProbe);
-  if (!wrapped) return false;
-  const std::optional<SecretBytes> unwrapped = DecryptPkcs1(*wrapped);
-  return unwrapped && std::equal(unwrapped->begin(), unwrapped->end(), std::begin(kProbe), std::end(kProbe));
+  // The pair is RSA and the default provider has RSA and its random
+  // generator: a fetch that fails there ran short of memory.
+  const auto failed = [] { return RanOutOfMemoryFetching() ? Trial::kOutOfMemory : Trial::kFails; };
+  OpenSslPtr<EVP_PKEY_CTX> wrapping = TransportContext(PublicKey(), true);
+  std::vector<std::uint8_t> wrapped(ModulusBytes());
+  std::size_t wrappedLength = wrapped.size();
+  if (!wrapping || EVP_PKEY_encrypt(wrapping.get(), wrapped.data(), &wrappedLength, kProbe, sizeof kProbe) != 1) {
+    return failed();
+  }
+  EVP_PKEY* key = PrivateKey();
+  if (key == nullptr) return failed();
+  OpenSslPtr<EVP_PKEY_CTX> unwrapping = TransportContext(key, false);
+  if (!unwrapping) return failed();
+  SecretBytes unwrapped(ModulusBytes());
+  std::size_t unwrappedLength = unwrapped.size();
+  if (EVP_PKEY_decrypt(unwrapping.get(), unwrapped.data(), &unwrappedLength, wrapped.data(), wrappedLength) != 1) {
+    return failed();
+  }
+  // The padding check leaves an error behind even when the padding is good.
+  ERR_clear_error();
+  const bool same = std::equal(unwrapped.begin(), unwrapped.begin() + static_cast<std::ptrdiff_t>(unwrappedLength),
+                               std::begin(kProbe), std::end(kProbe));
+  return same ? Trial::kWorks : Trial::kFails;
 }
 
 std::optional<SecretBytes> RsaKeyPair::ToPem() const {

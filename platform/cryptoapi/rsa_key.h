@@ -157,7 +157,9 @@ class RsaKeyPair {
   // Made on first use; null if it cannot be.
   [[nodiscard]] evp_pkey_st* PrivateKey() const;
   [[nodiscard]] std::vector<std::uint8_t> PublicKeyDigest() const;
-  [[nodiscard]] bool WrapsAndUnwraps() const;
+  // The outcome of a round trip through both halves.
+  enum class Trial { kWorks, kFails, kOutOfMemory };
+  [[nodiscard]] Trial TrialRun() const;
 
   // Shared: copies of a pair (one per key handle) use one key.
   std::shared_ptr<Halves> halves_;

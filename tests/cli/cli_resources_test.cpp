@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/cli/cli_fixture.h"
@@ -33,16 +34,18 @@ class CliResourcesTest : public CliTest {
     ASSERT_EQ(Run({"key", "export", "--passphrase-stdin", "--out", PathOf("keys.backup")}, kPassphrase).exitCode, 0);
   }
 
-  static ChildLimits Limit(rlim_t mebibytes) {
+  static ChildLimits Limit(rlim_t kibibytes) {
     ChildLimits limits;
-    limits.addressSpace = mebibytes << 20;
+    limits.addressSpace = kibibytes << 10;
     return limits;
   }
 };
 
 // Address space limits from "too little to start" up to "enough" make the
 // shortage strike at each step of key export and key import in turn,
-// whatever the build's layout.
+// whatever the build's layout: first in steps of 1 MiB to find enough, then
+// in steps of 16 KiB over the 2 MiB below it, where each step of reading a
+// key (decoding, decrypting, the trial run of the pair) fails in turn.
 TEST_F(CliResourcesTest, RunningOutOfMemoryIsNeverCalledDamageOrAWrongPassphrase) {
 #if defined(__SANITIZE_ADDRESS__) || CIPHERDESK_CLANG_ADDRESS_SANITIZER
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory up front: under a small RLIMIT_AS the "
@@ -54,22 +57,36 @@ TEST_F(CliResourcesTest, RunningOutOfMemoryIsNeverCalledDamageOrAWrongPassphrase
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[1]);
     int shortages = 0;
-    bool succeeded = false;
-    for (rlim_t mebibytes = 16; mebibytes <= 160 && !succeeded; ++mebibytes) {
-      SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+    // True when the run under `kibibytes` succeeded; a failure must say what
+    // it is.
+    const auto runUnder = [&](rlim_t kibibytes) {
+      SCOPED_TRACE(std::to_string(kibibytes) + " KiB");
       std::filesystem::remove(PathOf("again.backup"));
-      const CliResult result = RunCli(home_.Root(), command, kPassphrase, kEnglishLocale, Limit(mebibytes));
-      if (result.exitCode == 127) continue;  // too little for the dynamic loader to start it
-      ASSERT_NE(result.exitCode, -1) << "killed by a signal: " << result.err;
-      succeeded = result.exitCode == 0;
-      if (succeeded) break;
+      const CliResult result = RunCli(home_.Root(), command, kPassphrase, kEnglishLocale, Limit(kibibytes));
+      if (result.exitCode == 127) return false;  // too little for the dynamic loader to start it
+      EXPECT_NE(result.exitCode, -1) << "killed by a signal: " << result.err;
+      if (result.exitCode == 0) return true;
       ++shortages;
       EXPECT_EQ(result.exitCode, 1);
       EXPECT_THAT(result.err, Not(HasSubstr("damaged")));
       EXPECT_THAT(result.err, Not(HasSubstr("wrong passphrase")));
       EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: "));
+      return false;
+    };
+    // The fine steps start where the coarse ones first got the program to
+    // speak: below that it may not even get through the libraries' static
+    // set-up, which nothing can report.
+    rlim_t spoke = 0;
+    rlim_t enough = 0;
+    for (rlim_t kibibytes = 16 << 10; kibibytes <= 160 << 10 && enough == 0; kibibytes += 1 << 10) {
+      if (runUnder(kibibytes)) enough = kibibytes;
+      if (spoke == 0 && shortages > 0) spoke = kibibytes;
     }
-    EXPECT_TRUE(succeeded) << "no limit up to 160 MiB was enough";
+    ASSERT_NE(enough, 0U) << "no limit up to 160 MiB was enough";
+    if (spoke == 0) spoke = enough;
+    for (rlim_t kibibytes = std::max(spoke, enough - (2 << 10)); kibibytes < enough; kibibytes += 16) {
+      (void)runUnder(kibibytes);
+    }
     EXPECT_GT(shortages, 0) << "no limit was low enough to fail";
   }
 }
