@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -69,21 +70,39 @@ BENCHMARK(PlatformKeystream)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 
+// A home of the run's own in memory, gone on every way out of main.
+class ScratchHome {
+ public:
+  ScratchHome() : path_(fs::path("/dev/shm") / ("cipherdesk-bench-restart-" + std::to_string(::getpid()))) {
+    fs::create_directories(path_ / "data");
+    fs::permissions(path_, fs::perms::owner_all);
+    ::setenv("HOME", path_.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (path_ / "data").c_str(), 1);
+  }
+  ~ScratchHome() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  ScratchHome(const ScratchHome&) = delete;
+  ScratchHome& operator=(const ScratchHome&) = delete;
+
+ private:
+  fs::path path_;
+};
+
 int main(int argc, char** argv) {
-  const fs::path home = fs::path("/dev/shm") / ("cipherdesk-bench-restart-" + std::to_string(::getpid()));
-  fs::create_directories(home / "data");
-  fs::permissions(home, fs::perms::owner_all);
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  const ScratchHome home;
   // A container for the contexts; its pairs are never made.
   HCRYPTPROV made = 0;
-  if (!CryptAcquireContextA(&made, nullptr, nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET)) return 1;
+  if (!CryptAcquireContextA(&made, nullptr, nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET)) {
+    std::fprintf(stderr, "keystream_restart_bench: no key container (error %x)\n",
+                 static_cast<unsigned>(GetLastError()));
+    return 1;
+  }
   CryptReleaseContext(made, 0);
 
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
   return 0;
 }
