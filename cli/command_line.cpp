@@ -109,13 +109,6 @@ void CommandLine::Wire(Command& command) {
         node->add_flag(spec.names, *spec.flag);
         break;
       case OptionSpec::Kind::kValue:
-        if (spec.required) {
-          node->add_option(spec.names, *spec.text)->required();
-        } else {
-          std::optional<std::string>* target = spec.optional;
-          node->add_option_function<std::string>(spec.names, [target](const std::string& value) { *target = value; });
-        }
-        break;
       case OptionSpec::Kind::kPositional:
         if (spec.required) {
           node->add_option(spec.names, *spec.text)->required();
