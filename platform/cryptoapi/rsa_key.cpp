@@ -20,6 +20,7 @@
 #include "platform/cryptoapi/openssl_errors.h"
 #include "platform/cryptoapi/openssl_ptr.h"
 #include "platform/cryptoapi/rsa_private_numbers.h"
+#include "platform/cryptoapi/rsa_transport.h"
 
 namespace cipherdesk::cryptoapi {
 
@@ -83,24 +84,6 @@ int GoOnUnlessStopped(EVP_PKEY_CTX* context) {
 // Refuses every password request, so an encrypted PEM fails instead of
 // prompting on a terminal.
 int NoPassword(char*, int, int, void*) { return -1; }
-
-OpenSslPtr<EVP_PKEY_CTX> TransportContext(EVP_PKEY* key, bool encrypt) {
-  const OpenSslBackend* backend = Backend();
-  if (backend == nullptr) return nullptr;
-  OpenSslPtr<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new_from_pkey(backend->library, key, nullptr));
-  if (!context) return nullptr;
-  const int init = encrypt ? EVP_PKEY_encrypt_init(context.get()) : EVP_PKEY_decrypt_init(context.get());
-  if (init != 1 || EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1) return nullptr;
-  if (!encrypt) {
-    // Newer OpenSSL releases answer a bad padding with a made-up message
-    // ("implicit rejection"); we want the failure. Older ones ignore this.
-    unsigned int implicitRejection = 0;
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_uint("implicit-rejection", &implicitRejection),
-                                 OSSL_PARAM_construct_end()};
-    (void)EVP_PKEY_CTX_set_params(context.get(), params);
-  }
-  return context;
-}
 
 // After a reading that gave `raw`: an unread key's failure is told apart
 // from damage, into `unusable` when given. Leaves the error queue empty.
@@ -388,21 +371,8 @@ std::size_t RsaKeyPair::ModulusBytes() const {
   return static_cast<std::size_t>(EVP_PKEY_get_size(PublicKey()));
 }
 
-std::optional<std::vector<std::uint8_t>> RsaKeyPair::EncryptPkcs1(
-    std::span<const std::uint8_t> message) const {
-  OpenSslPtr<EVP_PKEY_CTX> context = TransportContext(PublicKey(), true);
-  std::size_t length = 0;
-  if (!context || EVP_PKEY_encrypt(context.get(), nullptr, &length, message.data(), message.size()) != 1) {
-    ERR_clear_error();
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> ciphertext(length);
-  if (EVP_PKEY_encrypt(context.get(), ciphertext.data(), &length, message.data(), message.size()) != 1 ||
-      length != ModulusBytes()) {
-    ERR_clear_error();
-    return std::nullopt;
-  }
-  return ciphertext;
+std::optional<std::vector<std::uint8_t>> RsaKeyPair::EncryptPkcs1(std::span<const std::uint8_t> message) const {
+  return EncryptPkcs1Under(PublicKey(), message);
 }
 
 std::optional<SecretBytes> RsaKeyPair::DecryptPkcs1(std::span<const std::uint8_t> ciphertext) const {

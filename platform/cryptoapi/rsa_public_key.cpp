@@ -9,6 +9,7 @@
 
 #include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/openssl_ptr.h"
+#include "platform/cryptoapi/rsa_transport.h"
 
 namespace cipherdesk::cryptoapi {
 namespace {
@@ -123,23 +124,7 @@ std::string RsaPublicKey::Fingerprint() const {
 }
 
 std::optional<std::vector<std::uint8_t>> RsaPublicKey::EncryptPkcs1(std::span<const std::uint8_t> message) const {
-  const OpenSslBackend* backend = Backend();
-  if (backend == nullptr) return std::nullopt;
-  OpenSslPtr<EVP_PKEY_CTX> context(EVP_PKEY_CTX_new_from_pkey(backend->library, key_.get(), nullptr));
-  std::size_t length = 0;
-  if (!context || EVP_PKEY_encrypt_init(context.get()) != 1 ||
-      EVP_PKEY_CTX_set_rsa_padding(context.get(), RSA_PKCS1_PADDING) != 1 ||
-      EVP_PKEY_encrypt(context.get(), nullptr, &length, message.data(), message.size()) != 1) {
-    ERR_clear_error();
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> ciphertext(length);
-  if (EVP_PKEY_encrypt(context.get(), ciphertext.data(), &length, message.data(), message.size()) != 1 ||
-      length != ModulusBytes()) {
-    ERR_clear_error();
-    return std::nullopt;
-  }
-  return ciphertext;
+  return EncryptPkcs1Under(key_.get(), message);
 }
 
 }  // namespace cipherdesk::cryptoapi
