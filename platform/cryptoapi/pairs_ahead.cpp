@@ -1,5 +1,6 @@
 #include "platform/cryptoapi/pairs_ahead.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -11,38 +12,57 @@ int IndexOf(PairKind kind) { return kind == PairKind::Signature ? 0 : 1; }
 }  // namespace
 
 PairsAhead::~PairsAhead() {
-  stopping_.store(true, std::memory_order_relaxed);
+  for (Slot& slot : slots_) slot.stop.store(true, std::memory_order_relaxed);
   for (Slot& slot : slots_) {
-    if (slot.maker.joinable()) slot.maker.join();
+    for (std::thread& maker : slot.makers) {
+      if (maker.joinable()) maker.join();
+    }
   }
+}
+
+unsigned PairsAhead::MakersPerPair() { return std::clamp(std::thread::hardware_concurrency() / 2, 1u, 3u); }
+
+void PairsAhead::Make(Slot& slot) {
+  std::optional<RsaKeyPair> pair;
+  try {
+    pair = RsaKeyPair::Generate(RsaKeyPair::kDefaultBits, &slot.stop);
+  } catch (...) {
+    pair.reset();  // no memory: another maker may still succeed, else CryptGenKey says why
+  }
+  if (!pair) return;
+  std::lock_guard lock(mutex_);
+  if (slot.pair) return;  // another maker was first
+  slot.pair = std::move(pair);
+  slot.stop.store(true, std::memory_order_relaxed);
 }
 
 void PairsAhead::Start(PairKind kind) {
   std::lock_guard lock(mutex_);
   Slot& slot = slots_[IndexOf(kind)];
   if (slot.started) return;
-  try {
-    slot.maker = std::thread([this, &slot] {
-      try {
-        slot.pair = RsaKeyPair::Generate(RsaKeyPair::kDefaultBits, &stopping_);
-      } catch (...) {
-        slot.pair.reset();  // no memory: CryptGenKey makes it, or says why not
-      }
-    });
-    slot.started = true;
-  } catch (const std::system_error&) {
-    // No thread to be had: the pair is made when it is asked for.
+  slot.started = true;
+  for (unsigned i = 0; i < MakersPerPair(); ++i) {
+    try {
+      slot.makers.emplace_back([this, &slot] { Make(slot); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the makers running go on
+    } catch (const std::bad_alloc&) {
+      break;
+    }
   }
+  // Without any maker the pair is made when it is asked for.
 }
 
 std::optional<RsaKeyPair> PairsAhead::Take(PairKind kind) {
   Slot& slot = slots_[IndexOf(kind)];
-  std::thread maker;
+  std::vector<std::thread> makers;
   {
     std::lock_guard lock(mutex_);
-    maker = std::move(slot.maker);
+    makers = std::move(slot.makers);
   }
-  if (maker.joinable()) maker.join();
+  for (std::thread& maker : makers) {
+    if (maker.joinable()) maker.join();
+  }
   std::lock_guard lock(mutex_);
   return std::exchange(slot.pair, std::nullopt);
 }

@@ -10,6 +10,7 @@
 
 #include "crypto/cipher_procedures.h"
 #include "platform/cryptoapi/cryptoapi.h"
+#include "platform/cryptoapi/pairs_ahead.h"
 #include "tests/crypto/openssl_reference.h"
 #include "tests/crypto/procedure_fixture.h"
 #include "crypto/procedure_messages.h"
@@ -246,7 +247,8 @@ class WatchingMessageBox final : public ProcedureMessages {
 };
 
 // From the moment the container is made both pairs are being made, side by
-// side, while its message is read; each is stored only after its own
+// side (each by as many makers as the machine's cores allow), while its
+// message is read; each is stored only after its own
 // message, and nothing is left running.
 TEST_F(InitUserTest, BothPairsAreMadeAtOnceWhileTheFirstMessageIsReadAndStoredAfterTheirOwn) {
   for (const Store store : {Store::kFresh, Store::kEmptyContainer}) {
@@ -260,7 +262,8 @@ TEST_F(InitUserTest, BothPairsAreMadeAtOnceWhileTheFirstMessageIsReadAndStoredAf
     const std::size_t first = store == Store::kFresh ? 1 : 0;
     if (store == Store::kFresh) {
       EXPECT_EQ(box.moments[0].message, CreateContainerMessage());
-      EXPECT_EQ(box.moments[0].threads, before + 2) << "both pairs in the making";
+      EXPECT_EQ(box.moments[0].threads, before + 2 * cryptoapi::PairsAhead::MakersPerPair())
+          << "both pairs in the making";
       EXPECT_FALSE(box.moments[0].signatureStored || box.moments[0].exchangeStored);
     }
     EXPECT_EQ(box.moments[first].message, kCreateSignature);
