@@ -1,12 +1,9 @@
 #pragma once
-// The thread a file stream hands its reads or writes to, and its buffers.
-// Internal to the toolkit layer.
+// The buffers of the thread a file stream hands its reads or writes to (a
+// kernel worker thread). Internal to the toolkit layer.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
-#include <optional>
-#include <thread>
 
 namespace cipherdesk::toolkit::detail {
 
@@ -15,11 +12,6 @@ namespace cipherdesk::toolkit::detail {
 // kIoBuffers * kIoBufferBytes per stream, whatever the file's size.
 inline constexpr std::size_t kIoBufferBytes = 256 * 1024;
 inline constexpr std::size_t kIoBuffers = 4;
-
-// Runs `body` on a new thread that takes no asynchronous signal, so Ctrl+C
-// and its kind keep reaching the thread that runs the procedure. nullopt
-// when no thread can be made; the caller then does the work itself.
-[[nodiscard]] std::optional<std::thread> StartIoThread(std::function<void()> body) noexcept;
 
 // kIoBuffers buffers of kIoBufferBytes, one after the other, not cleared
 // (every byte is written before it is read); null when memory is short, and

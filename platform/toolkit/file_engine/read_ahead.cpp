@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "file_engine/stream_io.h"
+#include "platform/kernel/worker_thread.h"
 
 namespace cipherdesk::toolkit::detail {
 namespace {
@@ -73,7 +74,7 @@ bool ReadAhead::Start() noexcept {
   stopping_ = false;
   // A hint that the file is read to its end: a larger read-ahead on disks.
   static_cast<void>(::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL));
-  thread_ = StartIoThread([this] { ReadInAdvance(); });
+  thread_ = kernel::StartWorkerThread([this] { ReadInAdvance(); });
   if (!thread_) return false;
   mode_ = Mode::kAhead;
   return true;

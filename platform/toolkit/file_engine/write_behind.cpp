@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "file_engine/stream_io.h"
+#include "platform/kernel/worker_thread.h"
 
 namespace cipherdesk::toolkit::detail {
 namespace {
@@ -102,7 +103,7 @@ bool WriteBehind::Start() noexcept {
   // Buffer 0 was just written: the thread starts the ring there.
   filling_ = 0;
   queued_ = 0;
-  thread_ = StartIoThread([this] { WriteInBackground(); });
+  thread_ = kernel::StartWorkerThread([this] { WriteInBackground(); });
   return thread_.has_value();
 }
 
