@@ -1,8 +1,10 @@
 #include "platform/cryptoapi/pairs_ahead.h"
 
 #include <algorithm>
-#include <system_error>
+#include <new>
 #include <utility>
+
+#include "platform/kernel/worker_thread.h"
 
 namespace cipherdesk::cryptoapi {
 namespace {
@@ -41,14 +43,15 @@ void PairsAhead::Start(PairKind kind) {
   Slot& slot = slots_[IndexOf(kind)];
   if (slot.started) return;
   slot.started = true;
+  try {
+    slot.makers.reserve(MakersPerPair());  // no allocation once a thread runs
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   for (unsigned i = 0; i < MakersPerPair(); ++i) {
-    try {
-      slot.makers.emplace_back([this, &slot] { Make(slot); });
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the makers running go on
-    } catch (const std::bad_alloc&) {
-      break;
-    }
+    std::optional<std::thread> maker = kernel::StartWorkerThread([this, &slot] { Make(slot); });
+    if (!maker) break;  // no more threads to be had: the makers running go on
+    slot.makers.push_back(std::move(*maker));
   }
   // Without any maker the pair is made when it is asked for.
 }

@@ -7,7 +7,8 @@
 // How long a pair takes is mostly luck: the search for its primes. Where the
 // machine has cores to spare, each pair is searched for by several makers at
 // once and the first one done stops the others, so that the wait is the
-// shortest of their searches instead of one search's.
+// shortest of their searches instead of one search's. The makers are worker
+// threads: an interrupt reaches the thread that cleans up after it.
 //
 // Nothing made ahead is stored here: CryptGenKey takes the pair when it is
 // asked to make one, and stores it then, as it would have stored a pair it
