@@ -5,13 +5,20 @@
 // (buffer_allocation_fault_seam.h).
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/cryptoapi/cryptoapi.h"
 
 namespace cipherdesk {
 
+struct FreeBuffer {
+  void operator()(BYTE* buffer) const noexcept { std::free(buffer); }
+};
+
+using Buffer = std::unique_ptr<BYTE[], FreeBuffer>;
+
 // Zero-filled, or null when the memory cannot be had.
-[[nodiscard]] std::unique_ptr<BYTE[]> AllocateBuffer(std::size_t size);
+[[nodiscard]] Buffer AllocateBuffer(std::size_t size);
 
 }  // namespace cipherdesk

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "crypto/buffer_allocation.h"
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/toolkit/byte_string.h"
 #include "platform/toolkit/stream.h"
@@ -22,9 +23,9 @@ inline ByteString TextOf(const char* path) { return path != nullptr ? ByteString
 struct ProcedureState {
   std::unique_ptr<TStream> source;
   std::unique_ptr<TStream> destination;
-  std::unique_ptr<BYTE[]> keyBlob;
+  Buffer keyBlob;
   DWORD keyBlobLength = 0;
-  std::unique_ptr<BYTE[]> chunk;
+  Buffer chunk;
   HCRYPTKEY sessionKey = 0;
   HCRYPTKEY exchangeKey = 0;
   HCRYPTHASH hash = 0;
