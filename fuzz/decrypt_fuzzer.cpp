@@ -101,12 +101,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t selector = data[0];
-  const ByteString encrypted(reinterpret_cast<const char*>(data + 1), size - 1);
   const char* password = (selector & 1) != 0 ? "password" : nullptr;
   cryptoapi::SetUnnamedProvider(ProviderOf(selector));
 
   // As hex text, or (to reach the conversion errors) the raw bytes themselves.
-  const ByteString hexText = (selector & 4) != 0 ? encrypted : cipherdesk::BytesToHex(encrypted);
+  ByteString hexText(reinterpret_cast<const char*>(data + 1), size - 1);
+  if ((selector & 4) == 0) hexText = cipherdesk::BytesToHex(hexText);
   constexpr std::size_t kGuard = 64;
   const std::size_t capacity = 1 + selector % 64;
   std::vector<char> output(capacity + kGuard, '\x5A');
