@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "crypto/buffer_allocation.h"
 #include "crypto/cipher_procedures.h"
@@ -124,10 +126,10 @@ bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinati
 
 bool CipherProcedures::StringDecrypt(const char* hexText, std::span<char> output, const char* password) {
   // Converted first, so a text that is not hex raises before anything else is
-  // made; released last, after the clean-up.
-  const ByteString data = HexToBytes(TextOf(hexText));
+  // made; the bytes become the source stream's own.
+  ByteString data = HexToBytes(hexText != nullptr ? std::string_view(hexText) : std::string_view());
   ProcedureState s;
-  TStringStream& decrypted = MakeStringStreams(s, data);
+  TStringStream& decrypted = MakeStringStreams(s, std::move(data));
 
   RunDecryption(s, password, [&] {
     const ByteString& plain = decrypted.DataString();

@@ -29,6 +29,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crypto/cipher_procedures.h"
@@ -105,8 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cryptoapi::SetUnnamedProvider(ProviderOf(selector));
 
   // As hex text, or (to reach the conversion errors) the raw bytes themselves.
-  ByteString hexText(reinterpret_cast<const char*>(data + 1), size - 1);
-  if ((selector & 4) == 0) hexText = cipherdesk::BytesToHex(hexText);
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  const ByteString hexText = (selector & 4) != 0 ? ByteString(bytes) : cipherdesk::BytesToHex(bytes);
   constexpr std::size_t kGuard = 64;
   const std::size_t capacity = 1 + selector % 64;
   std::vector<char> output(capacity + kGuard, '\x5A');

@@ -34,7 +34,7 @@ constexpr DigitValues kDigitValues = MakeDigitValues();
 // Both conversions run over every byte of a text the procedures take or
 // give (the fuzzer and long texts call them thousands of times a second), so
 // they walk plain pointers: no per-byte call, bound check or temporary.
-ByteString BytesToHex(const ByteString& data) {
+ByteString BytesToHex(std::string_view data) {
   ByteString hex(data.size() * 2, '\0');
   const auto* in = reinterpret_cast<const unsigned char*>(data.data());
   const auto* const end = in + data.size();
@@ -46,7 +46,7 @@ ByteString BytesToHex(const ByteString& data) {
   return hex;
 }
 
-ByteString HexToBytes(const ByteString& hexText) {
+ByteString HexToBytes(std::string_view hexText) {
   // Pairs strictly by position; an odd last character is never looked at.
   const std::size_t pairs = hexText.size() / 2;
   ByteString data(pairs, '\0');
