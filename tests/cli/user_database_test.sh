@@ -32,6 +32,10 @@ failures=0
 fail() { echo "user database test FAILED: $*" >&2; failures=$((failures + 1)); }
 
 chmod 0755 "$work"
+# The program from a folder the user can reach: the build tree may lie under
+# a folder that is root's alone (a clone in mktemp -d).
+install -m 0755 "$cli" "$work/cipherdesk-cli" || skip "cannot copy the program for the user"
+cli=$work/cipherdesk-cli
 home=$work/home
 mkdir -p "$home/data"
 printf 'plain\n' >"$home/plain"
