@@ -54,7 +54,11 @@ chown -R "$victim:$(id -g "$victim")" "$home"
 shared=$work/shared
 mkdir "$shared"
 chmod 1777 "$shared"
-as "$victim" test -x "$cli" || skip "the other users cannot run $cli (a folder above it is closed to them)"
+# The program from a folder the users can reach: the build tree may lie under
+# a folder that is root's alone (a clone in mktemp -d).
+install -m 0755 "$cli" "$work/cipherdesk-cli" || skip "cannot copy the program for the users"
+cli=$work/cipherdesk-cli
+as "$victim" test -x "$cli" || skip "the other users cannot run $cli"
 
 printf 'the secret plaintext\n' >"$home/secret"
 chown "$victim:$(id -g "$victim")" "$home/secret"
