@@ -86,7 +86,11 @@ TEST_P(RoundTripTest, DecryptionRestoresThePlaintextFromDataOfTheDocumentedLengt
   } else {
     ASSERT_EQ(data.size(), plain.size());
   }
-  EXPECT_NE(data.substr(data.size() - plain.size()), plain);
+  // A random key's keystream leaves a short text as it was by chance (one
+  // byte in 256 times): only from eight bytes on is an unchanged text a fault.
+  if (plain.size() >= 8) {
+    EXPECT_NE(data.substr(data.size() - plain.size()), plain);
+  }
   EXPECT_EQ(Decrypt(data, plain.size()), plain);
 }
 
