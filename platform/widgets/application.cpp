@@ -13,6 +13,7 @@
 
 #include "platform/kernel/codepage950.h"
 #include "platform/toolkit/raised_error.h"
+#include "platform/widgets/font_config_preload.h"
 #include "platform/widgets/form.h"
 #include "platform/widgets/presenter.h"
 #include "platform/widgets/qt_text.h"
@@ -65,7 +66,13 @@ void ReleaseGrabs() {
 TApplication::TApplication(int& argc, char** argv) {
   // One Qt application per process: the window program makes it here, a test
   // program may already have made its own.
-  if (QCoreApplication::instance() == nullptr) qt_ = std::make_unique<GuardedApplication>(argc, argv);
+  if (QCoreApplication::instance() == nullptr) {
+    // Most of the Qt application's making is waiting for the display;
+    // fontconfig reads its configuration meanwhile, instead of when the
+    // window lays out its first text.
+    const cipherdesk::widgets::FontConfigPreload fonts;
+    qt_ = std::make_unique<GuardedApplication>(argc, argv);
+  }
   LoadQtTranslations();
   title_ = TitleFromExeName(ExeNameAsBytes(argc > 0 ? argv[0] : nullptr));
   previous_ = Application;
