@@ -1,11 +1,12 @@
 // The time from a window program's start until its main window is mapped on
-// the display, ours against a bare Qt Widgets window, in alternating runs on
-// the same X server (scripts/bench.sh gives it a virtual one). The watcher
+// the display, ours against a bare Qt Widgets window and against the least
+// window that shows a text (text_window.cpp), in alternating runs on the
+// same X server (scripts/bench.sh gives it a virtual one). The watcher
 // asks the server for every window mapped on the root, so the figure is the
 // server's own moment, not a guess from polling; the program is ended as
 // soon as it is seen.
 //
-// Usage: cipherdesk_window_bench OURS BARE [RUNS]. Prints one row of the
+// Usage: cipherdesk_window_bench OURS BARE TEXT [RUNS]. Prints two rows of the
 // figures' table (process_runs.h). Runs in a home of its own under /dev/shm.
 
 #include <X11/Xlib.h>
@@ -62,8 +63,8 @@ double SecondsToMapped(Display* display, const std::string& program) {
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   using namespace cipherdesk::bench;
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: cipherdesk_window_bench OURS BARE [RUNS]\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: cipherdesk_window_bench OURS BARE TEXT [RUNS]\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -78,13 +79,20 @@ int main(int argc, char** argv) {
   ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   const std::string ours = fs::absolute(argv[1]).string();
   const std::string bare = fs::absolute(argv[2]).string();
-  const int runs = argc > 3 ? std::max(5, std::atoi(argv[3])) : 21;
-  SecondsToMapped(display, ours);  // the first start of each fills the caches
-  SecondsToMapped(display, bare);
+  const std::string text = fs::absolute(argv[3]).string();
+  const int runs = argc > 4 ? std::max(5, std::atoi(argv[4])) : 21;
+  for (const std::string& program : {ours, bare, text}) {
+    SecondsToMapped(display, program);  // the first start of each fills the caches
+  }
   const Paired start = Alternate(
       runs, [&] { return SecondsToMapped(display, ours); }, [&] { return SecondsToMapped(display, bare); });
   PrintRow("window mapped after start", Milliseconds(start.ours),
            "a bare Qt Widgets window, same X server: " + Milliseconds(start.peer), Ratio(start.ratio), "keep ≤ 1.1");
+  const Paired withText = Alternate(
+      runs, [&] { return SecondsToMapped(display, ours); }, [&] { return SecondsToMapped(display, text); });
+  PrintRow("window mapped after start", Milliseconds(withText.ours),
+           "a bare window with a title and one text box, same X server: " + Milliseconds(withText.peer),
+           Ratio(withText.ratio), "—");
   XCloseDisplay(display);
   fs::remove_all(home);
   return 0;

@@ -31,7 +31,8 @@ echo "|---|---|---|---|---|"
 # The window's start, on a virtual X server of its own.
 if command -v xvfb-run >/dev/null; then
   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench/cipherdesk_window_bench build/bench/app/cipherdesk \
-    build/bench/bench/cipherdesk_bare_window "${CIPHERDESK_BENCH_WINDOW_RUNS:-21}" 2>/dev/null
+    build/bench/bench/cipherdesk_bare_window build/bench/bench/cipherdesk_text_window \
+    "${CIPHERDESK_BENCH_WINDOW_RUNS:-21}" 2>/dev/null
 else
   echo "| window mapped after start | (no xvfb-run) | | | keep ≤ 1.1 |"
 fi
