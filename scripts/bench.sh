@@ -62,7 +62,8 @@ exec_per_second() {
   local name=$1 corpus="$work/corpus-$1" seeds=()
   mkdir -p "$corpus"
   [[ -d "fuzz/corpus/${name#fuzz_}" ]] && seeds=("fuzz/corpus/${name#fuzz_}")
-  "build/fuzz/fuzz/$name" -max_total_time="${CIPHERDESK_BENCH_FUZZ_SECONDS:-30}" -max_len=4096 \
+  mapfile -t options < <(scripts/fuzz-options.sh "$name")
+  "build/fuzz/fuzz/$name" "${options[@]}" -max_total_time="${CIPHERDESK_BENCH_FUZZ_SECONDS:-30}" -max_len=4096 \
     -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | sed -n 's/^stat::average_exec_per_sec: *//p' | tail -n 1
 }
 decrypt_rate=$(exec_per_second fuzz_decrypt)

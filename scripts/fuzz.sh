@@ -4,6 +4,7 @@
 # window toolkit is built too, for the form description parser's target
 # (which runs on Qt's offscreen platform, without a display).
 #
+# Each target's options in fuzz/options/<target> (see its README) come first.
 # The corpus each target grows is kept outside the tree, in
 # CIPHERDESK_FUZZ_CORPUS (default ~/.cache/cipherdesk-fuzz), so later runs go
 # on from it; the seeds in fuzz/corpus/<target> are read, never written.
@@ -32,9 +33,10 @@ for fuzzer in build/fuzz/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   seeds=()
   [[ -d "fuzz/corpus/${name#fuzz_}" ]] && seeds=("fuzz/corpus/${name#fuzz_}")
+  mapfile -t options < <(scripts/fuzz-options.sh "$name")
   echo "-- $name for ${seconds}s"
   log="$work/$name.log"
-  if ! "$fuzzer" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+  if ! "$fuzzer" "${options[@]}" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
       "$corpus" "${seeds[@]}" >"$log" 2>&1; then
     status=1
     tail -n 40 "$log"
