@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "file_engine/next_bytes_prefetch.h"
+
 namespace cipherdesk::toolkit::detail {
 namespace {
 
@@ -39,6 +41,8 @@ std::int32_t BufferedFileReader::Read(void* buffer, std::int32_t count) noexcept
     copied += take;
   }
   position_ += static_cast<std::int64_t>(copied);
+  // The next call most likely asks for as many bytes again.
+  PrefetchForReading(unread_, std::min(available_, copied));
   return static_cast<std::int32_t>(copied);
 }
 

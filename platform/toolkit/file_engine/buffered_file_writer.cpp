@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "file_engine/next_bytes_prefetch.h"
+
 namespace cipherdesk::toolkit::detail {
 
 BufferedFileWriter::BufferedFileWriter(UniqueFd fd, FileKind kind, std::int64_t largestSize)
@@ -22,6 +24,8 @@ std::int32_t BufferedFileWriter::Write(const void* buffer, std::int32_t count) n
     }
     const std::size_t take = std::min(left, room);
     std::memcpy(into, bytes, take);
+    // Where the next call most likely puts as many bytes again.
+    PrefetchForWriting(into + take, std::min(room - take, static_cast<std::size_t>(count)));
     writeBehind_.Filled(take);
     bytes += take;
     left -= take;
