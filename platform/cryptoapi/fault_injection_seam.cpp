@@ -1,6 +1,7 @@
 #include "platform/cryptoapi/fault_injection_seam.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,6 +31,7 @@ FaultRegistry& Registry() {
 }  // namespace
 
 void InjectFault(std::string_view operation, DWORD error, unsigned skip, bool once) {
+  if (error == 0) std::abort();  // 0 is what TakeInjectedFault says when nothing fails
   FaultRegistry& registry = Registry();
   std::lock_guard lock(registry.mutex);
   registry.faults.insert_or_assign(std::string(operation), Fault{error, skip, once});
@@ -43,16 +45,16 @@ void ClearFaults() {
   registry.armed.store(false, std::memory_order_relaxed);
 }
 
-std::optional<DWORD> TakeInjectedFault(std::string_view operation) {
+DWORD TakeInjectedFault(std::string_view operation) {
   FaultRegistry& registry = Registry();
-  if (!registry.armed.load(std::memory_order_relaxed)) return std::nullopt;
+  if (!registry.armed.load(std::memory_order_relaxed)) return 0;
   std::lock_guard lock(registry.mutex);
   auto it = registry.faults.find(operation);
-  if (it == registry.faults.end()) return std::nullopt;
+  if (it == registry.faults.end()) return 0;
   Fault& fault = it->second;
   if (fault.skip > 0) {
     --fault.skip;
-    return std::nullopt;
+    return 0;
   }
   const DWORD error = fault.error;
   if (fault.once) {

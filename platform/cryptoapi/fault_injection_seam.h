@@ -11,7 +11,7 @@
 namespace cipherdesk::cryptoapi {
 
 // Make the operation called `operation` (its system name, e.g. "CryptGetUserKey")
-// fail with `error`. `skip` successful calls of it pass first; the fault then
+// fail with `error`, which is never 0. `skip` successful calls of it pass first; the fault then
 // stays armed until cleared, so every later call fails too unless `once` is set.
 void InjectFault(std::string_view operation, DWORD error, unsigned skip = 0, bool once = false);
 

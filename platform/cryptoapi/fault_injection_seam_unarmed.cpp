@@ -6,6 +6,6 @@
 
 namespace cipherdesk::cryptoapi {
 
-std::optional<DWORD> TakeInjectedFault(std::string_view) { return std::nullopt; }
+DWORD TakeInjectedFault(std::string_view) { return 0; }
 
 }  // namespace cipherdesk::cryptoapi

@@ -13,8 +13,8 @@ namespace cipherdesk::cryptoapi {
 
 template <class Body>
 [[nodiscard]] BOOL RunOperation(std::string_view name, Body&& body) noexcept {
-  if (std::optional<DWORD> fault = TakeInjectedFault(name)) {
-    SetLastError(*fault);
+  if (const DWORD fault = TakeInjectedFault(name); fault != 0) {
+    SetLastError(fault);
     return FALSE;
   }
   DWORD error = 0;
