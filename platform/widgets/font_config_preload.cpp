@@ -10,9 +10,7 @@ namespace cipherdesk::widgets {
 // needs a font, as it would have anyway.
 FontConfigPreload::FontConfigPreload() : reader_(kernel::StartWorkerThread([] { (void)FcInit(); })) {}
 
-FontConfigPreload::~FontConfigPreload() { Wait(); }
-
-void FontConfigPreload::Wait() {
+FontConfigPreload::~FontConfigPreload() {
   if (reader_ && reader_->joinable()) reader_->join();
 }
 

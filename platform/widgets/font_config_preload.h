@@ -22,13 +22,10 @@ class FontConfigPreload {
  public:
   // Starts reading at once.
   FontConfigPreload();
-  // Waits for the reading to end.
+  // Returns once fontconfig's configuration is in place.
   ~FontConfigPreload();
   FontConfigPreload(const FontConfigPreload&) = delete;
   FontConfigPreload& operator=(const FontConfigPreload&) = delete;
-
-  // Returns once fontconfig's configuration is in place.
-  void Wait();
 
  private:
   std::optional<std::thread> reader_;
