@@ -32,7 +32,8 @@ TEST(MainIconTest, IsA32By32PictureInAtMost16ColoursAndTheWindowsIcon) {
   InstallApplicationIcon();
   EXPECT_TRUE(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
   // The windows show the very picture of the resource, transparency and all.
-  const QImage shown = QApplication::windowIcon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage shown =
+      QApplication::windowIcon().pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
   EXPECT_EQ(shown, picture.convertToFormat(QImage::Format_ARGB32));
 }
 
