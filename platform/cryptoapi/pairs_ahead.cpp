@@ -43,12 +43,14 @@ void PairsAhead::Start(PairKind kind) {
   Slot& slot = slots_[IndexOf(kind)];
   if (slot.started) return;
   slot.started = true;
+  // Asked once: the machine's core count is read from /sys each time.
+  const unsigned makers = MakersPerPair();
   try {
-    slot.makers.reserve(MakersPerPair());  // no allocation once a thread runs
+    slot.makers.reserve(makers);  // no allocation once a thread runs
   } catch (const std::bad_alloc&) {
     return;
   }
-  for (unsigned i = 0; i < MakersPerPair(); ++i) {
+  for (unsigned i = 0; i < makers; ++i) {
     std::optional<std::thread> maker = kernel::StartWorkerThread([this, &slot] { Make(slot); });
     if (!maker) break;  // no more threads to be had: the makers running go on
     slot.makers.push_back(std::move(*maker));
