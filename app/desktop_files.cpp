@@ -27,7 +27,9 @@ using widgets::TransferProgress;
 
 enum Answer { kReplace = 0, kNewName = 1, kSkip = 2 };
 
-[[nodiscard]] QString Utf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+[[nodiscard]] QString Utf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 [[nodiscard]] QString Caption() {
   return widgets::ToQString(Application != nullptr ? Application->Title() : ByteString());
@@ -100,7 +102,8 @@ class DesktopFiles {
     FileResult result{source, OutputName(action_, source), FileOutcome::kFailed};
     try {
       if (IsFolder(source)) {
-        messageDialog_.Show(widgets::ToByteString(QString::fromUtf8("「%1」是資料夾，只能加解密檔案。").arg(Utf8(source)), "檔名"));
+        messageDialog_.Show(
+            widgets::ToByteString(QString::fromUtf8("「%1」是資料夾，只能加解密檔案。").arg(Utf8(source)), "檔名"));
         return result;
       }
       const ByteString sourcePath = WindowPath(source);

@@ -10,14 +10,14 @@
 namespace cipherdesk::bench {
 
 struct Setup {
-  std::string cli;                // cipherdesk-cli
-  std::filesystem::path home;     // HOME; its data/ is XDG_DATA_HOME, with an initialised store
-  std::filesystem::path disk;     // a folder on a disk, for the disk figures
-  std::filesystem::path memory;   // a folder in memory (/dev/shm)
-  std::int64_t bytes = 0;         // size of the large file
-  int runs = 7;                   // alternating runs of the large-file figures
-  int shortRuns = 41;             // of the short commands
-  int initRuns = 21;              // of init on a fresh store
+  std::string cli;               // cipherdesk-cli
+  std::filesystem::path home;    // HOME; its data/ is XDG_DATA_HOME, with an initialised store
+  std::filesystem::path disk;    // a folder on a disk, for the disk figures
+  std::filesystem::path memory;  // a folder in memory (/dev/shm)
+  std::int64_t bytes = 0;        // size of the large file
+  int runs = 7;                  // alternating runs of the large-file figures
+  int shortRuns = 41;            // of the short commands
+  int initRuns = 21;             // of init on a fresh store
 };
 
 // init on a fresh store; encrypt-text in both forms.

@@ -61,8 +61,8 @@ double Prepared(const fs::path& input, const fs::path& output, const std::vector
 // RC4 alone in the procedures' 1000-byte calls, as `openssl speed` measures
 // it: bytes a second, from its machine-readable line "+F:n:RC4:rate".
 double Rc4BytesPerSecond() {
-  FILE* speed = ::popen(
-      "openssl speed -provider legacy -provider default -evp rc4 -bytes 1000 -seconds 3 -mr 2>/dev/null", "r");
+  FILE* speed =
+      ::popen("openssl speed -provider legacy -provider default -evp rc4 -bytes 1000 -seconds 3 -mr 2>/dev/null", "r");
   double rate = 0;
   char line[256];
   while (speed != nullptr && std::fgets(line, sizeof line, speed) != nullptr) {
@@ -79,8 +79,8 @@ double Rc4BytesPerSecond() {
 std::vector<std::string> OpensslEnc(bool decrypt, const fs::path& in, const fs::path& out) {
   std::vector<std::string> command = {"openssl", "enc"};
   if (decrypt) command.push_back("-d");
-  for (const char* arg : {"-rc4", "-provider", "legacy", "-provider", "default", "-nosalt", "-K",
-                          "000102030405060708090a0b0c0d0e0f"}) {
+  for (const char* arg :
+       {"-rc4", "-provider", "legacy", "-provider", "default", "-nosalt", "-K", "000102030405060708090a0b0c0d0e0f"}) {
     command.push_back(arg);
   }
   command.insert(command.end(), {"-in", in.string(), "-out", out.string()});
@@ -151,18 +151,17 @@ void PrintLargeFileRows(const Setup& s) {
       // The platform's keystream rule: the same password data decrypted
       // with --compat windows (restarted at every chunk) and without.
       Run({s.cli, "encrypt", "-q", "--password-file", password.string(), plain.string(), passwordData.string()});
-      const Paired restart =
-          Alternate(s.runs,
-                    ours(passwordData, {s.cli, "decrypt", "-q", "--compat", "windows", "--password-file",
-                                        password.string(), passwordData.string(), out.string()}),
-                    ours(passwordData, {s.cli, "decrypt", "-q", "--password-file", password.string(),
-                                        passwordData.string(), out.string()}));
+      const Paired restart = Alternate(
+          s.runs,
+          ours(passwordData, {s.cli, "decrypt", "-q", "--compat", "windows", "--password-file", password.string(),
+                              passwordData.string(), out.string()}),
+          ours(passwordData,
+               {s.cli, "decrypt", "-q", "--password-file", password.string(), passwordData.string(), out.string()}));
       PrintRow(place + ", decrypt password data under the platform's keystream rule (`--compat windows`)",
                Milliseconds(restart.ours), "the same data under our own keystream: " + Milliseconds(restart.peer),
                Ratio(restart.ratio), "≤ 1.2");
     } else {
-      PrintRow(place + ", encrypt / decrypt",
-               Milliseconds(encrypting.ours) + " / " + Milliseconds(decrypting.ours),
+      PrintRow(place + ", encrypt / decrypt", Milliseconds(encrypting.ours) + " / " + Milliseconds(decrypting.ours),
                "`openssl enc -rc4` followed by `sync` of its output: " + Milliseconds(encrypting.peer) + " / " +
                    Milliseconds(decrypting.peer),
                Ratio(encrypting.ratio) + " / " + Ratio(decrypting.ratio), "< 0.95");

@@ -43,7 +43,10 @@ void PrintShortCommandRows(const Setup& s) {
   const fs::path keyA = work / "a.pem";
   const fs::path keyB = work / "b.pem";
   const Paired init = Alternate(
-      s.initRuns, [&] { return InFreshHome(work, counter, {s.cli, "init", "-q"}); },
+      s.initRuns,
+      [&] {
+        return InFreshHome(work, counter, {s.cli, "init", "-q"});
+      },
       [&] {
         return Run({"openssl", "genrsa", "-out", keyA.string(), "3072"}) +
                Run({"openssl", "genrsa", "-out", keyB.string(), "3072"});
@@ -63,7 +66,10 @@ void PrintShortCommandRows(const Setup& s) {
   std::ofstream(password) << "benchmark\n";
 
   const Paired wrapped = Alternate(
-      s.shortRuns, [&] { return Run({s.cli, "encrypt-text"}, hello.c_str()); },
+      s.shortRuns,
+      [&] {
+        return Run({s.cli, "encrypt-text"}, hello.c_str());
+      },
       [&] {
         return Run({"openssl", "pkeyutl", "-encrypt", "-pubin", "-inkey", publicKey.string(), "-in", hello.string()});
       });
@@ -73,18 +79,22 @@ void PrintShortCommandRows(const Setup& s) {
 
   const std::vector<std::string> passwordForm = {s.cli, "encrypt-text", "-q", "--password-file", password.string()};
   const Paired version = Alternate(
-      s.shortRuns, [&] { return Run(passwordForm, hello.c_str()); }, [&] { return Run({"openssl", "version"}); });
+      s.shortRuns, [&] { return Run(passwordForm, hello.c_str()); },
+      [&] {
+        return Run({"openssl", "version"});
+      });
   PrintRow("`encrypt-text -q --password-file` (no RSA at all)", Milliseconds(version.ours),
            "`openssl version`: " + Milliseconds(version.peer), Ratio(version.ratio), "—");
   const Paired enc = Alternate(
       s.shortRuns, [&] { return Run(passwordForm, hello.c_str()); },
       [&] {
         return Run({"openssl", "enc", "-rc4", "-provider", "legacy", "-provider", "default", "-nosalt", "-md", "md5",
-                    "-pass", "file:" + password.string(), "-in", hello.string(), "-out", (work / "hello.enc").string()});
+                    "-pass", "file:" + password.string(), "-in", hello.string(), "-out",
+                    (work / "hello.enc").string()});
       });
   PrintRow("`encrypt-text -q --password-file` (no RSA at all)", Milliseconds(enc.ours),
-           "`openssl enc -rc4` of the same text under the same password: " + Milliseconds(enc.peer),
-           Ratio(enc.ratio), "near 1");
+           "`openssl enc -rc4` of the same text under the same password: " + Milliseconds(enc.peer), Ratio(enc.ratio),
+           "near 1");
   fs::remove_all(work);
 }
 

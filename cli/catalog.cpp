@@ -85,32 +85,39 @@ constexpr Forms OwnForms(Say what) {
           "警告：密碼形式沒有鹽值，同一個密碼加密的所有檔案共用同一段金鑰流，任兩個這樣的檔案放在一起就會洩漏彼此的明文；"
           "不用密碼（以您的金鑰容器）加密則沒有這個弱點");
     case Say::kDestinationExists:
-      return Both("{0}: the destination exists; give -f/--force to replace it", "{0}：目的檔已存在；要取代它請加上 -f/--force");
+      return Both("{0}: the destination exists; give -f/--force to replace it",
+                  "{0}：目的檔已存在；要取代它請加上 -f/--force");
     case Say::kDestinationAppeared:
-      return Both("{0}: a file appeared there while this run was writing; it was left as it is, and nothing was written",
-       "{0}：寫入期間該處出現了別的檔案；它保持原樣，未寫入任何資料");
+      return Both(
+          "{0}: a file appeared there while this run was writing; it was left as it is, and nothing was written",
+          "{0}：寫入期間該處出現了別的檔案；它保持原樣，未寫入任何資料");
     case Say::kDestinationChanged:
-      return Both("{0}: another file took the place of the one checked while this run was writing; nothing was replaced",
-       "{0}：寫入期間原先檢查的檔案已被別的檔案取代；未取代任何檔案");
+      return Both(
+          "{0}: another file took the place of the one checked while this run was writing; nothing was replaced",
+          "{0}：寫入期間原先檢查的檔案已被別的檔案取代；未取代任何檔案");
     case Say::kFolderNotSynced:
-      return Both("warning: {0} is written whole, but its folder could not be synced ({1}): after a crash the new file "
-       "may be missing",
-       "警告：{0} 已完整寫入，但無法同步其所在的資料夾（{1}）：當機後新檔案可能不見");
+      return Both(
+          "warning: {0} is written whole, but its folder could not be synced ({1}): after a crash the new file "
+          "may be missing",
+          "警告：{0} 已完整寫入，但無法同步其所在的資料夾（{1}）：當機後新檔案可能不見");
     case Say::kWarning:
       return Both("warning: {0}", "警告：{0}");
     case Say::kNoLoginName:
-      return Both("the user database has no entry for your user id {0}, or cannot be read: your key container is "
-       "named after your login name, so nothing was done",
-       "使用者資料庫中沒有您的使用者編號 {0} 的項目，或無法讀取：您的金鑰容器以登入名稱命名，因此未做任何事");
+      return Both(
+          "the user database has no entry for your user id {0}, or cannot be read: your key container is "
+          "named after your login name, so nothing was done",
+          "使用者資料庫中沒有您的使用者編號 {0} 的項目，或無法讀取：您的金鑰容器以登入名稱命名，因此未做任何事");
     case Say::kNoCryptography:
-      return Both("OpenSSL's providers (legacy, for RC4 and MD5, and default) cannot be loaded, so no key or cipher "
-       "can be used and nothing was done; memory may be short, or OpenSSL's installation incomplete",
-       "無法載入 OpenSSL 的提供者（legacy，供 RC4 與 MD5 使用，以及 default），因此無法使用任何金鑰或加密，未做任何事；"
-       "可能是記憶體不足，或 OpenSSL 的安裝不完整");
+      return Both(
+          "OpenSSL's providers (legacy, for RC4 and MD5, and default) cannot be loaded, so no key or cipher "
+          "can be used and nothing was done; memory may be short, or OpenSSL's installation incomplete",
+          "無法載入 OpenSSL 的提供者（legacy，供 RC4 與 MD5 使用，以及 default），因此無法使用任何金鑰或加密，未做任何事；"
+          "可能是記憶體不足，或 OpenSSL 的安裝不完整");
     case Say::kContainerNotConfirmed:
-      return Both("your key container could not be opened again to confirm that it holds both key pairs; "
-       "`cipherdesk-cli key show` tells what it holds",
-       "無法再次開啟您的金鑰容器以確認兩組金鑰對都在；`cipherdesk-cli key show` 可顯示其內容");
+      return Both(
+          "your key container could not be opened again to confirm that it holds both key pairs; "
+          "`cipherdesk-cli key show` tells what it holds",
+          "無法再次開啟您的金鑰容器以確認兩組金鑰對都在；`cipherdesk-cli key show` 可顯示其內容");
     case Say::kCiphertextToTerminal:
       return Both("refusing to write ciphertext to a terminal; redirect standard output or name a file",
                   "拒絕把密文寫到終端機；請重新導向標準輸出或指定檔案");
@@ -333,9 +340,10 @@ constexpr Forms OwnForms(Say what) {
     case Say::kCannotCreateFile:
       return Both("Cannot create file {0}", "無法建立檔案「{0}」");
     case Say::kForeignEntryInSharedFolder:
-      return Both("another user's symbolic link or file in a folder that everyone may write is not followed or "
-                  "replaced",
-                  "在人人可寫入的資料夾中，其他使用者的符號連結或檔案不會被跟隨或取代");
+      return Both(
+          "another user's symbolic link or file in a folder that everyone may write is not followed or "
+          "replaced",
+          "在人人可寫入的資料夾中，其他使用者的符號連結或檔案不會被跟隨或取代");
     case Say::kChangedSinceChecked:
       return Both("another file took its place after it was checked", "檢查之後，另一個檔案佔了它的位置");
     case Say::kStreamWriteError:

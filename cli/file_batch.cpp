@@ -86,7 +86,8 @@ class Collector {
       if (error) break;
       std::error_code statusError;
       const fs::file_status status = entries->symlink_status(statusError);
-      if (statusError || fs::is_symlink(status) || kernel::IsTemporaryName(entries->path().filename().string())) continue;
+      if (statusError || fs::is_symlink(status) || kernel::IsTemporaryName(entries->path().filename().string()))
+        continue;
       if (fs::is_directory(status)) {
         folders.push_back(entries->path());
       } else if (fs::is_regular_file(status) && Wanted(action_, entries->path())) {

@@ -31,7 +31,8 @@ bool KeyWorkPossible() {
 void WarnOfUnsyncedFolder(const std::string& folder) {
   const std::optional<cryptoapi::UnsyncedFolder> unsynced = cryptoapi::TakeUnsyncedFolder();
   if (!unsynced) return;
-  const std::string file = unsynced->file.find('/') == std::string::npos ? folder + "/" + unsynced->file : unsynced->file;
+  const std::string file =
+      unsynced->file.find('/') == std::string::npos ? folder + "/" + unsynced->file : unsynced->file;
   Tell(Say::kFolderNotSynced, {file, SystemReason(unsynced->error)});
 }
 

@@ -27,8 +27,7 @@ constexpr DWORD kLargestKeyBlob = 1u << 20;
 
 using messages::Id;
 
-void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
-                                     const std::function<bool()>& complete) {
+void CipherProcedures::RunDecryption(ProcedureState& s, const char* password, const std::function<bool()>& complete) {
   InitUser();
 
   if (!CryptAcquireContextA(&s.provider, nullptr, nullptr, PROV_RSA_FULL, 0)) {
@@ -43,8 +42,7 @@ void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
       Show({Id::kDecryptReadLength});
       return;
     }
-    s.keyBlobLength = DWORD{length[0]} | DWORD{length[1]} << 8 | DWORD{length[2]} << 16 |
-                      DWORD{length[3]} << 24;
+    s.keyBlobLength = DWORD{length[0]} | DWORD{length[1]} << 8 | DWORD{length[2]} << 16 | DWORD{length[3]} << 24;
     if (s.keyBlobLength > kLargestKeyBlob) {
       Show({Id::kDecryptBlobTooLong});
       return;
@@ -68,8 +66,7 @@ void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
       Show({Id::kDecryptCreateHash});
       return;
     }
-    if (!CryptHashData(s.hash, reinterpret_cast<const BYTE*>(password),
-                       static_cast<DWORD>(std::strlen(password)), 0)) {
+    if (!CryptHashData(s.hash, reinterpret_cast<const BYTE*>(password), static_cast<DWORD>(std::strlen(password)), 0)) {
       Show({Id::kDecryptHashData});
       return;
     }
@@ -108,8 +105,7 @@ void CipherProcedures::RunDecryption(ProcedureState& s, const char* password,
   Show({Id::kDecryptDone});
 }
 
-bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinationPath,
-                                   const char* password) {
+bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinationPath, const char* password) {
   ProcedureState s;
   TFileStream& file = MakeFileStreams(s, sourcePath, destinationPath);
 

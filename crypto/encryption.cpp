@@ -15,8 +15,7 @@ namespace cipherdesk {
 
 using messages::Id;
 
-void CipherProcedures::RunEncryption(ProcedureState& s, const char* password,
-                                     const std::function<bool()>& complete) {
+void CipherProcedures::RunEncryption(ProcedureState& s, const char* password, const std::function<bool()>& complete) {
   InitUser();
 
   if (!CryptAcquireContextA(&s.provider, nullptr, nullptr, PROV_RSA_FULL, 0)) {
@@ -67,8 +66,7 @@ void CipherProcedures::RunEncryption(ProcedureState& s, const char* password,
       Show({Id::kEncryptCreateHash, GetLastError()});
       return;
     }
-    if (!CryptHashData(s.hash, reinterpret_cast<const BYTE*>(password),
-                       static_cast<DWORD>(std::strlen(password)), 0)) {
+    if (!CryptHashData(s.hash, reinterpret_cast<const BYTE*>(password), static_cast<DWORD>(std::strlen(password)), 0)) {
       Show({Id::kEncryptHashData, GetLastError()});
       return;
     }
@@ -107,8 +105,7 @@ void CipherProcedures::RunEncryption(ProcedureState& s, const char* password,
   Show({Id::kEncryptDone});
 }
 
-bool CipherProcedures::FileEncrypt(const char* sourcePath, const char* destinationPath,
-                                   const char* password) {
+bool CipherProcedures::FileEncrypt(const char* sourcePath, const char* destinationPath, const char* password) {
   ProcedureState s;
   TFileStream& file = MakeFileStreams(s, sourcePath, destinationPath);
 

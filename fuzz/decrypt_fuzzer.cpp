@@ -76,9 +76,9 @@ void PlantKeys(const std::string& dataHome) {
     fs::copy_file(fs::path(CIPHERDESK_FUZZ_KEYS) / name, target, error);
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, error);
   }
-  const std::optional<cryptoapi::RsaKeyPair> platformKey = cryptoapi::RsaKeyPair::FromPem(
-      ReadWhole(fs::path(CIPHERDESK_FUZZ_KEYS) / "platform-exchange.pem"), nullptr,
-      cryptoapi::RsaKeyPair::kMinDecryptOnlyBits);
+  const std::optional<cryptoapi::RsaKeyPair> platformKey =
+      cryptoapi::RsaKeyPair::FromPem(ReadWhole(fs::path(CIPHERDESK_FUZZ_KEYS) / "platform-exchange.pem"), nullptr,
+                                     cryptoapi::RsaKeyPair::kMinDecryptOnlyBits);
   if (!platformKey) std::abort();
   const DWORD added = cryptoapi::AddDecryptOnlyKey(location, *platformKey);
   if (added != 0 && added != NTE_EXISTS) std::abort();
@@ -86,8 +86,7 @@ void PlantKeys(const std::string& dataHome) {
 
 cryptoapi::UnnamedProvider ProviderOf(std::uint8_t selector) {
   if ((selector & 2) == 0) return cryptoapi::UnnamedProvider::kOwn;
-  return (selector & 8) != 0 ? cryptoapi::UnnamedProvider::kPlatformBase
-                             : cryptoapi::UnnamedProvider::kPlatformDefault;
+  return (selector & 8) != 0 ? cryptoapi::UnnamedProvider::kPlatformBase : cryptoapi::UnnamedProvider::kPlatformDefault;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libssl-dev openssl libicu-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-translations-l10n libx11-dev libfontconfig-dev fonts-wqy-zenhei
   xvfb xauth xdotool xclip imagemagick openbox x11-utils
   desktop-file-utils appstream lintian man-db

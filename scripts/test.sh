@@ -11,6 +11,10 @@ jobs=$(nproc)
 # Warnings are errors here, and so in CI; a tree without tests is an error too.
 export CIPHERDESK_WERROR=ON
 
+echo "== layout"
+# Every C++ file is laid out as .clang-format says.
+scripts/check-format.sh
+
 echo "== tests"
 # The configurations are CMakePresets.json's.
 cmake --preset test

@@ -28,14 +28,13 @@ DWORD Transform(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL final, DWORD dwFlags, BYT
 
 }  // namespace
 
-BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData,
-                  DWORD* pdwDataLen, DWORD dwBufLen) {
+BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen,
+                  DWORD dwBufLen) {
   return RunOperation("CryptEncrypt",
                       [&] { return Transform(hKey, hHash, Final, dwFlags, pbData, pdwDataLen, &dwBufLen); });
 }
 
-BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData,
-                  DWORD* pdwDataLen) {
+BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen) {
   return RunOperation("CryptDecrypt",
                       [&] { return Transform(hKey, hHash, Final, dwFlags, pbData, pdwDataLen, nullptr); });
 }

@@ -13,8 +13,8 @@
 
 using namespace cipherdesk::cryptoapi;
 
-BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const char* szProvider,
-                          DWORD dwProvType, DWORD dwFlags) {
+BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const char* szProvider, DWORD dwProvType,
+                          DWORD dwFlags) {
   return RunOperation("CryptAcquireContextA", [&]() -> DWORD {
     if (phProv == nullptr) return ERROR_INVALID_PARAMETER;
     if (dwFlags != 0 && dwFlags != CRYPT_NEWKEYSET) return NTE_BAD_FLAGS;
@@ -24,9 +24,8 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
 
     // strnlen: a name one byte over the limit is as bad as any longer one.
     // No login name, no default container: never one under a stand-in name.
-    std::optional<std::string> name = szContainer != nullptr
-                                          ? std::string(szContainer, ::strnlen(szContainer, 256))
-                                          : DefaultContainerName();
+    std::optional<std::string> name =
+        szContainer != nullptr ? std::string(szContainer, ::strnlen(szContainer, 256)) : DefaultContainerName();
     if (!name) return NTE_KEYSET_NOT_DEF;
     if (!IsSafeContainerName(*name)) return NTE_BAD_KEYSET_PARAM;
     std::optional<std::string> dataHome = ResolveDataHome();

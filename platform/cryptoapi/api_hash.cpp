@@ -79,7 +79,6 @@ BOOL CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE* pbData, DWORD* pdw
 }
 
 BOOL CryptDestroyHash(HCRYPTHASH hHash) {
-  return RunOperation("CryptDestroyHash", [&]() -> DWORD {
-    return Handles().Remove<HashObject>(hHash) ? 0 : ERROR_INVALID_HANDLE;
-  });
+  return RunOperation("CryptDestroyHash",
+                      [&]() -> DWORD { return Handles().Remove<HashObject>(hHash) ? 0 : ERROR_INVALID_HANDLE; });
 }

@@ -55,8 +55,7 @@ void StartMissingPairs(const ProviderContext& provider, PairKind missing) {
 
 DWORD KeyBits(const Rc4KeyRules& rules) { return static_cast<DWORD>(rules.keyBytes * 8); }
 
-DWORD AddSessionKey(std::span<const std::uint8_t> key, bool exportable, const Rc4KeyRules& rules,
-                    HCRYPTKEY* phKey) {
+DWORD AddSessionKey(std::span<const std::uint8_t> key, bool exportable, const Rc4KeyRules& rules, HCRYPTKEY* phKey) {
   std::shared_ptr<SessionKey> sessionKey = SessionKey::Create(key, exportable, rules);
   if (!sessionKey) return NTE_FAIL;
   return AddKey(std::move(sessionKey), phKey);
@@ -103,8 +102,8 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
     const std::optional<PairKind> kind = PairKindOf(Algid);
     if (!kind) return NTE_BAD_ALGID;
     if (!KeyFlagsAllowed(dwFlags, RsaKeyPair::kDefaultBits)) return NTE_BAD_FLAGS;
-    return AddPair(*kind, LoadOrCreatePair(provider->container, *kind, [&] { return provider->pairsAhead->Take(*kind); }),
-                   phKey);
+    return AddPair(
+        *kind, LoadOrCreatePair(provider->container, *kind, [&] { return provider->pairsAhead->Take(*kind); }), phKey);
   });
 }
 

@@ -87,37 +87,32 @@ inline constexpr DWORD HP_ALGID = 0x0001;
 inline constexpr DWORD HP_HASHVAL = 0x0002;
 inline constexpr DWORD HP_HASHSIZE = 0x0004;
 
-[[nodiscard]] BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer,
-                                        const char* szProvider, DWORD dwProvType,
-                                        DWORD dwFlags);
+[[nodiscard]] BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const char* szProvider,
+                                        DWORD dwProvType, DWORD dwFlags);
 BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
-[[nodiscard]] BOOL CryptGetProvParam(HCRYPTPROV hProv, DWORD dwParam, BYTE* pbData,
-                                     DWORD* pdwDataLen, DWORD dwFlags);
+[[nodiscard]] BOOL CryptGetProvParam(HCRYPTPROV hProv, DWORD dwParam, BYTE* pbData, DWORD* pdwDataLen, DWORD dwFlags);
 
 [[nodiscard]] BOOL CryptGetUserKey(HCRYPTPROV hProv, DWORD dwKeySpec, HCRYPTKEY* phUserKey);
 [[nodiscard]] BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey);
-[[nodiscard]] BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTHASH hBaseData,
-                                  DWORD dwFlags, HCRYPTKEY* phKey);
+[[nodiscard]] BOOL CryptDeriveKey(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTHASH hBaseData, DWORD dwFlags,
+                                  HCRYPTKEY* phKey);
 BOOL CryptDestroyKey(HCRYPTKEY hKey);
 
-[[nodiscard]] BOOL CryptExportKey(HCRYPTKEY hKey, HCRYPTKEY hExpKey, DWORD dwBlobType,
-                                  DWORD dwFlags, BYTE* pbData, DWORD* pdwDataLen);
-[[nodiscard]] BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen,
-                                  HCRYPTKEY hPubKey, DWORD dwFlags, HCRYPTKEY* phKey);
+[[nodiscard]] BOOL CryptExportKey(HCRYPTKEY hKey, HCRYPTKEY hExpKey, DWORD dwBlobType, DWORD dwFlags, BYTE* pbData,
+                                  DWORD* pdwDataLen);
+[[nodiscard]] BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYPTKEY hPubKey,
+                                  DWORD dwFlags, HCRYPTKEY* phKey);
 
-[[nodiscard]] BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey,
-                                   DWORD dwFlags, HCRYPTHASH* phHash);
-[[nodiscard]] BOOL CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWORD dwDataLen,
-                                 DWORD dwFlags);
-[[nodiscard]] BOOL CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE* pbData,
-                                     DWORD* pdwDataLen, DWORD dwFlags);
+[[nodiscard]] BOOL CryptCreateHash(HCRYPTPROV hProv, ALG_ID Algid, HCRYPTKEY hKey, DWORD dwFlags, HCRYPTHASH* phHash);
+[[nodiscard]] BOOL CryptHashData(HCRYPTHASH hHash, const BYTE* pbData, DWORD dwDataLen, DWORD dwFlags);
+[[nodiscard]] BOOL CryptGetHashParam(HCRYPTHASH hHash, DWORD dwParam, BYTE* pbData, DWORD* pdwDataLen, DWORD dwFlags);
 BOOL CryptDestroyHash(HCRYPTHASH hHash);
 
 // RC4 in place. The keystream of one of our keys runs on from one call to
 // the next, whatever the final flag says; a key made under the platform's
 // rules starts it again after a call with Final = TRUE, as the platform's
 // providers do. A new handle starts at its beginning.
-[[nodiscard]] BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags,
-                                BYTE* pbData, DWORD* pdwDataLen, DWORD dwBufLen);
-[[nodiscard]] BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags,
-                                BYTE* pbData, DWORD* pdwDataLen);
+[[nodiscard]] BOOL CryptEncrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData,
+                                DWORD* pdwDataLen, DWORD dwBufLen);
+[[nodiscard]] BOOL CryptDecrypt(HCRYPTKEY hKey, HCRYPTHASH hHash, BOOL Final, DWORD dwFlags, BYTE* pbData,
+                                DWORD* pdwDataLen);

@@ -48,8 +48,7 @@ DerivationVerdict CheckScrypt(const SCRYPT_PARAMS& params, OSSL_LIB_CTX* library
   const bool overWork = *n > kLimit || *r > kLimit / *n || *p > kLimit / (*n * *r);
   // With no passphrase and no output OpenSSL only checks the parameters,
   // its memory ceiling among them.
-  if (!overWork &&
-      EVP_PBE_scrypt_ex(nullptr, 0, nullptr, 0, *n, *r, *p, 0, nullptr, 0, library, nullptr) == 1) {
+  if (!overWork && EVP_PBE_scrypt_ex(nullptr, 0, nullptr, 0, *n, *r, *p, 0, nullptr, 0, library, nullptr) == 1) {
     return DerivationVerdict::kAffordable;
   }
   ERR_clear_error();

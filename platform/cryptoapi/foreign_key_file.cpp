@@ -32,7 +32,8 @@ std::string_view AsText(std::span<const std::uint8_t> content) {
 }
 
 bool IsKeyBlob(std::span<const std::uint8_t> content, std::uint8_t type, std::uint32_t magic) {
-  return content.size() >= 16 && content[0] == type && content[1] == 2 && GetLittleEndian32(content.data() + 8) == magic;
+  return content.size() >= 16 && content[0] == type && content[1] == 2 &&
+         GetLittleEndian32(content.data() + 8) == magic;
 }
 
 // The passphrase, asked of the source once whatever the decoders do.
@@ -79,8 +80,8 @@ ForeignKeyReading Decode(std::span<const std::uint8_t> content, const char* inpu
     return reading;
   }
   EVP_PKEY* raw = nullptr;
-  OSSL_DECODER_CTX* context = OSSL_DECODER_CTX_new_for_pkey(&raw, inputType, nullptr, nullptr, EVP_PKEY_KEYPAIR,
-                                                            backend->library, nullptr);
+  OSSL_DECODER_CTX* context =
+      OSSL_DECODER_CTX_new_for_pkey(&raw, inputType, nullptr, nullptr, EVP_PKEY_KEYPAIR, backend->library, nullptr);
   bool decoded = false;
   if (context != nullptr && OSSL_DECODER_CTX_set_passphrase_cb(context, GivePassphrase, &passphrase) == 1) {
     const unsigned char* data = content.data();
@@ -128,8 +129,8 @@ ForeignKeyReading DecodeEncryptedPem(std::string_view pem, PassphraseState& pass
     return reading;
   }
   const std::string_view text(reinterpret_cast<const char*>(secret->data()), secret->size());
-  reading.key = RsaKeyPair::FromEncryptedPem(pem, text, &reading.unusable, &reading.derivation,
-                                             RsaKeyPair::kMinDecryptOnlyBits);
+  reading.key =
+      RsaKeyPair::FromEncryptedPem(pem, text, &reading.unusable, &reading.derivation, RsaKeyPair::kMinDecryptOnlyBits);
   if (reading.key) {
     reading.status = Status::kRead;
   } else if (reading.derivation.kind != KeyDerivationCost::Kind::kNone) {

@@ -15,9 +15,9 @@
 
 namespace cipherdesk::cryptoapi {
 
-using HandleObject = std::variant<std::shared_ptr<ProviderContext>, std::shared_ptr<SessionKey>,
-                                  std::shared_ptr<PairKey>, std::shared_ptr<HashObject>,
-                                  std::shared_ptr<PublicKeyObject>>;
+using HandleObject =
+    std::variant<std::shared_ptr<ProviderContext>, std::shared_ptr<SessionKey>, std::shared_ptr<PairKey>,
+                 std::shared_ptr<HashObject>, std::shared_ptr<PublicKeyObject>>;
 
 class HandleTable {
  public:

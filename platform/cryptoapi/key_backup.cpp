@@ -152,7 +152,7 @@ std::optional<std::vector<DecryptOnlyKey>> AllDecryptOnlyKeys(const ContainerLoc
 }  // namespace
 
 std::optional<std::vector<KeyFacts>> DescribeDecryptOnlyKeys(const ContainerLocation& location,
-                                                            BackupProblem& problem) {
+                                                             BackupProblem& problem) {
   const std::optional<std::vector<DecryptOnlyKey>> kept = AllDecryptOnlyKeys(location, problem);
   if (!kept) return std::nullopt;
   std::vector<KeyFacts> facts;
@@ -204,16 +204,15 @@ std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& loca
           " iterations; AES-256-CBC), readable by `openssl pkey`.\n";
   text += "# Restore with `cipherdesk-cli key import FILE`.\n";
   for (const PairFacts& pair : facts) {
-    text += std::string("# ") + PairKindName(pair.kind) + " RSA " + std::to_string(pair.bits) + " " +
-            pair.fingerprint + "\n";
+    text += std::string("# ") + PairKindName(pair.kind) + " RSA " + std::to_string(pair.bits) + " " + pair.fingerprint +
+            "\n";
   }
   for (const KeyFacts& key : keptFacts) {
     text += "# decrypt-only RSA " + std::to_string(key.bits) + " " + key.fingerprint + "\n";
   }
   text += blocks;
 
-  const int written = WriteNewFile(
-      path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  const int written = WriteNewFile(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (written == EEXIST) {
     problem = Problem(What::kBackupExists, path);
     return std::nullopt;
@@ -267,9 +266,8 @@ std::optional<RsaKeyPair> ReadBackupBlock(std::string_view block, std::size_t in
   const bool pair = index < 2;
   UnusableKey unusable;
   KeyDerivationCost tooCostly;
-  std::optional<RsaKeyPair> key =
-      RsaKeyPair::FromEncryptedPem(block, passphrase, &unusable, &tooCostly,
-                                   pair ? RsaKeyPair::kMinBits : RsaKeyPair::kMinDecryptOnlyBits);
+  std::optional<RsaKeyPair> key = RsaKeyPair::FromEncryptedPem(
+      block, passphrase, &unusable, &tooCostly, pair ? RsaKeyPair::kMinBits : RsaKeyPair::kMinDecryptOnlyBits);
   if (key) return key;
   if (unusable.outOfMemory) {
     // Neither a wrong passphrase nor damage: the backup may be sound.

@@ -49,28 +49,28 @@ struct KeyFacts {
 
 struct BackupProblem {
   enum class What {
-    kNoContainer,        // `path`: the container's folder
-    kPairMissing,        // `path`, `kind`, `file`: the pair file that is missing
-    kStoreRefused,       // `path`: the store refuses the folder (links, owner, mode)
-    kPairDamaged,        // `file`: not a readable RSA private key
-    kPairRefused,        // `refusal`: a stored key of the wrong kind or size
-    kPairUnused,         // `file`: refused, with no reason kept
-    kStoreUnreadable,    // `path`, `storeError`, `systemError` when known
+    kNoContainer,      // `path`: the container's folder
+    kPairMissing,      // `path`, `kind`, `file`: the pair file that is missing
+    kStoreRefused,     // `path`: the store refuses the folder (links, owner, mode)
+    kPairDamaged,      // `file`: not a readable RSA private key
+    kPairRefused,      // `refusal`: a stored key of the wrong kind or size
+    kPairUnused,       // `file`: refused, with no reason kept
+    kStoreUnreadable,  // `path`, `storeError`, `systemError` when known
     kEmptyPassphrase,
-    kCannotEncryptPair,  // `kind`
-    kBackupExists,       // `path`: the backup to write
-    kCannotWriteBackup,  // `path`, `systemError`
-    kCannotOpenBackup,   // `path`, `systemError`
-    kCannotReadBackup,   // `path`, `systemError` (ENOMEM: memory ran out reading a block)
-    kBackupTooLarge,     // `path`
-    kWrongBlockCount,    // `path`, `count`: fewer than the two pairs
-    kCannotDecryptPair,  // `path`, `kind`: wrong passphrase, or damaged
-    kBackupPairUnusable, // `path`, `kind`, `refusal.key`
-    kBackupPairTooCostly, // `path`, `kind`, `derivation`: refused before deriving
-    kSameKeyTwice,       // `path`
-    kCannotDecryptKey,   // `path`, `count`: the decrypt-only key in block `count` (from 1)
-    kBackupKeyUnusable,  // `path`, `count`, `refusal.key`
-    kBackupKeyTooCostly, // `path`, `count`, `derivation`
+    kCannotEncryptPair,    // `kind`
+    kBackupExists,         // `path`: the backup to write
+    kCannotWriteBackup,    // `path`, `systemError`
+    kCannotOpenBackup,     // `path`, `systemError`
+    kCannotReadBackup,     // `path`, `systemError` (ENOMEM: memory ran out reading a block)
+    kBackupTooLarge,       // `path`
+    kWrongBlockCount,      // `path`, `count`: fewer than the two pairs
+    kCannotDecryptPair,    // `path`, `kind`: wrong passphrase, or damaged
+    kBackupPairUnusable,   // `path`, `kind`, `refusal.key`
+    kBackupPairTooCostly,  // `path`, `kind`, `derivation`: refused before deriving
+    kSameKeyTwice,         // `path`
+    kCannotDecryptKey,     // `path`, `count`: the decrypt-only key in block `count` (from 1)
+    kBackupKeyUnusable,    // `path`, `count`, `refusal.key`
+    kBackupKeyTooCostly,   // `path`, `count`, `derivation`
     // `key import` of one key from elsewhere; `file` names its form
     // ("PRIVATEKEYBLOB", "PVK", "PEM", "DER")
     kUnrecognisedKeyFile,    // `path`: neither a backup nor a private key we can read
@@ -107,15 +107,15 @@ struct BackupProblem {
 // The decrypt-only keys, in their store's order; a file among them that
 // holds no usable key is a problem (kDecryptOnlyUnreadable).
 [[nodiscard]] std::optional<std::vector<KeyFacts>> DescribeDecryptOnlyKeys(const ContainerLocation& location,
-                                                                          BackupProblem& problem);
+                                                                           BackupProblem& problem);
 
 // Writes a backup of both pairs and every decrypt-only key, encrypted under
 // `passphrase` (not empty), to the new file `path`: 0600, whole or not at
 // all, never replacing a file. Gives the facts of the pairs written, and of
 // the decrypt-only keys in `decryptOnly` when given.
 [[nodiscard]] std::optional<std::vector<PairFacts>> ExportBackup(const ContainerLocation& location,
-                                                                 std::string_view passphrase,
-                                                                 const std::string& path, BackupProblem& problem,
+                                                                 std::string_view passphrase, const std::string& path,
+                                                                 BackupProblem& problem,
                                                                  std::vector<KeyFacts>* decryptOnly = nullptr);
 
 // A pair the container holds, as an import found it: its fingerprint, why it
@@ -127,18 +127,18 @@ struct StoredPair {
 
 struct ImportReport {
   enum class Outcome {
-    Restored,      // the missing pairs were stored (`restored` says which)
-    AlreadyHeld,   // the container holds exactly these pairs
-    OtherPairs,    // it holds other (or unreadable) pairs: nothing changed
-    Failed,        // `problem` says why: nothing changed
+    Restored,     // the missing pairs were stored (`restored` says which)
+    AlreadyHeld,  // the container holds exactly these pairs
+    OtherPairs,   // it holds other (or unreadable) pairs: nothing changed
+    Failed,       // `problem` says why: nothing changed
   };
   Outcome outcome = Outcome::Failed;
   BackupProblem problem;
-  std::vector<PairFacts> backup;         // the backup's pairs, signature first
-  std::vector<KeyFacts> decryptOnly;     // the backup's decrypt-only keys
-  std::vector<StoredPair> storedPairs;   // OtherPairs: per kind
-  bool restored[2] = {};                  // by PairKind
-  std::size_t decryptOnlyAdded = 0;       // of `decryptOnly`, stored now
+  std::vector<PairFacts> backup;        // the backup's pairs, signature first
+  std::vector<KeyFacts> decryptOnly;    // the backup's decrypt-only keys
+  std::vector<StoredPair> storedPairs;  // OtherPairs: per kind
+  bool restored[2] = {};                // by PairKind
+  std::size_t decryptOnlyAdded = 0;     // of `decryptOnly`, stored now
 };
 
 // Reads the backup `path` with `passphrase`, checks that it holds an RSA

@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "platform/cryptoapi/key_file_memo.h"
-#include "platform/cryptoapi/pair_write_hook_seam.h"
 #include "platform/cryptoapi/new_file_writer.h"
+#include "platform/cryptoapi/pair_write_hook_seam.h"
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/data_home_check.h"
 #include "platform/kernel/fd_io.h"
@@ -63,8 +63,7 @@ Outcome<UniqueFd> OpenDataHome(const std::string& path, bool createMissing) {
 
 // Opens parent/name as a folder that must be ours alone, making it first
 // (0700) if asked to and it is missing.
-Outcome<UniqueFd> OpenPrivateFolder(int parent, const std::string& parentPath, const char* name,
-                                    bool createMissing) {
+Outcome<UniqueFd> OpenPrivateFolder(int parent, const std::string& parentPath, const char* name, bool createMissing) {
   kernel::CheckedFolder checked = kernel::OpenPrivateFolderAt(parent, parentPath, name, createMissing);
   if (!checked.folder.Valid()) {
     return Failure{StoreErrorFromCheck(checked, NTE_BAD_KEYSET)};
@@ -77,8 +76,7 @@ Outcome<UniqueFd> OpenKeysFolder(const ContainerLocation& location, bool createM
   Outcome<UniqueFd> dataHome = OpenDataHome(location.dataHome, createMissing);
   if (!dataHome.ok()) return dataHome;
   const std::string appPath = location.dataHome + "/cipherdesk";
-  Outcome<UniqueFd> app =
-      OpenPrivateFolder(dataHome.value().Get(), location.dataHome, "cipherdesk", createMissing);
+  Outcome<UniqueFd> app = OpenPrivateFolder(dataHome.value().Get(), location.dataHome, "cipherdesk", createMissing);
   if (!app.ok()) return app;
   return OpenPrivateFolder(app.value().Get(), appPath, "keys", createMissing);
 }
@@ -86,8 +84,7 @@ Outcome<UniqueFd> OpenKeysFolder(const ContainerLocation& location, bool createM
 Outcome<UniqueFd> OpenContainerFolder(const ContainerLocation& location) {
   Outcome<UniqueFd> keys = OpenKeysFolder(location, false);
   if (!keys.ok()) return keys;
-  return OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(),
-                           false);
+  return OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(), false);
 }
 
 // Everything the checks of a folder look at.
@@ -219,9 +216,7 @@ void ClearKeyRefusal() { lastKeyRefusal.reset(); }
 
 int LastStoreSystemError() { return lastSystemError; }
 
-const char* PairFileName(PairKind kind) {
-  return kind == PairKind::Signature ? "signature.pem" : "exchange.pem";
-}
+const char* PairFileName(PairKind kind) { return kind == PairKind::Signature ? "signature.pem" : "exchange.pem"; }
 
 DWORD CreateContainer(const ContainerLocation& location) {
   Outcome<UniqueFd> keys = OpenKeysFolder(location, true);
@@ -346,7 +341,8 @@ Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const ContainerLocation& location) 
 Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const OpenedContainer& container) {
   const ContainerLocation& location = container.location();
   DecryptOnlyKeys result;
-  Outcome<UniqueFd> folder = OpenPrivateFolder(container.folder(), ContainerFolderPath(location), kDecryptOnlyFolder, false);
+  Outcome<UniqueFd> folder =
+      OpenPrivateFolder(container.folder(), ContainerFolderPath(location), kDecryptOnlyFolder, false);
   if (!folder.ok()) {
     if (folder.error() == NTE_BAD_KEYSET) return result;  // none kept yet
     return Failure{folder.error()};
@@ -407,8 +403,7 @@ void RemovePair(const ContainerLocation& location, PairKind kind) {
   (void)kernel::SyncToDisk(container.value().Get());
 }
 
-RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& signature,
-                           const RsaKeyPair& exchange) {
+RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& signature, const RsaKeyPair& exchange) {
   RestoreResult result;
   Outcome<UniqueFd> container = OpenContainerFolder(location);
   if (!container.ok() && container.error() == NTE_BAD_KEYSET) {

@@ -57,7 +57,6 @@ struct KeyRefusal {
   UnusableKey key;
 };
 
-
 // Why the last stored pair this thread refused with NTE_BAD_KEY was refused;
 // nothing when none was since the last ClearKeyRefusal(). The procedures
 // report the failing step as usual; this tells the user what to do about it.
@@ -118,9 +117,9 @@ class OpenedContainer {
 
 // What RestorePairs found and did.
 struct RestoreResult {
-  DWORD error = 0;           // the store could not be used (nothing written)
-  bool conflict = false;     // a stored pair is another one, or unreadable: nothing written
-  bool restored[2] = {};     // by PairKind: written now
+  DWORD error = 0;        // the store could not be used (nothing written)
+  bool conflict = false;  // a stored pair is another one, or unreadable: nothing written
+  bool restored[2] = {};  // by PairKind: written now
   // By PairKind: what the store held before, or why it could not be read
   // (NTE_NO_KEY: nothing).
   std::optional<RsaKeyPair> stored[2];

@@ -27,8 +27,7 @@ class Md5Hash {
   struct ContextDeleter {
     void operator()(evp_md_ctx_st* context) const;
   };
-  explicit Md5Hash(std::unique_ptr<evp_md_ctx_st, ContextDeleter> context)
-      : context_(std::move(context)) {}
+  explicit Md5Hash(std::unique_ptr<evp_md_ctx_st, ContextDeleter> context) : context_(std::move(context)) {}
 
   std::unique_ptr<evp_md_ctx_st, ContextDeleter> context_;
 };

@@ -11,8 +11,7 @@ namespace {
 const OpenSslBackend* LoadBackend() {
   OSSL_LIB_CTX* library = OSSL_LIB_CTX_new();
   if (library == nullptr) return nullptr;
-  if (OSSL_PROVIDER_load(library, "legacy") == nullptr ||
-      OSSL_PROVIDER_load(library, "default") == nullptr) {
+  if (OSSL_PROVIDER_load(library, "legacy") == nullptr || OSSL_PROVIDER_load(library, "default") == nullptr) {
     ERR_clear_error();
     OSSL_LIB_CTX_free(library);
     return nullptr;

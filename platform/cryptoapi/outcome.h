@@ -17,7 +17,7 @@ struct Failure {
 template <class T>
 class [[nodiscard]] Outcome {
  public:
-  Outcome(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  Outcome(T value) : value_(std::move(value)) {}       // NOLINT: implicit by design
   Outcome(Failure failure) : error_(failure.error) {}  // NOLINT: implicit by design
 
   [[nodiscard]] bool ok() const { return value_.has_value(); }

@@ -6,8 +6,7 @@
 
 namespace cipherdesk::cryptoapi {
 
-std::shared_ptr<SessionKey> SessionKey::Create(std::span<const std::uint8_t> key, bool exportable,
-                                               Rc4KeyRules rules) {
+std::shared_ptr<SessionKey> SessionKey::Create(std::span<const std::uint8_t> key, bool exportable, Rc4KeyRules rules) {
   if (key.size() + rules.saltBytes > kMaxKeyBytes) return nullptr;
   // The salt is zeros after the key: the array starts zeroed.
   std::array<std::uint8_t, kMaxKeyBytes> keyed{};
@@ -19,8 +18,7 @@ std::shared_ptr<SessionKey> SessionKey::Create(std::span<const std::uint8_t> key
   return std::make_shared<SessionKey>(std::move(*stream), key, exportable, rules.restartsAfterFinal);
 }
 
-SessionKey::SessionKey(Rc4Stream stream, std::span<const std::uint8_t> key, bool exportable,
-                       bool restartsAfterFinal)
+SessionKey::SessionKey(Rc4Stream stream, std::span<const std::uint8_t> key, bool exportable, bool restartsAfterFinal)
     : stream_(std::move(stream)),
       keySize_(std::min(key.size(), kMaxKeyBytes)),
       exportable_(exportable),

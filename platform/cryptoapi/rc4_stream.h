@@ -23,8 +23,7 @@ class Rc4Stream {
 
   // A stream at the start of the keystream of `key`; nullopt if the key length
   // is out of range or OpenSSL cannot set it up.
-  [[nodiscard]] static std::optional<Rc4Stream> Create(std::span<const std::uint8_t> key,
-                                                       bool restartable = false);
+  [[nodiscard]] static std::optional<Rc4Stream> Create(std::span<const std::uint8_t> key, bool restartable = false);
 
   // XORs the next data.size() keystream bytes into data. Does not allocate.
   [[nodiscard]] bool Apply(std::span<std::uint8_t> data);

@@ -68,8 +68,8 @@ std::shared_ptr<evp_pkey_st> KeyFromNumbers(const RsaPrivateNumbers& numbers, bo
   OpenSslPtr<EVP_PKEY_CTX> context(params ? EVP_PKEY_CTX_new_from_name(backend->library, "RSA", nullptr) : nullptr);
   EVP_PKEY* key = nullptr;
   if (!context || EVP_PKEY_fromdata_init(context.get()) != 1 ||
-      EVP_PKEY_fromdata(context.get(), &key, withPrivateHalf ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY,
-                        params.get()) != 1) {
+      EVP_PKEY_fromdata(context.get(), &key, withPrivateHalf ? EVP_PKEY_KEYPAIR : EVP_PKEY_PUBLIC_KEY, params.get()) !=
+          1) {
     ERR_clear_error();
     return nullptr;
   }
@@ -218,9 +218,8 @@ std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std
     if (verdict == DerivationVerdict::kTooCostly && tooCostly != nullptr) *tooCostly = cost;
     return std::nullopt;
   }
-  OpenSslPtr<PKCS8_PRIV_KEY_INFO> info(PKCS8_decrypt_ex(sealed.get(), passphrase.data(),
-                                                        static_cast<int>(passphrase.size()), backend->library,
-                                                        nullptr));
+  OpenSslPtr<PKCS8_PRIV_KEY_INFO> info(PKCS8_decrypt_ex(
+      sealed.get(), passphrase.data(), static_cast<int>(passphrase.size()), backend->library, nullptr));
   if (!info && SealedAsOwnKeys(*sealed)) {
     // The algorithms are there; only a wrong passphrase, damage or a
     // shortage remains.
@@ -269,8 +268,9 @@ std::optional<SecretBytes> RsaKeyPair::ToPem() const {
   // The secure-memory BIO wipes its buffer when freed.
   EVP_PKEY* key = PrivateKey();
   OpenSslPtr<BIO> output(BIO_new(BIO_s_secmem()));
-  if (key == nullptr || !output || PEM_write_bio_PrivateKey_ex(output.get(), key, nullptr, nullptr, 0, nullptr,
-                                             nullptr, backend->library, nullptr) != 1) {
+  if (key == nullptr || !output ||
+      PEM_write_bio_PrivateKey_ex(output.get(), key, nullptr, nullptr, 0, nullptr, nullptr, backend->library,
+                                  nullptr) != 1) {
     ERR_clear_error();
     return std::nullopt;
   }
@@ -289,9 +289,8 @@ std::optional<std::string> RsaKeyPair::ToEncryptedPem(std::string_view passphras
   EVP_PKEY* key = PrivateKey();
   OpenSslPtr<PKCS8_PRIV_KEY_INFO> info(key != nullptr ? EVP_PKEY2PKCS8(key) : nullptr);
   // A null salt and IV with their lengths: OpenSSL draws both at random.
-  X509_ALGOR* scheme = info ? PKCS5_pbe2_set_iv_ex(EVP_aes_256_cbc(), static_cast<int>(kPassphraseIterations),
-                                                   nullptr, kSaltBytes, nullptr, NID_hmacWithSHA256,
-                                                   backend->library)
+  X509_ALGOR* scheme = info ? PKCS5_pbe2_set_iv_ex(EVP_aes_256_cbc(), static_cast<int>(kPassphraseIterations), nullptr,
+                                                   kSaltBytes, nullptr, NID_hmacWithSHA256, backend->library)
                             : nullptr;
   if (scheme == nullptr) {
     ERR_clear_error();
@@ -367,9 +366,7 @@ std::string RsaKeyPair::Fingerprint() const {
   return "SHA256:" + text;
 }
 
-std::size_t RsaKeyPair::ModulusBytes() const {
-  return static_cast<std::size_t>(EVP_PKEY_get_size(PublicKey()));
-}
+std::size_t RsaKeyPair::ModulusBytes() const { return static_cast<std::size_t>(EVP_PKEY_get_size(PublicKey())); }
 
 std::optional<std::vector<std::uint8_t>> RsaKeyPair::EncryptPkcs1(std::span<const std::uint8_t> message) const {
   return EncryptPkcs1Under(PublicKey(), message);
@@ -380,8 +377,7 @@ std::optional<SecretBytes> RsaKeyPair::DecryptPkcs1(std::span<const std::uint8_t
   if (key == nullptr) return std::nullopt;
   OpenSslPtr<EVP_PKEY_CTX> context = TransportContext(key, false);
   std::size_t length = 0;
-  if (!context ||
-      EVP_PKEY_decrypt(context.get(), nullptr, &length, ciphertext.data(), ciphertext.size()) != 1) {
+  if (!context || EVP_PKEY_decrypt(context.get(), nullptr, &length, ciphertext.data(), ciphertext.size()) != 1) {
     ERR_clear_error();
     return std::nullopt;
   }

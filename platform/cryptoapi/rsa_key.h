@@ -105,8 +105,7 @@ class RsaKeyPair {
 
   // Takes over a private key decoded elsewhere (see foreign_key_file.h) under
   // the same rules.
-  [[nodiscard]] static std::optional<RsaKeyPair> FromDecoded(evp_pkey_st* key, UnusableKey* unusable,
-                                                             unsigned minBits);
+  [[nodiscard]] static std::optional<RsaKeyPair> FromDecoded(evp_pkey_st* key, UnusableKey* unusable, unsigned minBits);
 
   // Unencrypted PKCS #8 PEM ("BEGIN PRIVATE KEY").
   [[nodiscard]] std::optional<SecretBytes> ToPem() const;
@@ -137,8 +136,7 @@ class RsaKeyPair {
 
   // PKCS #1 v1.5 encryption under the public key. The result is big-endian
   // and exactly ModulusBytes() long.
-  [[nodiscard]] std::optional<std::vector<std::uint8_t>> EncryptPkcs1(
-      std::span<const std::uint8_t> message) const;
+  [[nodiscard]] std::optional<std::vector<std::uint8_t>> EncryptPkcs1(std::span<const std::uint8_t> message) const;
 
   // PKCS #1 v1.5 decryption of a big-endian ciphertext. Any padding error
   // gives nullopt (never a substitute message), so a damaged key blob is

@@ -78,7 +78,7 @@ std::optional<RsaPrivateNumbers> ParseRsaPrivateKey(const unsigned char* der, lo
   const SecretNumber version = NumberAt(items.get(), 0);
   if (!version || !BN_is_zero(version.get())) return std::nullopt;
   RsaPrivateNumbers numbers;
-  SecretNumber* const fields[] = {&numbers.n, &numbers.e, &numbers.d,  &numbers.p,
+  SecretNumber* const fields[] = {&numbers.n, &numbers.e,  &numbers.d,  &numbers.p,
                                   &numbers.q, &numbers.dp, &numbers.dq, &numbers.qinv};
   int index = 1;
   for (SecretNumber* field : fields) {

@@ -27,8 +27,7 @@ using Converter = std::unique_ptr<UConverter, ConverterCloser>;
   UErrorCode status = U_ZERO_ERROR;
   Converter converter(ucnv_open(name, &status));
   if (U_FAILURE(status) || !converter) {
-    std::fprintf(stderr, "cipherdesk: ICU converter %s is not available: %s\n", name,
-                 u_errorName(status));
+    std::fprintf(stderr, "cipherdesk: ICU converter %s is not available: %s\n", name, u_errorName(status));
     std::abort();
   }
   return converter;
@@ -38,8 +37,8 @@ using Converter = std::unique_ptr<UConverter, ConverterCloser>;
 // pivot. `capacity` is a first guess at the output's size; it grows if need
 // be. Returns the ICU status of the conversion: a failure means a callback
 // set to stop did so.
-[[nodiscard]] UErrorCode Convert(UConverter* to, UConverter* from, std::string_view input,
-                                 std::size_t capacity, std::string& output) {
+[[nodiscard]] UErrorCode Convert(UConverter* to, UConverter* from, std::string_view input, std::size_t capacity,
+                                 std::string& output) {
   std::array<UChar, 1024> pivot{};
   UChar* pivotSource = pivot.data();
   UChar* pivotTarget = pivot.data();
@@ -51,8 +50,8 @@ using Converter = std::unique_ptr<UConverter, ConverterCloser>;
   for (;;) {
     UErrorCode status = U_ZERO_ERROR;
     char* target = output.data() + written;
-    ucnv_convertEx(to, from, &target, output.data() + output.size(), &source, sourceLimit,
-                   pivot.data(), &pivotSource, &pivotTarget, pivot.data() + pivot.size(), reset,
+    ucnv_convertEx(to, from, &target, output.data() + output.size(), &source, sourceLimit, pivot.data(), &pivotSource,
+                   &pivotTarget, pivot.data() + pivot.size(), reset,
                    /*flush=*/true, &status);
     written = static_cast<std::size_t>(target - output.data());
     if (status != U_BUFFER_OVERFLOW_ERROR) {
@@ -82,8 +81,7 @@ extern "C" void StopAtAnyUnmappable(const void* /*context*/, UConverterFromUnico
   if (U_FAILURE(status)) return {};
   std::array<char, 32> utf8{};
   std::int32_t utf8Length = 0;
-  u_strToUTF8(utf8.data(), static_cast<std::int32_t>(utf8.size()), &utf8Length, units.data(),
-              length, &status);
+  u_strToUTF8(utf8.data(), static_cast<std::int32_t>(utf8.size()), &utf8Length, units.data(), length, &status);
   if (U_FAILURE(status)) return {};
   return std::string(utf8.data(), static_cast<std::size_t>(utf8Length));
 }
@@ -97,8 +95,7 @@ std::string ToUtf8(const std::string& bytes) {
   // an undecodable lead byte is replaced alone, so the ASCII byte after it
   // still shows.
   UErrorCode status = U_ZERO_ERROR;
-  ucnv_setToUCallBack(codePage.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
-                      &status);
+  ucnv_setToUCallBack(codePage.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
   std::string text;
   // A byte gives at most three bytes of UTF-8 (U+FFFD, or a character of two
   // bytes that lies in the BMP).

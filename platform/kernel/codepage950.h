@@ -34,8 +34,7 @@ namespace cipherdesk::cp950 {
 // is dropped, invisible ones included. `badCharacter`, when given, receives
 // the first refused character as UTF-8; it is left empty on success and
 // for input that is not valid UTF-8.
-[[nodiscard]] std::optional<std::string> FromUtf8(std::string_view utf8,
-                                                 std::string* badCharacter = nullptr);
+[[nodiscard]] std::optional<std::string> FromUtf8(std::string_view utf8, std::string* badCharacter = nullptr);
 
 // For the system's own fixed texts, written in the source as UTF-8: converts
 // once and aborts the program on a text that cannot be held, a programming

@@ -40,7 +40,8 @@ CheckedFolder Passed(UniqueFd folder) {
 }
 
 FolderRefusal Refusal(Reason reason, const std::string& path, const struct stat& status) {
-  return FolderRefusal{reason, path, static_cast<unsigned>(status.st_uid), static_cast<unsigned>(status.st_mode & 07777)};
+  return FolderRefusal{reason, path, static_cast<unsigned>(status.st_uid),
+                       static_cast<unsigned>(status.st_mode & 07777)};
 }
 
 std::string Joined(const std::string& folder, const std::string& name) {
@@ -281,8 +282,7 @@ CheckedFolder OpenCheckedDataHome(const std::string& dataHome, bool createMissin
   return WalkDataHome(dataHome, home, createMissing);
 }
 
-CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, const char* name,
-                                  bool createMissing) {
+CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, const char* name, bool createMissing) {
   const std::string path = Joined(parentPath, name);
   if (createMissing) {
     if (::mkdirat(parent, name, 0700) == 0) {

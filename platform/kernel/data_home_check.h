@@ -33,7 +33,7 @@ struct FolderRefusal {
     kOwnedByAnotherUser,  // `owner` is its owner's uid
     kWritableByOthers,    // `mode` shows who may write
     kSymbolicLink,
-    kOpenToOthers,        // `mode`; a folder of the program's own must be 0700
+    kOpenToOthers,  // `mode`; a folder of the program's own must be 0700
   };
 
   Reason reason = Reason::kNotAFolder;
@@ -45,8 +45,8 @@ struct FolderRefusal {
 };
 
 struct CheckedFolder {
-  UniqueFd folder;  // valid on success
-  int error = 0;    // errno-style reason on failure: ENOENT (missing), EPERM (refused), ...
+  UniqueFd folder;                       // valid on success
+  int error = 0;                         // errno-style reason on failure: ENOENT (missing), EPERM (refused), ...
   std::optional<FolderRefusal> refusal;  // for EPERM: which folder and why
 };
 

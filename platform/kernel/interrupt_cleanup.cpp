@@ -1,8 +1,8 @@
 #include "platform/kernel/interrupt_cleanup.h"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <limits.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 

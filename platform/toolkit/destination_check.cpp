@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/kernel/file_checks.h"
 #include "file_engine/destination_state.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/toolkit/system_path.h"
 
 namespace cipherdesk::toolkit {
@@ -86,8 +86,8 @@ DestinationCheck::DestinationCheck(const ByteString& path) {
   kernel::UniqueFd folder;
   Entry entry{*systemPath, detail::LookAtDestination(*systemPath, &folder), {}};
   if (entry.state.file) {
-    entry.held = kernel::OpenAtWithoutFollowing(folder.Get(), kernel::NameOf(entry.state.followed.path).c_str(),
-                                                O_PATH);
+    entry.held =
+        kernel::OpenAtWithoutFollowing(folder.Get(), kernel::NameOf(entry.state.followed.path).c_str(), O_PATH);
   }
   exists_ = entry.state.nameTaken;
   const std::lock_guard<std::mutex> guard(registryLock);

@@ -6,9 +6,9 @@
 
 #include "file_engine/buffered_file_reader.h"
 #include "file_engine/buffered_file_writer.h"
-#include "platform/toolkit/errors.h"
 #include "file_engine/file_open.h"
 #include "file_engine/replacement_file.h"
+#include "platform/toolkit/errors.h"
 #include "platform/toolkit/system_path.h"
 #include "platform/toolkit/transfer_observer.h"
 
@@ -85,9 +85,7 @@ std::int32_t TFileStream::Position() const {
   return impl_->reader ? impl_->reader->Position() : impl_->writer->Size();
 }
 
-std::int32_t TFileStream::Size() const {
-  return impl_->reader ? impl_->reader->Size() : impl_->writer->Size();
-}
+std::int32_t TFileStream::Size() const { return impl_->reader ? impl_->reader->Size() : impl_->writer->Size(); }
 
 bool TFileStream::WriteOut() { return impl_->writer ? impl_->writer->WriteOut() : true; }
 

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "file_engine/stream_io.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/toolkit/errors.h"
-#include "file_engine/stream_io.h"
 #include "platform/toolkit/file_stream.h"
 #include "platform/toolkit/system_path.h"
 
@@ -34,7 +34,9 @@ using detail::UniqueFd;
 
 // A shared lock lets other readers in and keeps out the exclusive lock that
 // every TFileStream takes, so nobody can write the file while it is read.
-[[nodiscard]] bool LockShared(int fd) { return kernel::Lock(fd, kernel::LockKind::kShared, kernel::LockWait::kDontBlock); }
+[[nodiscard]] bool LockShared(int fd) {
+  return kernel::Lock(fd, kernel::LockKind::kShared, kernel::LockWait::kDontBlock);
+}
 
 }  // namespace
 
@@ -54,8 +56,7 @@ void SaveTextFile(const ByteString& path, const ByteString& bytes) {
 ByteString LoadTextFile(const ByteString& path) {
   const ByteString failure = "Cannot open file " + path;
   const UniqueFd fd = OpenForSharedReading(path);
-  if (!fd.Valid() || !kernel::IsRegularFile(fd.Get()) || !LockShared(fd.Get()) ||
-      !kernel::ClearNonBlocking(fd.Get())) {
+  if (!fd.Valid() || !kernel::IsRegularFile(fd.Get()) || !LockShared(fd.Get()) || !kernel::ClearNonBlocking(fd.Get())) {
     throw EFOpenError(failure);
   }
   ByteString content;

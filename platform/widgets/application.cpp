@@ -1,10 +1,10 @@
 #include "platform/widgets/application.h"
 
 #include <QLibraryInfo>
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <QTranslator>
-#include <QList>
 #include <QWidget>
 #include <cstddef>
 #include <optional>
@@ -167,7 +167,8 @@ struct Character {
 [[nodiscard]] std::vector<Character> Characters(const ByteString& text) {
   std::vector<Character> characters;
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t length = cipherdesk::cp950::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    const std::size_t length =
+        cipherdesk::cp950::IsLeadByte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
     characters.push_back({i, length});
     i += length;
   }

@@ -61,7 +61,11 @@ bool CloseWatch::nativeEventFilter(const QByteArray& eventType, void* message, q
   if (QApplication::activeModalWidget() != box_) return false;
   QPointer<QWidget> window(window_);
   QMetaObject::invokeMethod(
-      window_, [window] { if (window) window->close(); }, Qt::QueuedConnection);
+      window_,
+      [window] {
+        if (window) window->close();
+      },
+      Qt::QueuedConnection);
   return true;
 }
 

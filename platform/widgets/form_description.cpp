@@ -17,12 +17,12 @@
 
 #include <QFile>
 #include <QFont>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
 #include <QStringList>
@@ -48,16 +48,23 @@ namespace {
 // Traditional Chinese glyphs (Debian's fonts-wqy-zenhei).
 constexpr const char* kFallbackFace = "WenQuanYi Zen Hei";
 
-const std::set<QString> kWindowKeys = {"name",          "class",      "caption",  "left",
-                                       "top",           "width",      "height",   "color",
-                                       "font",          "pixelsPerInch", "textHeight", "controls",
-                                       "accessibleName", "accessibleDescription"};
+const std::set<QString> kWindowKeys = {
+    "name",  "class", "caption",       "left",       "top",      "width",          "height",
+    "color", "font",  "pixelsPerInch", "textHeight", "controls", "accessibleName", "accessibleDescription"};
 const std::set<QString> kFontKeys = {"name", "height", "color"};
 const std::set<QString> kButtonKeys = {"name",    "class",   "left",           "top",
                                        "width",   "height",  "tabOrder",       "enabled",
                                        "caption", "onClick", "accessibleName", "accessibleDescription"};
-const std::set<QString> kMemoKeys = {"name",     "class",   "left",  "top",           "width",
-                                     "height",   "tabOrder", "enabled", "lines", "accessibleName",
+const std::set<QString> kMemoKeys = {"name",
+                                     "class",
+                                     "left",
+                                     "top",
+                                     "width",
+                                     "height",
+                                     "tabOrder",
+                                     "enabled",
+                                     "lines",
+                                     "accessibleName",
                                      "accessibleDescription"};
 const std::set<QString> kDialogKeys = {"name", "class", "left", "top"};
 
@@ -107,8 +114,7 @@ class FormBuilder {
       if (!controls[i].isObject()) Fail("is not an object");
       AddControl(controls[i].toObject(), handlers, tabOrder);
     }
-    std::stable_sort(tabOrder.begin(), tabOrder.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(tabOrder.begin(), tabOrder.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     form_.tabOrder_.clear();
     for (const auto& entry : tabOrder) form_.tabOrder_.push_back(entry.second);
     for (std::size_t i = 1; i < form_.tabOrder_.size(); ++i) {
@@ -129,8 +135,8 @@ class FormBuilder {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (error.error != QJsonParseError::NoError) {
-      Fail("is not valid JSON (" + error.errorString().toStdString() + " at offset " +
-           std::to_string(error.offset) + ")");
+      Fail("is not valid JSON (" + error.errorString().toStdString() + " at offset " + std::to_string(error.offset) +
+           ")");
     }
     if (!document.isObject()) Fail("does not hold an object");
     return document.object();

@@ -2,12 +2,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QList>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
-#include <QIcon>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QList>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -16,8 +16,8 @@
 #include <QStringList>
 
 #include "platform/widgets/application.h"
-#include "platform/widgets/keep_unminimised.h"
 #include "platform/widgets/form.h"
+#include "platform/widgets/keep_unminimised.h"
 #include "platform/widgets/override_cursor.h"
 
 namespace cipherdesk::widgets {
@@ -58,7 +58,8 @@ class CentredMessageBox final : public QMessageBox {
 void MakeRoomForCaption(QMessageBox& box, const QString& caption) {
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   if (grid == nullptr) return;
-  const int width = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption) + kTitleBarExtra;
+  const int width =
+      QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption) + kTitleBarExtra;
   grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                 grid->columnCount());
 }

@@ -15,7 +15,8 @@ namespace {
 // "U+4E00" style, at least four hexadecimal digits.
 [[nodiscard]] ByteString CodePointName(const std::string& utf8Character) {
   const QString character = QString::fromUtf8(utf8Character.data(), static_cast<qsizetype>(utf8Character.size()));
-  const char32_t codePoint = character.isEmpty() ? U'\uFFFD' : static_cast<char32_t>(character.toUcs4().value(0, 0xFFFD));
+  const char32_t codePoint =
+      character.isEmpty() ? U'\uFFFD' : static_cast<char32_t>(character.toUcs4().value(0, 0xFFFD));
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
   return name;

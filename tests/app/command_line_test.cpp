@@ -36,16 +36,17 @@ TEST_P(ArgumentsTest, AreUnderstood) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ArgumentsTest,
-    ::testing::Values(Arguments{"NothingOpensTheWindow", {}, false, std::nullopt, {}, false},
-                      Arguments{"Version", {"--version"}, true, std::nullopt, {}, false},
-                      Arguments{"Encrypt", {"--encrypt", "a", "b c"}, false, FileAction::kEncrypt, {"a", "b c"}, false},
-                      Arguments{"DecryptAfterDashes", {"--decrypt", "--", "-x"}, false, FileAction::kDecrypt, {"-x"}, false},
-                      // Everything after the action is a file, however it looks.
-                      Arguments{"FilesLikeOptions", {"--decrypt", "--encrypt"}, false, FileAction::kDecrypt, {"--encrypt"}, false},
-                      Arguments{"ActionWithoutFiles", {"--encrypt"}, false, FileAction::kEncrypt, {}, true},
-                      Arguments{"UnknownOption", {"--frobnicate"}, false, std::nullopt, {}, true},
-                      Arguments{"BareFile", {"a.txt"}, false, std::nullopt, {}, true},
-                      Arguments{"VersionWithMore", {"--version", "x"}, false, std::nullopt, {}, true}),
+    ::testing::Values(
+        Arguments{"NothingOpensTheWindow", {}, false, std::nullopt, {}, false},
+        Arguments{"Version", {"--version"}, true, std::nullopt, {}, false},
+        Arguments{"Encrypt", {"--encrypt", "a", "b c"}, false, FileAction::kEncrypt, {"a", "b c"}, false},
+        Arguments{"DecryptAfterDashes", {"--decrypt", "--", "-x"}, false, FileAction::kDecrypt, {"-x"}, false},
+        // Everything after the action is a file, however it looks.
+        Arguments{"FilesLikeOptions", {"--decrypt", "--encrypt"}, false, FileAction::kDecrypt, {"--encrypt"}, false},
+        Arguments{"ActionWithoutFiles", {"--encrypt"}, false, FileAction::kEncrypt, {}, true},
+        Arguments{"UnknownOption", {"--frobnicate"}, false, std::nullopt, {}, true},
+        Arguments{"BareFile", {"a.txt"}, false, std::nullopt, {}, true},
+        Arguments{"VersionWithMore", {"--version", "x"}, false, std::nullopt, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -121,8 +121,8 @@ TEST_P(ExistingOutputTest, IsReplacedOnlyWhenTheUserSaysSo) {
   EXPECT_THAT(Outcomes(results), ElementsAre(GetParam().outcome));
   EXPECT_EQ(ExitStatus(results), 0);
   const std::string freeName = (a.parent_path() / "a.txt (3).EnCrypt").string();
-  EXPECT_THAT(QuestionTexts(), ElementsAre("「" + output + "」已經存在。\n要取代它、另存為「" + freeName +
-                                           "」，還是略過這個檔案？"));
+  EXPECT_THAT(QuestionTexts(),
+              ElementsAre("「" + output + "」已經存在。\n要取代它、另存為「" + freeName + "」，還是略過這個檔案？"));
   ASSERT_EQ(presenter_.questions.size(), 1U);
   EXPECT_THAT(presenter_.questions[0].answers, ElementsAre("取代", "另存新名", "略過"));
   EXPECT_EQ(presenter_.questions[0].defaultAnswer, 2) << "Enter skips";
@@ -247,7 +247,8 @@ TEST_F(DesktopFilesTest, CancelLeavesTheFileAsItWasAndStopsTheRest) {
   EXPECT_EQ(ExitStatus(results), 1);
   EXPECT_FALSE(fs::exists(large.string() + ".EnCrypt"));
   EXPECT_FALSE(fs::exists(after.string() + ".EnCrypt"));
-  EXPECT_THAT(MessageTexts(), ElementsAre(HasSubstr("共 2 個檔案，0 個完成，0 個失敗，0 個略過，2 個因取消而未完成。")));
+  EXPECT_THAT(MessageTexts(),
+              ElementsAre(HasSubstr("共 2 個檔案，0 個完成，0 個失敗，0 個略過，2 個因取消而未完成。")));
 }
 
 }  // namespace

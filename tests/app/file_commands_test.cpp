@@ -41,8 +41,7 @@ TEST_F(FixedFilesTest, InitialTextGoesThroughTheThreeFilesAndBack) {
   EXPECT_EQ(openssl::DecryptKeyHeaderData(encrypted, ExchangePem()), kInitialMemo1);
   // The box stops at the first zero byte of the length: 8C 01 leave it at
   // most two characters, nothing of the blob or the ciphertext.
-  EXPECT_LE(form_->Memo2->Editor()->toPlainText().size(), 2)
-      << form_->Memo2->Editor()->toPlainText().toStdString();
+  EXPECT_LE(form_->Memo2->Editor()->toPlainText().size(), 2) << form_->Memo2->Editor()->toPlainText().toStdString();
   EXPECT_TRUE(form_->Button2->Enabled());
   EXPECT_THAT(MessageTexts(), ElementsAre(kEncrypted));
 
@@ -113,13 +112,12 @@ TEST_P(TypedTextTest, ComesBackByteForByte) {
   EXPECT_THAT(MessageTexts(), ElementsAre(kEncrypted, kDecrypted));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TypedTextTest,
-    ::testing::Values(TypedText{"LastLineWithoutLineBreak", "first line\r\nlast line"},
-                      TypedText{"SingleLine", "x"},
-                      // 許 and 功 end in the byte of "\", which is no separator here.
-                      TypedText{"Chinese", cp950::Fixed("加密的中文\r\n許功蓋\r\n")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, TypedTextTest,
+                         ::testing::Values(TypedText{"LastLineWithoutLineBreak", "first line\r\nlast line"},
+                                           TypedText{"SingleLine", "x"},
+                                           // 許 and 功 end in the byte of "\", which is no separator here.
+                                           TypedText{"Chinese", cp950::Fixed("加密的中文\r\n許功蓋\r\n")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The any-file command, with the dialog answered by the recording presenter.
 class AnyFileTest : public CommandTest {

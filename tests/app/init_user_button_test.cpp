@@ -15,9 +15,7 @@ namespace {
 
 class InitUserButtonTest : public MainWindowTest {
  protected:
-  [[nodiscard]] std::filesystem::path PairFile(const char* name) const {
-    return home_.KeyStore() / LoginName() / name;
-  }
+  [[nodiscard]] std::filesystem::path PairFile(const char* name) const { return home_.KeyStore() / LoginName() / name; }
 };
 
 TEST_F(InitUserButtonTest, FirstClickCreatesContainerAndPairsSecondClickIsSilent) {

@@ -52,14 +52,12 @@ TEST_P(EnterOnButton, ClicksTheFocusedButtonAndRunsItsCommand) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, EnterOnButton,
-                         ::testing::Values(EnterCase{"Button1", Qt::Key_Return, true},
-                                           EnterCase{"Button2", Qt::Key_Enter, true},
-                                           EnterCase{"Button3", Qt::Key_Return, false},
-                                           EnterCase{"Button4", Qt::Key_Return, true},
-                                           EnterCase{"Button5", Qt::Key_Enter, true},
-                                           EnterCase{"Button6", Qt::Key_Return, false}),
-                         [](const auto& info) { return std::string(info.param.button); });
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, EnterOnButton,
+    ::testing::Values(EnterCase{"Button1", Qt::Key_Return, true}, EnterCase{"Button2", Qt::Key_Enter, true},
+                      EnterCase{"Button3", Qt::Key_Return, false}, EnterCase{"Button4", Qt::Key_Return, true},
+                      EnterCase{"Button5", Qt::Key_Enter, true}, EnterCase{"Button6", Qt::Key_Return, false}),
+    [](const auto& info) { return std::string(info.param.button); });
 
 // No button is the default one: Enter in a text box starts a new line there
 // and clicks nothing, whichever button had the focus before.

@@ -88,9 +88,15 @@ TEST_F(LayoutTest, EveryControlHasItsPlaceCaptionAndState) {
 
 TEST_F(LayoutTest, MembersAreTheControlsOfTheDescription) {
   const std::vector<std::pair<const TObject*, const char*>> members = {
-      {form_->Button1, "Button1"}, {form_->Button2, "Button2"},         {form_->Memo1, "Memo1"},
-      {form_->Memo2, "Memo2"},     {form_->Memo3, "Memo3"},             {form_->Button3, "Button3"},
-      {form_->OpenDialog1, "OpenDialog1"}, {form_->Button4, "Button4"}, {form_->Button5, "Button5"},
+      {form_->Button1, "Button1"},
+      {form_->Button2, "Button2"},
+      {form_->Memo1, "Memo1"},
+      {form_->Memo2, "Memo2"},
+      {form_->Memo3, "Memo3"},
+      {form_->Button3, "Button3"},
+      {form_->OpenDialog1, "OpenDialog1"},
+      {form_->Button4, "Button4"},
+      {form_->Button5, "Button5"},
       {form_->Button6, "Button6"},
   };
   for (const auto& [member, name] : members) {
@@ -134,8 +140,8 @@ TEST_F(LayoutTest, FocusStartsOnButton1AndTabFollowsTheTabOrder) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited.push_back(FocusedControl());
   }
-  EXPECT_THAT(visited, ElementsAreArray({"Memo1", "Memo2", "Memo3", "Button3", "Button4", "Button5", "Button6",
-                                          "Button1"}));
+  EXPECT_THAT(visited,
+              ElementsAreArray({"Memo1", "Memo2", "Memo3", "Button3", "Button4", "Button5", "Button6", "Button1"}));
 }
 
 TEST_F(LayoutTest, ControlsKeepTheirPlaceWhenTheWindowIsResized) {

@@ -15,8 +15,8 @@
 #include <QTimer>
 #include <filesystem>
 #include <functional>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/widgets/progress_box.h"

@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A line break typed into the hex text: the pair that holds it is named.
 struct LineBreak {
   const char* name;
-  std::size_t at;        // offset in the hex text
-  std::string pair;      // the pair that the break ends up in, hex digit or not
+  std::size_t at;    // offset in the hex text
+  std::string pair;  // the pair that the break ends up in, hex digit or not
 };
 
 class LineBreakInHexTest : public StringCommandTest, public ::testing::WithParamInterface<LineBreak> {};
@@ -144,8 +144,7 @@ TEST_P(LineBreakInHexTest, IsAConversionErrorAndMemo3KeepsItsText) {
 
 INSTANTIATE_TEST_SUITE_P(Breaks, LineBreakInHexTest,
                          ::testing::Values(LineBreak{"AtTheEnd", std::string::npos, "\r\n"},
-                                           LineBreak{"BetweenPairs", 8, "\r\n"},
-                                           LineBreak{"InsideAPair", 9, "0\r"}),
+                                           LineBreak{"BetweenPairs", 8, "\r\n"}, LineBreak{"InsideAPair", 9, "0\r"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StringCommandTest, EmptyHexTextCannotBeReadAndMemo3KeepsItsText) {

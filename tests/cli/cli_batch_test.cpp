@@ -41,9 +41,12 @@ TEST_F(CliBatchTest, EachFileGoesNextToItselfAndComesBack) {
   const CliResult encrypted = Run({"encrypt-files", a, b});
 
   EXPECT_EQ(encrypted.exitCode, 0) << encrypted.err;
-  EXPECT_EQ(encrypted.err, "cipherdesk-cli: encrypted " + a + " into " + a + ".EnCrypt\n"
-                           "cipherdesk-cli: encrypted " + b + " into " + b + ".EnCrypt\n"
-                           "cipherdesk-cli: summary: 2 done, 0 failed, 0 skipped\n");
+  EXPECT_EQ(encrypted.err, "cipherdesk-cli: encrypted " + a + " into " + a +
+                               ".EnCrypt\n"
+                               "cipherdesk-cli: encrypted " +
+                               b + " into " + b +
+                               ".EnCrypt\n"
+                               "cipherdesk-cli: summary: 2 done, 0 failed, 0 skipped\n");
   EXPECT_EQ(KeyHeaderPlaintext(a + ".EnCrypt"), "first");
   EXPECT_EQ(KeyHeaderPlaintext(b + ".EnCrypt"), std::string(2500, '\xa4'));
 
@@ -158,8 +161,9 @@ TEST_F(CliBatchTest, QuietSaysOnlyWhatFailedAndChineseRunsSayItInChinese) {
   const std::string a = Make("a", "a");
   const CliResult quiet = Run({"encrypt-files", "-q", a, PathOf("missing")});
   EXPECT_EQ(quiet.exitCode, 1);
-  EXPECT_EQ(quiet.err, "cipherdesk-cli: " + PathOf("missing") + ": cannot open it: No such file or directory\n"
-                       "cipherdesk-cli: summary: 1 done, 1 failed, 0 skipped\n");
+  EXPECT_EQ(quiet.err, "cipherdesk-cli: " + PathOf("missing") +
+                           ": cannot open it: No such file or directory\n"
+                           "cipherdesk-cli: summary: 1 done, 1 failed, 0 skipped\n");
   locale_ = kChineseLocale;
   const CliResult chinese = Run({"encrypt-files", a});
   EXPECT_EQ(chinese.exitCode, 0);

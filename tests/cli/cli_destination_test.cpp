@@ -61,7 +61,7 @@ struct FailureClass {
 void PrintTo(const FailureClass& c, std::ostream* os) { *os << c.name; }
 
 const FailureClass kFailureClasses[] = {
-    {"DamagedHeader", "decrypt", [] { return std::string(4, '\xFF') + std::string(1200, 'c'); }, 
+    {"DamagedHeader", "decrypt", [] { return std::string(4, '\xFF') + std::string(1200, 'c'); },
      "cipherdesk-cli: SOURCE：這份資料沒有檔頭金鑰，所以是用密碼加密的（或已損壞）；請用 -p、--password-file 或 "
      "--password-stdin 提供密碼\n"},
     {"ForeignKey", "decrypt",
@@ -173,8 +173,9 @@ TEST_F(CliDestinationTest, AKillAtAnyMomentLeavesTheOldDestinationOrTheWholeNewO
   for (int run = 0; run < 3; ++run) {
     const int delayMs = static_cast<int>(random() % 150);
     SCOPED_TRACE("killed after " + std::to_string(delayMs) + " ms");
-    const std::string command = "timeout -s KILL " + std::to_string(delayMs / 1000.0) + " '" CIPHERDESK_CLI_PATH
-                                "' encrypt --force '" + PathOf("plain") + "' '" + PathOf("notes.enc") + "' 2>/dev/null";
+    const std::string command = "timeout -s KILL " + std::to_string(delayMs / 1000.0) +
+                                " '" CIPHERDESK_CLI_PATH "' encrypt --force '" + PathOf("plain") + "' '" +
+                                PathOf("notes.enc") + "' 2>/dev/null";
     // Killed or not, what it leaves is what counts.
     [[maybe_unused]] const int status = std::system(command.c_str());
     const std::string left = ReadFile(PathOf("notes.enc"));
@@ -291,8 +292,8 @@ TEST_F(CliDestinationTest, ADataHomeUnderAWorldWritableFolderIsRefused) {
   const fs::path open = home_.Root() / "open";
   fs::create_directories(open / "data");
   fs::permissions(open, fs::perms::all, fs::perm_options::replace);
-  const std::string command = "XDG_DATA_HOME='" + (open / "data").string() + "' '" CIPHERDESK_CLI_PATH
-                              "' init >/dev/null 2>&1";
+  const std::string command =
+      "XDG_DATA_HOME='" + (open / "data").string() + "' '" CIPHERDESK_CLI_PATH "' init >/dev/null 2>&1";
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_TRUE(fs::is_empty(open / "data"));
 }

@@ -166,7 +166,8 @@ TEST_F(CliFileTest, KeyHeaderLengthNoKeyHasIsCalledDamageOnAPipe) {
 TEST_F(CliFileTest, EmptyPasswordIsRefusedAndNothingIsWritten) {
   WriteFile(PathOf("empty-password"), "\n");
   for (const char* command : {"encrypt", "decrypt"}) {
-    const CliResult result = Run({command, "--password-file", PathOf("empty-password"), PathOf("plain"), PathOf("out")});
+    const CliResult result =
+        Run({command, "--password-file", PathOf("empty-password"), PathOf("plain"), PathOf("out")});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "cipherdesk-cli: the password from '" + PathOf("empty-password") +
                               "' is empty; an empty password is refused\n");
@@ -209,10 +210,8 @@ TEST_P(CliPasswordTest, FirstLineIsThePassword) {
 }
 
 const PasswordSource kPasswordSources[] = {
-    {"FileWithLf", true, "secret\n"},
-    {"FileWithCrLfAndMoreLines", true, "secret\r\nnot this\n"},
-    {"FileWithoutLineEnd", true, "secret"},
-    {"StdinWithLf", false, "secret\nnot this\n"},
+    {"FileWithLf", true, "secret\n"},       {"FileWithCrLfAndMoreLines", true, "secret\r\nnot this\n"},
+    {"FileWithoutLineEnd", true, "secret"}, {"StdinWithLf", false, "secret\nnot this\n"},
     {"StdinWithCrLf", false, "secret\r\n"},
 };
 

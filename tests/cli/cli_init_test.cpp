@@ -60,13 +60,11 @@ TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
   const CliResult result = Run({"init"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "cipherdesk-cli: cannot open or create your key container in " + home_.KeyStore().string() +
-                            ": " + home_.KeyStore().string() +
-                            " is open to others (mode 0777; it must be 0700)\n");
+                            ": " + home_.KeyStore().string() + " is open to others (mode 0777; it must be 0700)\n");
   // In Chinese likewise: which folder, and why.
   locale_ = kChineseLocale;
-  EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: 無法在 " + home_.KeyStore().string() +
-                                   " 開啟或建立您的金鑰容器：" + home_.KeyStore().string() +
-                                   " 開放給其他人（權限 0777；必須是 0700）\n");
+  EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: 無法在 " + home_.KeyStore().string() + " 開啟或建立您的金鑰容器：" +
+                                   home_.KeyStore().string() + " 開放給其他人（權限 0777；必須是 0700）\n");
 }
 
 TEST_F(CliTest, HelpAndVersionSucceed) {
@@ -95,9 +93,8 @@ TEST_F(CliTest, EachCommandsHelpEndsWithExamplesAndExitStatus) {
     return ::testing::AssertionSuccess();
   };
   const std::vector<std::vector<std::string>> commands = {
-      {"init"},         {"encrypt"}, {"decrypt"},          {"encrypt-text"},       {"decrypt-text"},
-      {"key", "show"}, {"key", "export"}, {"key", "import"}, {"inspect"}, {"recrypt"},
-      {"encrypt-files"}, {"decrypt-files"}};
+      {"init"},          {"encrypt"},       {"decrypt"}, {"encrypt-text"}, {"decrypt-text"},  {"key", "show"},
+      {"key", "export"}, {"key", "import"}, {"inspect"}, {"recrypt"},      {"encrypt-files"}, {"decrypt-files"}};
   for (const std::string& locale : {std::string(kEnglishLocale), std::string(kChineseLocale)}) {
     locale_ = locale;
     for (const std::vector<std::string>& command : commands) {
@@ -160,7 +157,8 @@ TEST_F(CliTest, UsageMistakesSayWhatIsWrongAndWhereTheHelpIs) {
       {{"--verison"},
        "cipherdesk-cli: '--verison' is not an option of 'cipherdesk-cli'; did you mean '--version'?; see "
        "'cipherdesk-cli --help'\n"},
-      {{"-v"}, "cipherdesk-cli: '-v' is not an option of 'cipherdesk-cli'; did you mean '-V'?; see 'cipherdesk-cli --help'\n"},
+      {{"-v"},
+       "cipherdesk-cli: '-v' is not an option of 'cipherdesk-cli'; did you mean '-V'?; see 'cipherdesk-cli --help'\n"},
       {{"--helpp"},
        "cipherdesk-cli: '--helpp' is not an option of 'cipherdesk-cli'; did you mean '--help'?; see "
        "'cipherdesk-cli --help'\n"},
@@ -222,8 +220,8 @@ TEST_F(CliTest, HelpOfAKeyActionAndEveryWayOfWritingOptions) {
 // key-header data in a fresh home says there is no container and how to
 // restore one, and leaves the home as it was.
 TEST_F(CliTest, DecryptingKeyHeaderDataWithoutAContainerMakesNone) {
-  WriteFile(PathOf("data.enc"), openssl::MakeKeyHeaderData("text", "0123456789abcdef",
-                                                             CachedPairPem(KeyKind::Exchange, 0)));
+  WriteFile(PathOf("data.enc"),
+            openssl::MakeKeyHeaderData("text", "0123456789abcdef", CachedPairPem(KeyKind::Exchange, 0)));
   const std::string folder = ContainerFolder().string();
   const struct {
     std::vector<std::string> args;

@@ -18,8 +18,7 @@ class ScriptedTerminal final : public cli::Terminal {
  public:
   explicit ScriptedTerminal(std::deque<std::string> answers) : answers_(std::move(answers)) {}
 
-  std::optional<cli::Secret> AskSecret(std::string_view prompt, cli::SecretKind /*kind*/,
-                                       std::string& error) override {
+  std::optional<cli::Secret> AskSecret(std::string_view prompt, cli::SecretKind /*kind*/, std::string& error) override {
     prompts.emplace_back(prompt);
     if (answers_.empty()) {
       error = "no terminal to ask on";

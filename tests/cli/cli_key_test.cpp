@@ -33,7 +33,6 @@ constexpr const char* kPassphrase = "correct horse battery staple";
 constexpr const char* kBegin = "-----BEGIN ENCRYPTED PRIVATE KEY-----";
 constexpr const char* kEnd = "-----END ENCRYPTED PRIVATE KEY-----";
 
-
 // The fingerprint of a PEM private key, computed by the openssl command.
 std::string OpensslFingerprint(const fs::path& pem, const std::string& passin = "") {
   std::string base64 = ShellOutput("openssl pkey -in " + Quoted(pem) + passin +
@@ -45,7 +44,6 @@ std::string OpensslFingerprint(const fs::path& pem, const std::string& passin = 
 std::string PublicPem(const fs::path& pem, const std::string& passin = "") {
   return ShellOutput("openssl pkey -in " + Quoted(pem) + passin + " -pubout");
 }
-
 
 // The encrypted blocks of a backup, each with its BEGIN and END lines.
 std::vector<std::string> Blocks(const std::string& backup) {
@@ -199,8 +197,10 @@ TEST_F(CliKeyTest, RefusedImportsChangeNothing) {
   WriteFile(PathOf("damaged"), damaged);
   // A valid signature block, then a 1024-bit key encrypted the same way.
   const fs::path weak = PathOf("weak.pem");
-  ShellOutput("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 2>/dev/null | openssl pkcs8 -topk8 -v2 "
-              "aes-256-cbc -passout file:" + Quoted(PathOf("pass")) + " -out " + Quoted(weak));
+  ShellOutput(
+      "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 2>/dev/null | openssl pkcs8 -topk8 -v2 "
+      "aes-256-cbc -passout file:" +
+      Quoted(PathOf("pass")) + " -out " + Quoted(weak));
   WriteFile(PathOf("weak-backup"), blocks[0] + ReadFile(weak));
   WriteFile(PathOf("empty"), "\n");
   // A backup's first line, then one block: a backup cut short. (One block
@@ -221,14 +221,20 @@ TEST_F(CliKeyTest, RefusedImportsChangeNothing) {
     std::string passFile;
     std::vector<std::string> said;
   } cases[] = {
-      {"over other pairs", holdingOthers, backup, PathOf("pass"),
+      {"over other pairs",
+       holdingOthers,
+       backup,
+       PathOf("pass"),
        {"holds other key pairs", "move the existing folder aside",
         OpensslFingerprint(CachedPairPem(KeyKind::Exchange, 1)), OpensslFingerprint(CachedPairPem(KeyKind::Exchange))}},
       {"a wrong passphrase", fresh, backup, PathOf("wrong"), {"wrong passphrase, or the file is damaged"}},
       {"a wrong passphrase over pairs", holdingOthers, backup, PathOf("wrong"), {"wrong passphrase"}},
       {"a damaged backup", fresh, PathOf("damaged"), PathOf("pass"), {"second key (the exchange pair)"}},
       {"a 1024-bit block", fresh, PathOf("weak-backup"), PathOf("pass"), {"1024 bits", "at least 2048"}},
-      {"a costly derivation", fresh, PathOf("costly"), PathOf("pass"),
+      {"a costly derivation",
+       fresh,
+       PathOf("costly"),
+       PathOf("pass"),
        {"the key derivation of the first key (the signature pair) of '" + PathOf("costly") +
         "' is too costly (2147483647 iterations); the backup is damaged or not ours"}},
       {"one block only", fresh, PathOf("one-block"), PathOf("pass"), {"holds 1 encrypted private keys"}},
@@ -270,7 +276,8 @@ TEST_F(CliKeyTest, ImportReadsOpensslScryptBlocksAndRefusesAHugeN) {
   const CliResult refused = Import(fresh.Root(), PathOf("huge"), PathOf("pass"));
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, "cipherdesk-cli: the key derivation of the second key (the exchange pair) of '" +
-                             PathOf("huge") + "' is too costly (scrypt N=1073741824, r=8, p=1); the backup is "
+                             PathOf("huge") +
+                             "' is too costly (scrypt N=1073741824, r=8, p=1); the backup is "
                              "damaged or not ours; nothing changed\n");
   EXPECT_FALSE(fs::exists(fresh.DataHome() / "cipherdesk"));
 }
@@ -341,8 +348,7 @@ TEST_F(CliKeyTest, UsageMistakesExitWithTwoAndTouchNothing) {
 
 TEST_F(CliKeyTest, PlantedWeakExchangePairFailsAnEncryptionWithItsSizeNamed) {
   PlantKeyContainer();
-  const std::string weak =
-      ShellOutput("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 2>/dev/null");
+  const std::string weak = ShellOutput("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 2>/dev/null");
   PlantPem(home_.KeyStore(), LoginName(), KeyKind::Exchange, weak);
   WriteFile(PathOf("plain"), "text\n");
   const auto before = Snapshot(home_.DataHome());

@@ -175,9 +175,11 @@ TEST(CatalogTest, KeyContainerSetupMessagesKeepTheirNumbersAndNamesInBothLanguag
     std::string chinese;
   } rows[] = {
       {{Id::kSetupContainerCreated, ByteString("alice")}, "created key container 'alice'", "已建立金鑰容器「alice」"},
-      {{Id::kSetupExchangeLookup, 0x80090010}, "error 80090010 while looking up the key-exchange key pair",
+      {{Id::kSetupExchangeLookup, 0x80090010},
+       "error 80090010 while looking up the key-exchange key pair",
        "查詢交換金鑰對時發生錯誤 80090010"},
-      {{Id::kSetupSignatureGenerate, 8}, "error 8 while generating the signature key pair",
+      {{Id::kSetupSignatureGenerate, 8},
+       "error 8 while generating the signature key pair",
        "產生簽章金鑰對時發生錯誤 8"},
       {{Id::kSetupSignatureCreating}, "creating the signature key pair", "正在建立簽章金鑰對"},
   };
@@ -212,9 +214,9 @@ TEST(CatalogTest, OwnMessagesExistInBothLanguages) {
 }
 
 TEST(CatalogTest, SystemReasonsAreTheSystemsInEnglishAndTranslatedInChinese) {
-  for (const int error : {ENOENT, EACCES, EPERM, EEXIST, EISDIR, ENOTDIR, ELOOP, ENOSPC, EDQUOT, EROFS, EIO, ENXIO,
-                          ENOTTY, EBADF, EINVAL, ENOMEM, EFBIG, EMFILE, ENFILE, ENAMETOOLONG, EPIPE, EBUSY, EAGAIN,
-                          EHOSTDOWN}) {
+  for (const int error :
+       {ENOENT, EACCES, EPERM,  EEXIST, EISDIR, ENOTDIR, ELOOP,  ENOSPC,       EDQUOT, EROFS, EIO,    ENXIO,
+        ENOTTY, EBADF,  EINVAL, ENOMEM, EFBIG,  EMFILE,  ENFILE, ENAMETOOLONG, EPIPE,  EBUSY, EAGAIN, EHOSTDOWN}) {
     SCOPED_TRACE(error);
     EXPECT_EQ(cli::SystemReason(error, Language::kEnglish), std::strerror(error));
     ExpectChinese(cli::SystemReason(error, Language::kTraditionalChinese));
@@ -222,7 +224,8 @@ TEST(CatalogTest, SystemReasonsAreTheSystemsInEnglishAndTranslatedInChinese) {
   EXPECT_EQ(cli::SystemReason(EHOSTDOWN, Language::kTraditionalChinese), "系統錯誤 " + std::to_string(EHOSTDOWN));
   // The check itself sees English where there is some.
   EXPECT_TRUE(HoldsEnglishWords("cipherdesk-cli: 無法開啟「/x」：No such file or directory"));
-  EXPECT_FALSE(HoldsEnglishWords("cipherdesk-cli: 無法開啟「/tmp/x/plain」：沒有此一檔案或目錄；請見 'cipherdesk-cli help'"));
+  EXPECT_FALSE(
+      HoldsEnglishWords("cipherdesk-cli: 無法開啟「/tmp/x/plain」：沒有此一檔案或目錄；請見 'cipherdesk-cli help'"));
 }
 
 TEST(CatalogTest, FolderRefusalsNameTheFolderAndTheReasonInBothLanguages) {
@@ -376,7 +379,8 @@ TEST(CatalogTest, UsageErrorsEndWithTheCommandsHelpInBothLanguages) {
       {{Kind::kMissingArgument, {"DST"}, {}, "encrypt"}, "DST is missing; see 'cipherdesk-cli encrypt --help'"},
       {{Kind::kMissingValue, {"--password-file", "FILE"}, {}, "decrypt"},
        "--password-file needs a value (FILE); see 'cipherdesk-cli decrypt --help'"},
-      {{Kind::kFlagWithValue, {"--force"}, {}, "encrypt"}, "--force takes no value; see 'cipherdesk-cli encrypt --help'"},
+      {{Kind::kFlagWithValue, {"--force"}, {}, "encrypt"},
+       "--force takes no value; see 'cipherdesk-cli encrypt --help'"},
       {{Kind::kUnexpectedArgument, {"c"}, {}, "encrypt"},
        "unexpected argument 'c'; see 'cipherdesk-cli encrypt --help'"},
       {{Kind::kExcludes, {"--password", "--password-file"}, {}, "key export"},
@@ -391,17 +395,28 @@ TEST(CatalogTest, UsageErrorsEndWithTheCommandsHelpInBothLanguages) {
     const std::string chinese = cli::UsageErrorText(error, Language::kTraditionalChinese);
     ExpectChinese(chinese);
     for (const std::string& subject : error.subjects) EXPECT_THAT(chinese, HasSubstr(subject));
-    EXPECT_THAT(chinese, HasSubstr("'cipherdesk-cli" + (error.command.empty() ? "" : " " + error.command) + " --help'"));
+    EXPECT_THAT(chinese,
+                HasSubstr("'cipherdesk-cli" + (error.command.empty() ? "" : " " + error.command) + " --help'"));
   }
 }
 
 // Every help in Chinese is Chinese: no line but the command lines of the
 // examples and the option names is the English help's.
 TEST_F(CliTest, EveryHelpIsInTheRunsLanguage) {
-  const std::vector<std::vector<std::string>> topics = {
-      {}, {"init"}, {"encrypt"}, {"decrypt"}, {"encrypt-text"}, {"decrypt-text"}, {"key"},
-      {"key", "show"}, {"key", "export"}, {"key", "import"}, {"inspect"}, {"recrypt"}, {"encrypt-files"},
-      {"decrypt-files"}};
+  const std::vector<std::vector<std::string>> topics = {{},
+                                                        {"init"},
+                                                        {"encrypt"},
+                                                        {"decrypt"},
+                                                        {"encrypt-text"},
+                                                        {"decrypt-text"},
+                                                        {"key"},
+                                                        {"key", "show"},
+                                                        {"key", "export"},
+                                                        {"key", "import"},
+                                                        {"inspect"},
+                                                        {"recrypt"},
+                                                        {"encrypt-files"},
+                                                        {"decrypt-files"}};
   for (const std::vector<std::string>& topic : topics) {
     std::vector<std::string> args = {"help"};
     args.insert(args.end(), topic.begin(), topic.end());
@@ -460,38 +475,51 @@ TEST_F(CliLanguageTest, EveryRefusalSpeaksTheRunsLanguage) {
   const std::string plain = PathOf("plain");
   const std::string out = PathOf("out");
   const Row rows[] = {
-      {{"encrypt", "--bogus", plain, out}, 2,
+      {{"encrypt", "--bogus", plain, out},
+       2,
        "'--bogus' is not an option of 'encrypt'; see 'cipherdesk-cli encrypt --help'"},
       {{"encrypt", plain}, 2, "DST is missing; see 'cipherdesk-cli encrypt --help'"},
       {{"encrypt", "--password-file"}, 2, "--password-file needs a value (FILE); see 'cipherdesk-cli encrypt --help'"},
-      {{"encrypt", "-p", "--password-file", zero, plain, out}, 2,
+      {{"encrypt", "-p", "--password-file", zero, plain, out},
+       2,
        "--password and --password-file cannot be given together; see 'cipherdesk-cli encrypt --help'"},
       {{}, 2, "no command given; see 'cipherdesk-cli --help'"},
       {{"key"}, 2, "'key' needs one of 'show', 'export', 'import'; see 'cipherdesk-cli key --help'"},
-      {{"encrypt", "--password-file", missing, plain, out}, 1,
+      {{"encrypt", "--password-file", missing, plain, out},
+       1,
        "cannot open the password file '" + missing + "': No such file or directory"},
-      {{"encrypt", "--password-file", zero, plain, out}, 1,
+      {{"encrypt", "--password-file", zero, plain, out},
+       1,
        "the password in '" + zero + "' holds a zero byte, which a password cannot contain"},
-      {{"encrypt", "--password-file", PathOf("long"), plain, out}, 1,
+      {{"encrypt", "--password-file", PathOf("long"), plain, out},
+       1,
        "the password in '" + PathOf("long") + "' is longer than 64 KiB"},
-      {{"encrypt", "-p", plain, out}, 2,
+      {{"encrypt", "-p", plain, out},
+       2,
        "-p/--password asks on the terminal, and there is none (no terminal to ask on: No such device or address); "
        "use --password-file or --password-stdin"},
-      {{"key", "export", "--out", out, "--passphrase-file", zero}, 1,
+      {{"key", "export", "--out", out, "--passphrase-file", zero},
+       1,
        "the passphrase in '" + zero + "' holds a zero byte, which a passphrase cannot contain"},
-      {{"key", "import", PathOf("backup"), "--passphrase-file", missing}, 1,
+      {{"key", "import", PathOf("backup"), "--passphrase-file", missing},
+       1,
        "cannot open the passphrase file '" + missing + "': No such file or directory"},
-      {{"key", "export", "--out", out}, 1,
+      {{"key", "export", "--out", out},
+       1,
        "no terminal to ask on: No such device or address (give --passphrase-file or --passphrase-stdin instead)"},
-      {{"key", "export", "--out", plain, "--passphrase-file", zero}, 1,
+      {{"key", "export", "--out", plain, "--passphrase-file", zero},
+       1,
        "'" + plain + "' already exists; a key backup never replaces a file"},
-      {{"key", "import", missing, "--passphrase-file", plain}, 1,
+      {{"key", "import", missing, "--passphrase-file", plain},
+       1,
        "cannot open the key backup '" + missing + "': No such file or directory; nothing changed"},
-      {{"key", "import", PathOf("backup"), "--passphrase-file", plain}, 1,
+      {{"key", "import", PathOf("backup"), "--passphrase-file", plain},
+       1,
        "'" + PathOf("backup") +
            "' is not a key backup: it holds 0 encrypted private keys, not the two (signature and exchange) of a "
            "backup; nothing changed"},
-      {{"key", "import", plain}, 1,
+      {{"key", "import", plain},
+       1,
        "'" + plain +
            "' is neither a key backup nor a private key this program reads (a PRIVATEKEYBLOB, a PVK file, or PEM "
            "or DER PKCS #8 or PKCS #1); nothing changed"},

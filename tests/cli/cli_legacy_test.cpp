@@ -32,9 +32,9 @@ fs::path Reference(const char* name) { return VectorsDir() / "legacy-platform" /
 std::string Vector(const char* name) { return ReadFile(Reference(name)); }
 
 std::string OpensslFingerprint(const fs::path& pem) {
-  std::string base64 =
-      ShellOutput("openssl pkey -in " + Quoted(pem) + " -pubout -outform DER | openssl dgst -sha256 -binary | "
-                  "openssl base64 -A");
+  std::string base64 = ShellOutput("openssl pkey -in " + Quoted(pem) +
+                                   " -pubout -outform DER | openssl dgst -sha256 -binary | "
+                                   "openssl base64 -A");
   while (!base64.empty() && base64.back() == '=') base64.pop_back();
   return "SHA256:" + base64;
 }
@@ -67,8 +67,8 @@ class CliLegacyTest : public CliTest {
   }
 
   // A copy of a platform file that a test may change.
-  std::string Copy(const char* vector, const std::string& name, fs::perms mode = fs::perms::owner_read |
-                                                                                  fs::perms::owner_write) const {
+  std::string Copy(const char* vector, const std::string& name,
+                   fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) const {
     WriteFile(PathOf(name), Vector(vector));
     fs::permissions(PathOf(name), mode);
     return PathOf(name);
@@ -125,14 +125,14 @@ TEST_F(CliLegacyTest, CompatChunksMatchOpensslRestartedAtEveryBoundary) {
     std::string plain(size, '\0');
     for (std::size_t i = 0; i < size; ++i) plain[i] = static_cast<char>('a' + i % 26);
     WriteFile(PathOf("in"), plain);
-    const CliResult encrypted = Run({"encrypt", "-q", "-f", "--compat", "windows", "--password-file", PathOf("pw"),
-                                     PathOf("in"), PathOf("out")});
+    const CliResult encrypted = Run(
+        {"encrypt", "-q", "-f", "--compat", "windows", "--password-file", PathOf("pw"), PathOf("in"), PathOf("out")});
     ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
     std::string expected = plain;
     for (std::size_t i = 0; i < size; ++i) expected[i] = static_cast<char>(expected[i] ^ stream[i % 1000]);
     EXPECT_EQ(ReadFile(PathOf("out")), expected);
-    const CliResult decrypted = Run({"decrypt", "-q", "-f", "--compat", "windows", "--password-file", PathOf("pw"),
-                                     PathOf("out"), PathOf("back")});
+    const CliResult decrypted = Run(
+        {"decrypt", "-q", "-f", "--compat", "windows", "--password-file", PathOf("pw"), PathOf("out"), PathOf("back")});
     EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
     EXPECT_EQ(ReadFile(PathOf("back")), plain);
   }
@@ -172,8 +172,8 @@ TEST_F(CliLegacyTest, ThePlatformsKeyHeaderDataOpensOnceItsKeyIsImported) {
   EXPECT_THAT(imported.err, HasSubstr("warning: this key has only 512 bits"));
   EXPECT_THAT(imported.err, HasSubstr("cipherdesk-cli recrypt"));
   const CliResult shown = Run({"key", "show"});
-  EXPECT_THAT(shown.out,
-              HasSubstr("imported   RSA 512  " + OpensslFingerprint(Legacy("exchange.pkcs8.pem")) + "  decrypt only\n"));
+  EXPECT_THAT(shown.out, HasSubstr("imported   RSA 512  " + OpensslFingerprint(Legacy("exchange.pkcs8.pem")) +
+                                   "  decrypt only\n"));
 
   const CliResult file = Run({"decrypt", Legacy("kh_default.bin").string(), PathOf("out")});
   EXPECT_EQ(file.exitCode, 0) << file.err;
@@ -238,7 +238,8 @@ TEST_F(CliLegacyTest, BackupsCarryDecryptOnlyKeysToAnotherHome) {
   EXPECT_THAT(ReadFile(PathOf("backup")), HasSubstr("# decrypt-only RSA 512 "));
 
   const TempHome other;
-  const CliResult restored = RunCli(other.Root(), {"key", "import", PathOf("backup"), "--passphrase-file", PathOf("pass")});
+  const CliResult restored =
+      RunCli(other.Root(), {"key", "import", PathOf("backup"), "--passphrase-file", PathOf("pass")});
   EXPECT_EQ(restored.exitCode, 0) << restored.err;
   const CliResult opened = RunCli(other.Root(), {"decrypt", Legacy("kh_default.bin").string(), PathOf("there")});
   EXPECT_EQ(opened.exitCode, 0) << opened.err;
@@ -258,9 +259,9 @@ TEST_F(CliLegacyTest, InspectSaysWhichKeyOfTheContainerOpensEachFile) {
   ASSERT_EQ(Run({"encrypt", "-q", Legacy("plain.bin").string(), PathOf("own")}).exitCode, 0);
   inspected = Run({"inspect", platform, PathOf("own"), Legacy("pw_default.bin").string(), PathOf("empty")});
   EXPECT_EQ(inspected.exitCode, 0) << inspected.err;
-  EXPECT_THAT(inspected.out, HasSubstr("opened by the decrypt-only key " +
-                                       OpensslFingerprint(Legacy("exchange.pkcs8.pem")) +
-                                       ": the platform's data (128-bit session key, keystream restarted"));
+  EXPECT_THAT(inspected.out,
+              HasSubstr("opened by the decrypt-only key " + OpensslFingerprint(Legacy("exchange.pkcs8.pem")) +
+                        ": the platform's data (128-bit session key, keystream restarted"));
   EXPECT_THAT(inspected.out, HasSubstr(PathOf("own") + ": key header (N = 396), wrapped for an RSA key of 3072 bits"));
   EXPECT_THAT(inspected.out, HasSubstr("opened by your exchange pair SHA256:"));
   EXPECT_THAT(inspected.out, HasSubstr(Legacy("pw_default.bin").string() +
@@ -276,8 +277,8 @@ TEST_F(CliLegacyTest, InspectSaysWhichKeyOfTheContainerOpensEachFile) {
 
 TEST_F(CliLegacyTest, RecryptMovesThePlatformsDataOntoTheOwnKeyKeepingTheMode) {
   ImportPlatformKey();
-  const std::string keyHeader = Copy("kh_default.bin", "a.EnCrypt", fs::perms::owner_read | fs::perms::owner_write |
-                                                                       fs::perms::group_read);
+  const std::string keyHeader =
+      Copy("kh_default.bin", "a.EnCrypt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const std::string password = Copy("pw_default.bin", "b.bin");
   CliResult recrypted = Run({"recrypt", keyHeader});
   EXPECT_EQ(recrypted.exitCode, 0) << recrypted.err;
@@ -346,8 +347,7 @@ TEST_F(CliLegacyTest, RecryptInterruptedLeavesNoPlaintextAndTheFileAsItWas) {
   bool plaintextWaiting = false;
   for (int tries = 0; tries < 12000 && !plaintextWaiting; ++tries) {
     for (const auto& entry : fs::directory_iterator(home_.Root())) {
-      if (entry.path().filename().string().starts_with(".cipherdesk-recrypt-") &&
-          fs::exists(entry.path() / "plain")) {
+      if (entry.path().filename().string().starts_with(".cipherdesk-recrypt-") && fs::exists(entry.path() / "plain")) {
         plaintextWaiting = true;
       }
     }

@@ -148,11 +148,12 @@ TEST_F(CliOutputsTest, OfTwoWritersOfOneNewFileOneWinsAndTheOtherSaysSo) {
       } else {
         EXPECT_EQ(result.exitCode, 1);
         // Refused when it made its file, or when it came to name it.
-        const bool exists = result.err == "cipherdesk-cli: " + out + ": the destination exists; give -f/--force to "
-                                                                  "replace it\n" ||
-                            result.err == "cipherdesk-cli: Cannot create file " + out + ": File exists\n" ||
-                            result.err.find(out + ": a file appeared there while this run was writing") !=
-                                std::string::npos;
+        const bool exists =
+            result.err == "cipherdesk-cli: " + out +
+                              ": the destination exists; give -f/--force to "
+                              "replace it\n" ||
+            result.err == "cipherdesk-cli: Cannot create file " + out + ": File exists\n" ||
+            result.err.find(out + ": a file appeared there while this run was writing") != std::string::npos;
         EXPECT_TRUE(exists) << result.err;
       }
     }
@@ -194,9 +195,9 @@ TEST_F(CliOutcomeTest, AFolderSyncThatFailsAfterTheOutputIsInPlaceIsAWarning) {
   for (const bool replacing : {false, true}) {
     SCOPED_TRACE(replacing ? "replacing" : "new");
     if (replacing) WriteFile(PathOf("plain.txt"), "old");
-    const CliResult result = RunWithFaults(
-        FolderSyncFails(), {"decrypt", "--force", "--password-stdin", PathOf("secret.penc"), PathOf("plain.txt")},
-        "pw\n");
+    const CliResult result =
+        RunWithFaults(FolderSyncFails(),
+                      {"decrypt", "--force", "--password-stdin", PathOf("secret.penc"), PathOf("plain.txt")}, "pw\n");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "cipherdesk-cli: warning: " + PathOf("plain.txt") +
                               " is written whole, but its folder could not be synced (Input/output error): after a "
@@ -227,9 +228,9 @@ TEST_F(CliOutcomeTest, ABackupWhoseFolderCouldNotBeSyncedIsMadeWithAWarning) {
 TEST_F(CliOutcomeTest, ASetupFailureBeforeARunThatCompletesIsAWarning) {
   // The signature pair file is opened first by the check of the container
   // before the run, then by the setup.
-  const CliResult result = RunWithFaults(
-      {"-P", "signature.pem", "-e", "trace=openat", "-e", "inject=openat:error=EMFILE:when=2"},
-      {"encrypt", PathOf("secret"), PathOf("secret.enc")});
+  const CliResult result =
+      RunWithFaults({"-P", "signature.pem", "-e", "trace=openat", "-e", "inject=openat:error=EMFILE:when=2"},
+                    {"encrypt", PathOf("secret"), PathOf("secret.enc")});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: warning: error "));
   for (std::size_t start = 0; start < result.err.size();) {

@@ -75,9 +75,9 @@ TEST(CommandNamesTest, NearestNameForSlipsOfTheFingersOnly) {
     std::optional<std::string> nearest;
   };
   const Case cases[] = {
-      {"encyrpt", "encrypt"},   {"encrpt", "encrypt"},         {"decrypt-txt", "decrypt-text"},
-      {"ecnrypt", "encrypt"},   {"inti", "init"},              {"hlep", "help"},
-      {"frobnicate", std::nullopt}, {"x", std::nullopt},       {"key", std::nullopt},
+      {"encyrpt", "encrypt"},       {"encrpt", "encrypt"}, {"decrypt-txt", "decrypt-text"},
+      {"ecnrypt", "encrypt"},       {"inti", "init"},      {"hlep", "help"},
+      {"frobnicate", std::nullopt}, {"x", std::nullopt},   {"key", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(cli::NearestName(c.typed, known), c.nearest) << c.typed;
   EXPECT_EQ(cli::EditDistance("encyrpt", "encrypt"), 1U);
@@ -89,8 +89,7 @@ class ScriptedTerminal final : public cli::Terminal {
  public:
   explicit ScriptedTerminal(std::deque<std::optional<std::string>> answers) : answers_(std::move(answers)) {}
 
-  std::optional<cli::Secret> AskSecret(std::string_view prompt, cli::SecretKind /*kind*/,
-                                       std::string& error) override {
+  std::optional<cli::Secret> AskSecret(std::string_view prompt, cli::SecretKind /*kind*/, std::string& error) override {
     prompts.emplace_back(prompt);
     if (answers_.empty() || !answers_.front()) {
       error = "no terminal to ask on: No such device or address";

@@ -68,9 +68,8 @@ TEST_F(CliRaceTest, TwoInitsAtOnceLeaveOnePairOfEachKind) {
 TEST_F(CliRaceTest, TwoFirstEncryptionsAtOnceUseTheStoredExchangePair) {
   WriteFile(PathOf("first"), std::string(2345, 'f'));
   WriteFile(PathOf("second"), std::string(1234, 's'));
-  const std::vector<CliResult> racers =
-      RunAtOnce(home_.Root(), {{"encrypt", PathOf("first"), PathOf("first.enc")},
-                               {"encrypt", PathOf("second"), PathOf("second.enc")}});
+  const std::vector<CliResult> racers = RunAtOnce(home_.Root(), {{"encrypt", PathOf("first"), PathOf("first.enc")},
+                                                                 {"encrypt", PathOf("second"), PathOf("second.enc")}});
   for (const CliResult& racer : racers) {
     EXPECT_EQ(racer.exitCode, 0) << racer.err;
     const std::vector<std::string> lines = Lines(racer.err);

@@ -96,8 +96,8 @@ TEST_F(CliResourcesTest, TooManyOpenFilesIsSaidAsSuch) {
   std::string why;
   if (!StraceWorks(why)) GTEST_SKIP() << why;
   ChildLimits limits;
-  limits.wrapper = {"/usr/bin/env", "strace",       "-f", "-qq", "-o", "/dev/null", "-P", "signature.pem",
-                    "-e",           "trace=openat", "-e", "inject=openat:error=EMFILE"};
+  limits.wrapper = {"/usr/bin/env", "strace",        "-f", "-qq",          "-o", "/dev/null",
+                    "-P",           "signature.pem", "-e", "trace=openat", "-e", "inject=openat:error=EMFILE"};
   const CliResult shown = CliProcess(home_.Root(), {"key", "show"}, "", nullptr, kEnglishLocale, limits).Wait();
   EXPECT_EQ(shown.exitCode, 1);
   EXPECT_EQ(shown.err, "cipherdesk-cli: cannot read the key container at '" + ContainerFolder().string() +

@@ -59,8 +59,7 @@ class CliProcess {
  public:
   // Starts the program with `args`; `gate`, when given, holds it until opened.
   CliProcess(const std::filesystem::path& home, const std::vector<std::string>& args, std::string input,
-             const StartGate* gate = nullptr, const std::string& locale = kEnglishLocale,
-             ChildLimits limits = {});
+             const StartGate* gate = nullptr, const std::string& locale = kEnglishLocale, ChildLimits limits = {});
   ~CliProcess();
   CliProcess(const CliProcess&) = delete;
   CliProcess& operator=(const CliProcess&) = delete;

@@ -75,10 +75,11 @@ TEST_F(CliTerminalTest, TypedPasswordNeverReachesTheScreen) {
 // The password is asked on the terminal; the text still comes on standard
 // input (here the same terminal, after the prompts).
 TEST_F(CliTerminalTest, TextCommandsAskToo) {
-  const TerminalRun run = RunOnTerminal(home_.Root(), {"encrypt-text", "-p"},
-                                        {{"Password: ", "hunter2\n"},
-                                         {"Confirm password: ", "hunter2\n"},
-                                         {"no such weakness", "abc\x04\x04"}});  // the first Ctrl-D hands over "abc", the second ends the input
+  const TerminalRun run = RunOnTerminal(
+      home_.Root(), {"encrypt-text", "-p"},
+      {{"Password: ", "hunter2\n"},
+       {"Confirm password: ", "hunter2\n"},
+       {"no such weakness", "abc\x04\x04"}});  // the first Ctrl-D hands over "abc", the second ends the input
   EXPECT_EQ(run.exitCode, 0) << run.screen;
   EXPECT_THAT(run.screen, Not(HasSubstr("hunter2")));
   EXPECT_THAT(run.screen, HasSubstr(openssl::UpperHex(openssl::Rc4(openssl::Md5Hex("hunter2"), "abc"))));
@@ -119,7 +120,8 @@ TEST_F(CliTerminalTest, ProgressLineShowsOnATerminalOnlyAndIsErased) {
 // over the whole run: two files below the threshold, together above it.
 TEST_F(CliTerminalTest, AFileRunAsksOnceAndShowsOneProgressLineForAll) {
   const std::string a = PathOf("a"), b = PathOf("b");
-  for (const std::string& path : {a, b}) std::filesystem::resize_file((WriteFile(path, ""), path), std::uintmax_t{40} << 20);
+  for (const std::string& path : {a, b})
+    std::filesystem::resize_file((WriteFile(path, ""), path), std::uintmax_t{40} << 20);
   const TerminalRun run = RunOnTerminal(home_.Root(), {"encrypt-files", "-p", a, b},
                                         {{"Password: ", "hunter2\n"}, {"Confirm password: ", "hunter2\n"}});
   EXPECT_EQ(run.exitCode, 0) << run.screen;
@@ -157,9 +159,8 @@ TEST_F(CliTerminalTest, CiphertextAndBinaryPlaintextStayOffTheTerminal) {
 // A zero byte in decrypt-text's plaintext is said on a terminal, with
 // status 1, and nothing of the plaintext shows.
 TEST_F(CliTerminalTest, AZeroByteInATextIsSaidOnATerminal) {
-  const std::string hex =
-      openssl::UpperHex(openssl::MakeKeyHeaderData(std::string("secret\0tail", 11), "0123456789abcdef",
-                                                   ContainerFolder() / "exchange.pem"));
+  const std::string hex = openssl::UpperHex(openssl::MakeKeyHeaderData(
+      std::string("secret\0tail", 11), "0123456789abcdef", ContainerFolder() / "exchange.pem"));
   const TerminalRun run = RunOnTerminal(home_.Root(), {"decrypt-text"}, {{"", hex + "\n\x04"}});
   EXPECT_EQ(run.exitCode, 1) << run.screen;
   EXPECT_THAT(run.screen, HasSubstr("the plaintext holds a zero byte (byte 7)"));

@@ -145,7 +145,8 @@ TEST_F(CliTextTest, KeyHeaderHexTextWithAPasswordIsRefused) {
   WriteFile(PathOf("password"), "secret\n");
   const CliResult refused = Run({"decrypt-text", "--password-file", PathOf("password")}, hex);
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_EQ(refused.err, "cipherdesk-cli: standard input: this data carries a key header; decrypt it without a password\n");
+  EXPECT_EQ(refused.err,
+            "cipherdesk-cli: standard input: this data carries a key header; decrypt it without a password\n");
   EXPECT_THAT(refused.out, IsEmpty());
 }
 
@@ -232,8 +233,8 @@ TEST_F(CliTextTest, WrappedSpacedAndLowerCaseHexTextDecrypts) {
   for (const char* width : {"0", "-3", "x", "64k", ""}) {
     const CliResult refused = Run({"encrypt-text", "--wrap", width}, "text");
     EXPECT_EQ(refused.exitCode, 2) << width;
-    EXPECT_EQ(refused.err, std::string("cipherdesk-cli: --wrap takes a number of characters from 1 on, not '") +
-                               width + "'; see 'cipherdesk-cli encrypt-text --help'\n");
+    EXPECT_EQ(refused.err, std::string("cipherdesk-cli: --wrap takes a number of characters from 1 on, not '") + width +
+                               "'; see 'cipherdesk-cli encrypt-text --help'\n");
   }
 }
 
@@ -247,8 +248,8 @@ TEST_F(CliTextTest, APlaintextWithAZeroByteGoesWholeToAPipe) {
   EXPECT_EQ(password.exitCode, 0) << password.err;
   EXPECT_EQ(password.out, plain);
 
-  const std::string keyHeaderHex = openssl::UpperHex(
-      openssl::MakeKeyHeaderData(plain, "0123456789abcdef", ContainerFolder() / "exchange.pem"));
+  const std::string keyHeaderHex =
+      openssl::UpperHex(openssl::MakeKeyHeaderData(plain, "0123456789abcdef", ContainerFolder() / "exchange.pem"));
   const CliResult keyHeader = Run({"decrypt-text"}, keyHeaderHex);
   EXPECT_EQ(keyHeader.exitCode, 0) << keyHeader.err;
   EXPECT_EQ(keyHeader.out, plain);

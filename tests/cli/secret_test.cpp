@@ -71,17 +71,15 @@ TEST_P(SecretLine, TakesTheFirstLineOrSaysWhyNot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SecretLine,
-    ::testing::Values(
-        LineCase{"LineFeedEnds", "secret\nnext line", "secret", ""},
-        LineCase{"CarriageReturnBeforeTheLineFeedBelongsToTheEnding", "secret\r\n", "secret", ""},
-        LineCase{"CarriageReturnElsewhereIsKept", "se\rcret\n", "se\rcret", ""},
-        LineCase{"EndOfInputEnds", "secret", "secret", ""},
-        LineCase{"EmptyInput", "", "", ""},
-        LineCase{"ExactlyTheLimit", std::string(kLimit, 'x') + "\n", std::string(kLimit, 'x'), ""},
-        LineCase{"OneByteOverTheLimit", std::string(kLimit + 1, 'x'), std::nullopt,
-                 "the password in the pipe is longer than 64 KiB"},
-        LineCase{"ZeroByte", std::string("se\0cret\n", 8), std::nullopt,
-                 "the password in the pipe holds a zero byte, which a password cannot contain"}),
+    ::testing::Values(LineCase{"LineFeedEnds", "secret\nnext line", "secret", ""},
+                      LineCase{"CarriageReturnBeforeTheLineFeedBelongsToTheEnding", "secret\r\n", "secret", ""},
+                      LineCase{"CarriageReturnElsewhereIsKept", "se\rcret\n", "se\rcret", ""},
+                      LineCase{"EndOfInputEnds", "secret", "secret", ""}, LineCase{"EmptyInput", "", "", ""},
+                      LineCase{"ExactlyTheLimit", std::string(kLimit, 'x') + "\n", std::string(kLimit, 'x'), ""},
+                      LineCase{"OneByteOverTheLimit", std::string(kLimit + 1, 'x'), std::nullopt,
+                               "the password in the pipe is longer than 64 KiB"},
+                      LineCase{"ZeroByte", std::string("se\0cret\n", 8), std::nullopt,
+                               "the password in the pipe holds a zero byte, which a password cannot contain"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SecretLine, LeavesWhatFollowsTheFirstLineUnread) {

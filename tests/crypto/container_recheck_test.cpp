@@ -91,7 +91,9 @@ TEST_P(ContainerReplacedDuringSetup, IsRefusedByTheProceduresOwnContext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ContainerReplacedDuringSetup, ::testing::ValuesIn(kReplacements),
-                         [](const ::testing::TestParamInfo<Replacement>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Replacement>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace cipherdesk::testing

@@ -231,18 +231,13 @@ TEST_F(DecryptionTest, PasswordDataWithoutAPasswordEndsInAKeyHeaderFailure) {
   constexpr const char* kBlobMemory = "記憶體不足！\n";
   constexpr const char* kImport = "從 blob 中取得鍵值時發生錯誤！\n";
   const WithoutPasswordCase cases[] = {
-      {"pw", 2476394361, kBlobMemory},
-      {"a", 173433682, kBlobMemory},
-      {"abc", 777067328, kBlobMemory},
-      {"message digest", 2694801602, kBlobMemory},
-      {"0", 340070185, kBlobMemory},
-      {"1", 1508096528, kBlobMemory},
-      {"2", 4162939456, kBlobMemory},
-      {"3", 676490982, kBlobMemory},
-      {"4", 1516196018, kBlobMemory},
-      {"5", 3456525834, kBlobMemory},
-      {"6588", 812409, kImport},   // passes the end of the data: read short
-      {"555708", 1559, kImport},   // within the data: read whole
+      {"pw", 2476394361, kBlobMemory}, {"a", 173433682, kBlobMemory},
+      {"abc", 777067328, kBlobMemory}, {"message digest", 2694801602, kBlobMemory},
+      {"0", 340070185, kBlobMemory},   {"1", 1508096528, kBlobMemory},
+      {"2", 4162939456, kBlobMemory},  {"3", 676490982, kBlobMemory},
+      {"4", 1516196018, kBlobMemory},  {"5", 3456525834, kBlobMemory},
+      {"6588", 812409, kImport},  // passes the end of the data: read short
+      {"555708", 1559, kImport},  // within the data: read whole
   };
   for (const WithoutPasswordCase& c : cases) {
     SCOPED_TRACE(c.password);

@@ -36,7 +36,8 @@ void PrintTo(const EncryptFailureCase& c, std::ostream* os) { *os << c.name; }
 const EncryptFailureCase kCases[] = {
     // Key-header form
     {"NoHandle", nullptr, kPlainLength, ProviderFails("CryptAcquireContextA", NTE_FAIL, 1), "無法取得 Handle \n"},
-    {"GenKey", nullptr, kPlainLength, ProviderFails("CryptGenKey", NTE_FAIL), "Error 80090020 產生隨機鍵值時發生錯誤！\n"},
+    {"GenKey", nullptr, kPlainLength, ProviderFails("CryptGenKey", NTE_FAIL),
+     "Error 80090020 產生隨機鍵值時發生錯誤！\n"},
     {"GetUserKey", nullptr, kPlainLength, ProviderFails("CryptGetUserKey", NTE_NO_KEY, 2),
      "Error 8009000d 交換鍵值時發生錯誤！\n"},
     {"ExportLength", nullptr, kPlainLength, ProviderFails("CryptExportKey", NTE_BAD_KEY),

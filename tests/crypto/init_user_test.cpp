@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "crypto/cipher_procedures.h"
+#include "crypto/procedure_messages.h"
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/pairs_ahead.h"
+#include "platform/kernel/codepage950.h"
 #include "tests/crypto/openssl_reference.h"
 #include "tests/crypto/procedure_fixture.h"
-#include "crypto/procedure_messages.h"
-#include "platform/kernel/codepage950.h"
 #include "tests/support/key_cache.h"
 
 namespace cipherdesk::testing {
@@ -65,8 +65,8 @@ class InitUserTest : public ProcedureTest {
 };
 
 TEST_F(InitUserTest, FreshStoreGetsContainerAndBothPairsInThreeMessagesThenStaysSilent) {
-  EXPECT_THAT(RunInitUser(),
-              ElementsAreArray({CreateContainerMessage(), std::string(kCreateSignature), std::string(kCreateExchange)}));
+  EXPECT_THAT(RunInitUser(), ElementsAreArray({CreateContainerMessage(), std::string(kCreateSignature),
+                                               std::string(kCreateExchange)}));
   EXPECT_TRUE(KeyContainerReady());
   EXPECT_TRUE(std::filesystem::is_regular_file(SignaturePem()));
   EXPECT_TRUE(std::filesystem::is_regular_file(ExchangePem()));
@@ -235,8 +235,8 @@ class WatchingMessageBox final : public ProcedureMessages {
       : signature_(std::move(signature)), exchange_(std::move(exchange)) {}
 
   void Show(const messages::Message& message) override {
-    moments.push_back({cp950::ToUtf8(messages::Render(message)), ThreadCount(),
-                       std::filesystem::exists(signature_), std::filesystem::exists(exchange_)});
+    moments.push_back({cp950::ToUtf8(messages::Render(message)), ThreadCount(), std::filesystem::exists(signature_),
+                       std::filesystem::exists(exchange_)});
   }
 
   std::vector<Moment> moments;
@@ -284,7 +284,8 @@ TEST_F(InitUserTest, BothPairsAreMadeAtOnceWhileTheFirstMessageIsReadAndStoredAf
 TEST_F(InitUserTest, ASetupThatEndsEarlyLeavesNothingRunningAndNoPairStored) {
   const std::size_t before = ThreadCount();
   Arm(ProviderFails("CryptGetUserKey", NTE_FAIL));
-  EXPECT_THAT(RunInitUser(), ElementsAreArray({CreateContainerMessage(), std::string("Error 80090020 during CryptGetUserKey (1)!\n")}));
+  EXPECT_THAT(RunInitUser(), ElementsAreArray({CreateContainerMessage(),
+                                               std::string("Error 80090020 during CryptGetUserKey (1)!\n")}));
   EXPECT_EQ(ThreadCount(), before);
   EXPECT_FALSE(std::filesystem::exists(SignaturePem()));
   EXPECT_FALSE(std::filesystem::exists(ExchangePem()));

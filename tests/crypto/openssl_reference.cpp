@@ -51,7 +51,6 @@ std::string Read(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-
 void Run(const std::string& command) {
   const int status = std::system((command + " 2>/dev/null").c_str());
   if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -116,8 +115,8 @@ std::string Md5Hex(const std::string& data) {
 std::string Rc4(const std::string& keyHex, const std::string& data) {
   ScratchFolder scratch;
   Write(scratch / "in", data);
-  Run("openssl enc -rc4 -K " + keyHex + " -nosalt" + kRc4Providers + " -in " + Quoted(scratch / "in") +
-      " -out " + Quoted(scratch / "out"));
+  Run("openssl enc -rc4 -K " + keyHex + " -nosalt" + kRc4Providers + " -in " + Quoted(scratch / "in") + " -out " +
+      Quoted(scratch / "out"));
   return Read(scratch / "out");
 }
 
@@ -150,8 +149,7 @@ std::string MakeKeyHeaderData(const std::string& plain, const std::string& sessi
 
 std::string UnwrapSessionKey(const std::string& keyHeaderData, const std::filesystem::path& exchangePem) {
   const std::uint32_t blobLength = KeyBlobLength(keyHeaderData);
-  const std::string wrapped =
-      keyHeaderData.substr(kLengthBytes + kBlobHeaderBytes, blobLength - kBlobHeaderBytes);
+  const std::string wrapped = keyHeaderData.substr(kLengthBytes + kBlobHeaderBytes, blobLength - kBlobHeaderBytes);
   return RsaPkcs1Decrypt(exchangePem, std::string(wrapped.rbegin(), wrapped.rend()));
 }
 

@@ -23,8 +23,7 @@ namespace cipherdesk::testing::openssl {
 
 // `openssl pkeyutl -decrypt` with PKCS #1 v1.5 padding under the PEM private
 // key; the ciphertext is big-endian, as PKCS #1 writes it.
-[[nodiscard]] std::string RsaPkcs1Decrypt(const std::filesystem::path& privateKeyPem,
-                                          const std::string& ciphertext);
+[[nodiscard]] std::string RsaPkcs1Decrypt(const std::filesystem::path& privateKeyPem, const std::string& ciphertext);
 
 // `openssl pkeyutl -encrypt` with PKCS #1 v1.5 padding under the public half
 // of the PEM key; big-endian.
@@ -38,8 +37,7 @@ namespace cipherdesk::testing::openssl {
 
 // The session key carried in key-header data: the blob's wrapped key
 // (after its 12 header bytes, little-endian) reversed and unwrapped.
-[[nodiscard]] std::string UnwrapSessionKey(const std::string& keyHeaderData,
-                                           const std::filesystem::path& exchangePem);
+[[nodiscard]] std::string UnwrapSessionKey(const std::string& keyHeaderData, const std::filesystem::path& exchangePem);
 
 // Key-header data decrypted with nothing but the openssl command and the
 // exchange key: unwrap the session key, then RC4 over what follows the header.

@@ -27,20 +27,19 @@ TEST_P(OutputNameTest, FollowsTheWindowsSuffixes) {
   EXPECT_EQ(OutputName(GetParam().action, GetParam().path), GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, OutputNameTest,
-    ::testing::Values(Naming{FileAction::kEncrypt, "/d/report.doc", "/d/report.doc.EnCrypt"},
-                      // An encrypted file encrypted again, as the window does it.
-                      Naming{FileAction::kEncrypt, "/d/a.EnCrypt", "/d/a.EnCrypt.EnCrypt"},
-                      Naming{FileAction::kDecrypt, "/d/report.doc.EnCrypt", "/d/report.doc"},
-                      // The desktop matches the suffix in any case.
-                      Naming{FileAction::kDecrypt, "/d/報告.txt.encrypt", "/d/報告.txt"},
-                      Naming{FileAction::kDecrypt, "relative.ENCRYPT", "relative"},
-                      // Found by its content, not its name.
-                      Naming{FileAction::kDecrypt, "/d/renamed.bin", "/d/renamed.bin.DeCrypt"},
-                      // The suffix alone names no file.
-                      Naming{FileAction::kDecrypt, "/d/.EnCrypt", "/d/.EnCrypt.DeCrypt"},
-                      Naming{FileAction::kDecrypt, "/d.EnCrypt/x", "/d.EnCrypt/x.DeCrypt"}));
+INSTANTIATE_TEST_SUITE_P(Names, OutputNameTest,
+                         ::testing::Values(Naming{FileAction::kEncrypt, "/d/report.doc", "/d/report.doc.EnCrypt"},
+                                           // An encrypted file encrypted again, as the window does it.
+                                           Naming{FileAction::kEncrypt, "/d/a.EnCrypt", "/d/a.EnCrypt.EnCrypt"},
+                                           Naming{FileAction::kDecrypt, "/d/report.doc.EnCrypt", "/d/report.doc"},
+                                           // The desktop matches the suffix in any case.
+                                           Naming{FileAction::kDecrypt, "/d/報告.txt.encrypt", "/d/報告.txt"},
+                                           Naming{FileAction::kDecrypt, "relative.ENCRYPT", "relative"},
+                                           // Found by its content, not its name.
+                                           Naming{FileAction::kDecrypt, "/d/renamed.bin", "/d/renamed.bin.DeCrypt"},
+                                           // The suffix alone names no file.
+                                           Naming{FileAction::kDecrypt, "/d/.EnCrypt", "/d/.EnCrypt.DeCrypt"},
+                                           Naming{FileAction::kDecrypt, "/d.EnCrypt/x", "/d.EnCrypt/x.DeCrypt"}));
 
 TEST(HasEncryptedSuffix, TakesTheNameOnlyInAnyCase) {
   EXPECT_TRUE(HasEncryptedSuffix("/d/a.encrypt"));

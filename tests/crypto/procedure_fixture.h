@@ -18,7 +18,8 @@ namespace cipherdesk::testing {
 
 // N (little-endian) and the SIMPLEBLOB header: RC4 session key, wrapped
 // under an RSA key-exchange key.
-inline const std::string kKeyHeaderStart = kBlobLengthBytes + std::string{"\x01\x02\x00\x00\x01\x68\x00\x00\x00\xA4\x00\x00", 12};
+inline const std::string kKeyHeaderStart =
+    kBlobLengthBytes + std::string{"\x01\x02\x00\x00\x01\x68\x00\x00\x00\xA4\x00\x00", 12};
 
 // `size` bytes of arbitrary content without zero bytes, so that the same data
 // serves the file variants and the NUL-terminated string variants.

@@ -35,9 +35,7 @@ struct Seam {
   return {Seam::Kind::kProvider, operation, error, 0, 0, false};
 }
 [[nodiscard]] inline Seam AllocationFails(unsigned skip) { return {Seam::Kind::kAllocation, "", 0, skip, 0}; }
-[[nodiscard]] inline Seam FileWritesStopAfter(std::int64_t bytes) {
-  return {Seam::Kind::kFileWrites, "", 0, 0, bytes};
-}
+[[nodiscard]] inline Seam FileWritesStopAfter(std::int64_t bytes) { return {Seam::Kind::kFileWrites, "", 0, 0, bytes}; }
 [[nodiscard]] inline Seam FileReadsFail() { return {Seam::Kind::kFileReads, "", 0, 0, 0}; }
 // The read(2) that would go past `bytes` more bytes delivers what fits; every
 // later one fails.

@@ -18,9 +18,7 @@ namespace {
 
 const char* KindName(KeyKind kind) { return kind == KeyKind::Signature ? "signature" : "exchange"; }
 
-[[noreturn]] void ThrowErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
-}
+[[noreturn]] void ThrowErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
 
 }  // namespace
 
@@ -38,8 +36,8 @@ std::filesystem::path CachedPairPem(KeyKind kind, unsigned variant) {
   if (std::filesystem::exists(pem)) return pem;
 
   const std::filesystem::path partial = pem.string() + ".partial";
-  const std::string command = "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:3072 -out '" +
-                              partial.string() + "' 2>/dev/null";
+  const std::string command =
+      "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:3072 -out '" + partial.string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("openssl genpkey failed");
   std::filesystem::rename(partial, pem);
   return pem;

@@ -106,9 +106,8 @@ class RecordingPresenter final : public widgets::Presenter {
 inline void PrintTo(const RecordingPresenter::Shown& box, std::ostream* out) {
   const char* kind = box.kind == RecordingPresenter::Kind::Message ? "message"
                      : box.kind == RecordingPresenter::Kind::Error ? "error"
-                                                                    : "question";
-  *out << kind << " {\"" << box.caption
-       << "\", \"" << box.text << "\"}";
+                                                                   : "question";
+  *out << kind << " {\"" << box.caption << "\", \"" << box.text << "\"}";
 }
 
 }  // namespace cipherdesk::testing

@@ -36,7 +36,8 @@ std::string Pbes2Pbkdf2(std::uint64_t iterations) {
   return "[algorithm]\noid=OID:PBES2\nparams=SEQUENCE:pbes2\n"
          "[pbes2]\nkdf=SEQUENCE:kdf\ncipher=SEQUENCE:cipher\n"
          "[kdf]\noid=OID:PBKDF2\nparams=SEQUENCE:pbkdf2\n"
-         "[pbkdf2]\nsalt=FORMAT:HEX,OCTETSTRING:{salt}\niterations=INTEGER:" + std::to_string(iterations) +
+         "[pbkdf2]\nsalt=FORMAT:HEX,OCTETSTRING:{salt}\niterations=INTEGER:" +
+         std::to_string(iterations) +
          "\nprf=SEQUENCE:prf\n"
          "[prf]\noid=OID:hmacWithSHA256\nparams=NULL\n"
          "[cipher]\noid=OID:aes-256-cbc\niv=FORMAT:HEX,OCTETSTRING:{iv}\n";
@@ -46,14 +47,16 @@ std::string Pbes2Scrypt(std::uint64_t n, std::uint64_t r, std::uint64_t p) {
   return "[algorithm]\noid=OID:PBES2\nparams=SEQUENCE:pbes2\n"
          "[pbes2]\nkdf=SEQUENCE:kdf\ncipher=SEQUENCE:cipher\n"
          "[kdf]\noid=OID:id-scrypt\nparams=SEQUENCE:scrypt\n"
-         "[scrypt]\nsalt=FORMAT:HEX,OCTETSTRING:{salt}\nn=INTEGER:" + std::to_string(n) +
-         "\nr=INTEGER:" + std::to_string(r) + "\np=INTEGER:" + std::to_string(p) + "\n"
+         "[scrypt]\nsalt=FORMAT:HEX,OCTETSTRING:{salt}\nn=INTEGER:" +
+         std::to_string(n) + "\nr=INTEGER:" + std::to_string(r) + "\np=INTEGER:" + std::to_string(p) +
+         "\n"
          "[cipher]\noid=OID:aes-256-cbc\niv=FORMAT:HEX,OCTETSTRING:{iv}\n";
 }
 
 std::string Pkcs12TripleDes(std::uint64_t iterations) {
   return "[algorithm]\noid=OID:pbeWithSHA1And3-KeyTripleDES-CBC\nparams=SEQUENCE:pbe\n"
-         "[pbe]\nsalt=FORMAT:HEX,OCTETSTRING:{salt}\niterations=INTEGER:" + std::to_string(iterations) + "\n";
+         "[pbe]\nsalt=FORMAT:HEX,OCTETSTRING:{salt}\niterations=INTEGER:" +
+         std::to_string(iterations) + "\n";
 }
 
 std::string Reencoded(const std::string& block, const std::string& algorithm, const std::filesystem::path& work) {

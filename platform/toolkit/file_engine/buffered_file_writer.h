@@ -19,8 +19,7 @@ namespace cipherdesk::toolkit::detail {
 class BufferedFileWriter {
  public:
   // `largestSize`: the length the file may reach; positions are 32-bit.
-  BufferedFileWriter(UniqueFd fd, FileKind kind,
-                     std::int64_t largestSize = std::numeric_limits<std::int32_t>::max());
+  BufferedFileWriter(UniqueFd fd, FileKind kind, std::int64_t largestSize = std::numeric_limits<std::int32_t>::max());
   // Drops what is still buffered: a writer that was not flushed belongs to a
   // run that did not complete, whose output must not grow any further.
   ~BufferedFileWriter() = default;

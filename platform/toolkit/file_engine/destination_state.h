@@ -36,8 +36,7 @@ struct DestinationState {
 
 // Looks at `systemPath` now. With `folderOut`, the final folder stays open
 // there (invalid when it could not be opened).
-[[nodiscard]] DestinationState LookAtDestination(const std::string& systemPath,
-                                                 kernel::UniqueFd* folderOut = nullptr);
+[[nodiscard]] DestinationState LookAtDestination(const std::string& systemPath, kernel::UniqueFd* folderOut = nullptr);
 
 // The state a live DestinationCheck recorded for `systemPath`, if any.
 [[nodiscard]] std::optional<DestinationState> CheckedState(const std::string& systemPath);

@@ -84,7 +84,8 @@ FileForReading OpenForReading(const ByteString& path) {
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) RaiseOpenError(failure, errno);
   if (!S_ISREG(info.st_mode)) RaiseOpenError(failure, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-  if (!kernel::Lock(fd.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock)) RaiseOpenError(failure, errno == EWOULDBLOCK ? EBUSY : errno);
+  if (!kernel::Lock(fd.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock))
+    RaiseOpenError(failure, errno == EWOULDBLOCK ? EBUSY : errno);
   // Back to blocking transfers, which is what a regular file gives anyway.
   if (!kernel::ClearNonBlocking(fd.Get())) RaiseOpenError(failure, errno);
   if (info.st_size > kLargestSource) RaiseSourceTooLarge(path);

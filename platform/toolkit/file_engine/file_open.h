@@ -11,9 +11,9 @@
 #include <limits>
 #include <optional>
 
-#include "platform/toolkit/byte_string.h"
 #include "file_engine/file_kind.h"
 #include "file_engine/stream_io.h"
+#include "platform/toolkit/byte_string.h"
 
 namespace cipherdesk::toolkit::detail {
 

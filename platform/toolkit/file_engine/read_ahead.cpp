@@ -105,8 +105,7 @@ void ReadAhead::ReadInAdvance() noexcept {
     }
     // Buffer `index` is free: the caller takes only from filled ones.
     const ssize_t got = detail::ReadSome(fd_, Buffer(index), kIoBufferBytes);
-    const Contents contents{got > 0 ? static_cast<std::size_t>(got) : 0, got < 0 ? errno : 0,
-                            got > 0 ? SizeNow() : -1};
+    const Contents contents{got > 0 ? static_cast<std::size_t>(got) : 0, got < 0 ? errno : 0, got > 0 ? SizeNow() : -1};
     bool wake = false;
     {
       const std::lock_guard lock(mutex_);

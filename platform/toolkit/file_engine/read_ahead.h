@@ -108,8 +108,8 @@ class ReadAhead {
   bool callerWaits_ = false;
 
   // The caller's side only.
-  std::size_t taken_ = 0;   // ring index of the buffer handed out last
-  bool holding_ = false;    // whether that buffer is still the caller's
+  std::size_t taken_ = 0;  // ring index of the buffer handed out last
+  bool holding_ = false;   // whether that buffer is still the caller's
 };
 
 }  // namespace cipherdesk::toolkit::detail

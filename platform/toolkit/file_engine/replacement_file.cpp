@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <optional>
 
+#include "file_engine/destination_state.h"
+#include "file_engine/file_open.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
-#include "file_engine/destination_state.h"
 #include "platform/toolkit/errors.h"
-#include "file_engine/file_open.h"
 
 namespace cipherdesk::toolkit::detail {
 namespace {

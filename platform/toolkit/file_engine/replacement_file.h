@@ -26,9 +26,9 @@
 
 #include <string>
 
+#include "file_engine/stream_io.h"
 #include "platform/kernel/atomic_file.h"
 #include "platform/toolkit/byte_string.h"
-#include "file_engine/stream_io.h"
 
 namespace cipherdesk::toolkit::detail {
 

@@ -20,8 +20,7 @@ std::size_t Claim(std::atomic<std::int64_t>& allowance, std::size_t count) noexc
   std::int64_t left = allowance.load(std::memory_order_relaxed);
   for (;;) {
     if (left < 0) return count;
-    const auto granted = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(count, static_cast<std::uint64_t>(left)));
+    const auto granted = static_cast<std::int64_t>(std::min<std::uint64_t>(count, static_cast<std::uint64_t>(left)));
     if (allowance.compare_exchange_weak(left, left - granted, std::memory_order_relaxed)) {
       return static_cast<std::size_t>(granted);
     }

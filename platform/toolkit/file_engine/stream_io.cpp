@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/kernel/fd_io.h"
 #include "file_engine/stream_faults_seam_state.h"
+#include "platform/kernel/fd_io.h"
 
 namespace cipherdesk::toolkit::detail {
 

@@ -48,7 +48,8 @@ char* WriteBehind::NextRoom(std::size_t* length) noexcept {
   } else {
     if (!WriteHere()) return nullptr;
     // More is coming after a whole buffer: a thread is worth its start.
-    if (mode_ == Mode::kFirstBuffer) mode_ = kind_ == FileKind::kRegular && ring_ && Start() ? Mode::kBehind : Mode::kCallerOnly;
+    if (mode_ == Mode::kFirstBuffer)
+      mode_ = kind_ == FileKind::kRegular && ring_ && Start() ? Mode::kBehind : Mode::kCallerOnly;
   }
   *length = kIoBufferBytes - filled_;
   return Buffer(filling_) + filled_;

@@ -94,8 +94,8 @@ TEST_F(ContextTest, RefusesContainerNamesThatAreNotOneSafePathComponent) {
   }
   EXPECT_FALSE(fs::exists(home_.DataHome() / "cipherdesk")) << "refused before anything was made";
 
-  for (const std::string& name : {std::string(255, 'n'), std::string("with space"), std::string("dots.in.it"),
-                                 std::string("utf8-\xc3\xa9")}) {
+  for (const std::string& name :
+       {std::string(255, 'n'), std::string("with space"), std::string("dots.in.it"), std::string("utf8-\xc3\xa9")}) {
     EXPECT_EQ(AcquireFailure(name.c_str(), nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET), kSucceeded) << name;
     EXPECT_TRUE(fs::is_directory(home_.KeyStore() / name)) << name;
   }

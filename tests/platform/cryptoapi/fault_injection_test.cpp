@@ -39,7 +39,8 @@ TEST_F(FaultInjectionTest, EachNamedOperationFailsWithTheChosenErrorAndChangesNo
   HCRYPTHASH hash = 0;
   ASSERT_TRUE(CryptCreateHash(provider_, CALG_MD5, 0, 0, &hash));
   const std::pair<const char*, std::function<BOOL()>> operations[] = {
-      {"CryptAcquireContextA", [&] { return CryptAcquireContextA(&out, "fresh", nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET); }},
+      {"CryptAcquireContextA",
+       [&] { return CryptAcquireContextA(&out, "fresh", nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET); }},
       {"CryptGetProvParam",
        [&] {
          length = 16;
@@ -52,7 +53,8 @@ TEST_F(FaultInjectionTest, EachNamedOperationFailsWithTheChosenErrorAndChangesNo
          length = 0;
          return CryptExportKey(sessionKey_, exchange_, SIMPLEBLOB, 0, nullptr, &length);
        }},
-      {"CryptImportKey", [&] { return CryptImportKey(provider_, blob_.data(), static_cast<DWORD>(blob_.size()), 0, 0, &out); }},
+      {"CryptImportKey",
+       [&] { return CryptImportKey(provider_, blob_.data(), static_cast<DWORD>(blob_.size()), 0, 0, &out); }},
       {"CryptCreateHash", [&] { return CryptCreateHash(provider_, CALG_MD5, 0, 0, &out); }},
       {"CryptHashData", [&] { return CryptHashData(hash, data.data(), 16, 0); }},
       {"CryptDeriveKey", [&] { return CryptDeriveKey(provider_, CALG_RC4, hash, 0, &out); }},

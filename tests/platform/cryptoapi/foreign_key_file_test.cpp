@@ -97,9 +97,9 @@ TEST_F(ForeignKeyFileTest, RefusesWhatIsNotAUsablePrivateKeyForWhatItIs) {
   damagedPem[100] = damagedPem[100] == 'A' ? 'B' : 'A';
   testing::WriteFile(home_.Root() / "damaged.pem", damagedPem);
   const fs::path ec = Made("ec.pem", "genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256");
-  const fs::path sealedPvk = Made("sealed.pvk", "rsa -outform PVK -passout pass:" + std::string(kPassphrase) +
-                                                    " -provider legacy -provider default -in " +
-                                                    Quoted(Legacy("exchange.pkcs8.pem")));
+  const fs::path sealedPvk =
+      Made("sealed.pvk", "rsa -outform PVK -passout pass:" + std::string(kPassphrase) +
+                             " -provider legacy -provider default -in " + Quoted(Legacy("exchange.pkcs8.pem")));
   const struct {
     fs::path file;
     std::optional<std::string> passphrase;

@@ -38,7 +38,8 @@ std::vector<HandleUse> HandleUses() {
   static BYTE data[512];
   static DWORD length;
   return {
-      {"CryptReleaseContext", [](auto, auto, auto, auto bad) { return CryptReleaseContext(bad, 0); }, HandleUse::Provider},
+      {"CryptReleaseContext", [](auto, auto, auto, auto bad) { return CryptReleaseContext(bad, 0); },
+       HandleUse::Provider},
       {"CryptGetProvParam",
        [](auto, auto, auto, auto bad) {
          length = sizeof data;
@@ -121,8 +122,7 @@ TEST_F(HandleTest, UnknownReleasedAndWrongKindHandlesAreInvalid) {
   CryptDestroyHash(releasedHash);
 
   for (const HandleUse& use : HandleUses()) {
-    std::vector<std::pair<const char*, std::uint32_t>> bad = {
-        {"unknown", 0x7FFFFF00u}, {"all ones", 0xFFFFFFFFu}};
+    std::vector<std::pair<const char*, std::uint32_t>> bad = {{"unknown", 0x7FFFFF00u}, {"all ones", 0xFFFFFFFFu}};
     if (use.kind != HandleUse::Provider) bad.emplace_back("released context", releasedProvider);
     bad.emplace_back(use.kind == HandleUse::Provider ? "released context"
                      : use.kind == HandleUse::Key    ? "destroyed key"
@@ -213,14 +213,21 @@ TEST_F(HandleTest, EncryptAndDecryptRefuseBadArgumentsWithoutUsingTheKeystream) 
     DWORD error;
   };
   const Case cases[] = {
-      {"encrypt with a hash", [&] { return CryptEncrypt(sessionKey_, hash_, TRUE, 0, data.data(), &length, 16); }, NTE_BAD_HASH},
-      {"decrypt with a hash", [&] { return CryptDecrypt(sessionKey_, hash_, TRUE, 0, data.data(), &length); }, NTE_BAD_HASH},
-      {"encrypt flags", [&] { return CryptEncrypt(sessionKey_, 0, TRUE, 0x40, data.data(), &length, 16); }, NTE_BAD_FLAGS},
+      {"encrypt with a hash", [&] { return CryptEncrypt(sessionKey_, hash_, TRUE, 0, data.data(), &length, 16); },
+       NTE_BAD_HASH},
+      {"decrypt with a hash", [&] { return CryptDecrypt(sessionKey_, hash_, TRUE, 0, data.data(), &length); },
+       NTE_BAD_HASH},
+      {"encrypt flags", [&] { return CryptEncrypt(sessionKey_, 0, TRUE, 0x40, data.data(), &length, 16); },
+       NTE_BAD_FLAGS},
       {"decrypt flags", [&] { return CryptDecrypt(sessionKey_, 0, TRUE, 0x40, data.data(), &length); }, NTE_BAD_FLAGS},
-      {"more data than buffer", [&] { return CryptEncrypt(sessionKey_, 0, TRUE, 0, data.data(), &length, 15); }, ERROR_MORE_DATA},
-      {"encrypt null data", [&] { return CryptEncrypt(sessionKey_, 0, TRUE, 0, nullptr, &length, 16); }, ERROR_INVALID_PARAMETER},
-      {"decrypt null data", [&] { return CryptDecrypt(sessionKey_, 0, TRUE, 0, nullptr, &length); }, ERROR_INVALID_PARAMETER},
-      {"encrypt with a pair", [&] { return CryptEncrypt(exchange_, 0, TRUE, 0, data.data(), &length, 16); }, NTE_BAD_KEY},
+      {"more data than buffer", [&] { return CryptEncrypt(sessionKey_, 0, TRUE, 0, data.data(), &length, 15); },
+       ERROR_MORE_DATA},
+      {"encrypt null data", [&] { return CryptEncrypt(sessionKey_, 0, TRUE, 0, nullptr, &length, 16); },
+       ERROR_INVALID_PARAMETER},
+      {"decrypt null data", [&] { return CryptDecrypt(sessionKey_, 0, TRUE, 0, nullptr, &length); },
+       ERROR_INVALID_PARAMETER},
+      {"encrypt with a pair", [&] { return CryptEncrypt(exchange_, 0, TRUE, 0, data.data(), &length, 16); },
+       NTE_BAD_KEY},
       {"decrypt with a pair", [&] { return CryptDecrypt(exchange_, 0, TRUE, 0, data.data(), &length); }, NTE_BAD_KEY},
   };
   for (const Case& c : cases) {

@@ -78,8 +78,7 @@ TEST_F(HashTest, ReportsItsParametersWithWindowsLengthRules) {
 
     Bytes buffer(size + 4, 0xEE);
     length = size - 1;
-    EXPECT_EQ(FailureOf([&] { return CryptGetHashParam(hash, c.param, buffer.data(), &length, 0); }),
-              ERROR_MORE_DATA);
+    EXPECT_EQ(FailureOf([&] { return CryptGetHashParam(hash, c.param, buffer.data(), &length, 0); }), ERROR_MORE_DATA);
     EXPECT_EQ(length, size);
     EXPECT_EQ(buffer, Bytes(size + 4, 0xEE)) << "nothing written on ERROR_MORE_DATA";
 
@@ -92,8 +91,7 @@ TEST_F(HashTest, ReportsItsParametersWithWindowsLengthRules) {
   DWORD length = 16;
   Bytes buffer(16);
   EXPECT_EQ(FailureOf([&] { return CryptGetHashParam(hash, 0x9, buffer.data(), &length, 0); }), NTE_BAD_TYPE);
-  EXPECT_EQ(FailureOf([&] { return CryptGetHashParam(hash, HP_HASHVAL, buffer.data(), &length, 1); }),
-            NTE_BAD_FLAGS);
+  EXPECT_EQ(FailureOf([&] { return CryptGetHashParam(hash, HP_HASHVAL, buffer.data(), &length, 1); }), NTE_BAD_FLAGS);
   EXPECT_EQ(FailureOf([&] { return CryptGetHashParam(hash, HP_HASHVAL, buffer.data(), nullptr, 0); }),
             ERROR_INVALID_PARAMETER);
 }
@@ -136,8 +134,7 @@ TEST_F(HashTest, RefusesWhatItCannotDo) {
       {"no out-pointer", CALG_MD5, 0, 0, nullptr, ERROR_INVALID_PARAMETER},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureOf([&] { return CryptCreateHash(provider_, c.algid, c.key, c.flags, c.out); }), c.error)
-        << c.what;
+    EXPECT_EQ(FailureOf([&] { return CryptCreateHash(provider_, c.algid, c.key, c.flags, c.out); }), c.error) << c.what;
   }
   const HCRYPTHASH good = NewHash();
   EXPECT_EQ(FailureOf([&] { return CryptHashData(good, nullptr, 1, 0); }), ERROR_INVALID_PARAMETER);
@@ -198,8 +195,7 @@ TEST_F(HashTest, DeriveKeyRefusesBadArguments) {
       {"no out-pointer", CALG_RC4, hash, 0, nullptr, ERROR_INVALID_PARAMETER},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureOf([&] { return CryptDeriveKey(provider_, c.algid, c.hash, c.flags, c.out); }), c.error)
-        << c.what;
+    EXPECT_EQ(FailureOf([&] { return CryptDeriveKey(provider_, c.algid, c.hash, c.flags, c.out); }), c.error) << c.what;
   }
   const BYTE more[] = {'x'};
   EXPECT_TRUE(CryptHashData(hash, more, 1, 0)) << "failed derivations leave the hash open";

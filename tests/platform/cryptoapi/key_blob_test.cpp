@@ -38,9 +38,8 @@ class KeyBlobTest : public ProviderTest {
 
   DWORD ImportFailure(const Bytes& blob, DWORD flags = 0) {
     HCRYPTKEY key = 0;
-    return FailureOf([&] {
-      return CryptImportKey(provider_, blob.data(), static_cast<DWORD>(blob.size()), 0, flags, &key);
-    });
+    return FailureOf(
+        [&] { return CryptImportKey(provider_, blob.data(), static_cast<DWORD>(blob.size()), 0, flags, &key); });
   }
 
   HCRYPTPROV provider_ = 0;
@@ -146,15 +145,39 @@ TEST_F(KeyBlobTest, ImportRefusesEachFlawWithWindowsError) {
       {"11 bytes of a bad type", Bytes(11, 0x07), NTE_BAD_LEN},
       // A PUBLICKEYBLOB header, but the key is RC4 (recipient_key_test.cpp has real ones).
       {"PUBLICKEYBLOB", with(0, 0x06), NTE_BAD_ALGID},
-      {"bad type and version", [&] { Bytes b = with(0, 0x07); b[1] = 3; return b; }(), NTE_BAD_TYPE},
+      {"bad type and version",
+       [&] {
+         Bytes b = with(0, 0x07);
+         b[1] = 3;
+         return b;
+       }(),
+       NTE_BAD_TYPE},
       {"version 3", with(1, 3), NTE_BAD_VER},
-      {"bad version and key algorithm", [&] { Bytes b = with(1, 3); b[5] = 0x66; return b; }(), NTE_BAD_VER},
+      {"bad version and key algorithm",
+       [&] {
+         Bytes b = with(1, 3);
+         b[5] = 0x66;
+         return b;
+       }(),
+       NTE_BAD_VER},
       {"DES key", with(5, 0x66), NTE_BAD_ALGID},
-      {"RC4 id in the wrong byte order", [&] { Bytes b = with(4, 0x68); b[5] = 0x01; return b; }(), NTE_BAD_ALGID},
+      {"RC4 id in the wrong byte order",
+       [&] {
+         Bytes b = with(4, 0x68);
+         b[5] = 0x01;
+         return b;
+       }(),
+       NTE_BAD_ALGID},
       {"wrapped by a signature key", with(9, 0x24), NTE_BAD_ALGID},
       {"header only", Bytes(good.begin(), good.begin() + 12), NTE_BAD_LEN},
       {"one byte short", Bytes(good.begin(), good.end() - 1), NTE_BAD_LEN},
-      {"one byte over", [&] { Bytes b = good; b.push_back(0); return b; }(), NTE_BAD_LEN},
+      {"one byte over",
+       [&] {
+         Bytes b = good;
+         b.push_back(0);
+         return b;
+       }(),
+       NTE_BAD_LEN},
       {"flipped ciphertext bit", with(100, good[100] ^ 0x01), NTE_BAD_DATA},
       {"ciphertext not reversed", bigEndian, NTE_BAD_DATA},
       {"4-byte key", BlobCarrying(Bytes(4, 1)), NTE_BAD_DATA},

@@ -99,8 +99,8 @@ TEST_P(DamagedNumber, GetsTheVerdictOfADecoderAndATrialRunAndATakenKeyWorks) {
   const fs::path work = home_.Root();
   const Bytes sessionKey(16, 0x5C);
   testing::WriteFile(work / "key.bin", std::string(sessionKey.begin(), sessionKey.end()));
-  ASSERT_TRUE(Shell("openssl pkeyutl -encrypt -pkeyopt rsa_padding_mode:pkcs1 -inkey '" + file.string() +
-                    "' -in '" + (work / "key.bin").string() + "' -out '" + (work / "wrapped.bin").string() + "'"));
+  ASSERT_TRUE(Shell("openssl pkeyutl -encrypt -pkeyopt rsa_padding_mode:pkcs1 -inkey '" + file.string() + "' -in '" +
+                    (work / "key.bin").string() + "' -out '" + (work / "wrapped.bin").string() + "'"));
   const std::string wrapped = testing::ReadFile(work / "wrapped.bin");
   const Bytes blob = SimpleBlobAround(Bytes(wrapped.begin(), wrapped.end()));
   const HCRYPTKEY imported = Import(provider, blob);
@@ -119,22 +119,20 @@ TEST_P(DamagedNumber, GetsTheVerdictOfADecoderAndATrialRunAndATakenKeyWorks) {
   CryptReleaseContext(provider, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachNumber, DamagedNumber,
-                         ::testing::Values(DamageCase{OSSL_PKEY_PARAM_RSA_N, false},
-                                           DamageCase{OSSL_PKEY_PARAM_RSA_E, false},
-                                           DamageCase{OSSL_PKEY_PARAM_RSA_D, true},
-                                           DamageCase{OSSL_PKEY_PARAM_RSA_FACTOR1, true},
-                                           DamageCase{OSSL_PKEY_PARAM_RSA_FACTOR2, true},
-                                           DamageCase{OSSL_PKEY_PARAM_RSA_EXPONENT1, true},
-                                           DamageCase{OSSL_PKEY_PARAM_RSA_EXPONENT2, true},
-                                           DamageCase{OSSL_PKEY_PARAM_RSA_COEFFICIENT1, true}),
-                         [](const auto& info) {
-                           std::string name = info.param.number;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EachNumber, DamagedNumber,
+    ::testing::Values(DamageCase{OSSL_PKEY_PARAM_RSA_N, false}, DamageCase{OSSL_PKEY_PARAM_RSA_E, false},
+                      DamageCase{OSSL_PKEY_PARAM_RSA_D, true}, DamageCase{OSSL_PKEY_PARAM_RSA_FACTOR1, true},
+                      DamageCase{OSSL_PKEY_PARAM_RSA_FACTOR2, true}, DamageCase{OSSL_PKEY_PARAM_RSA_EXPONENT1, true},
+                      DamageCase{OSSL_PKEY_PARAM_RSA_EXPONENT2, true},
+                      DamageCase{OSSL_PKEY_PARAM_RSA_COEFFICIENT1, true}),
+    [](const auto& info) {
+      std::string name = info.param.number;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
 
 // The numbers are read only from the two plain RSA forms, and only when they
 // belong together; everything else is left to OpenSSL's decoder.

@@ -52,7 +52,6 @@ class KeyStoreTest : public ::testing::Test {
 
   fs::path Container(const std::string& name) const { return home_.KeyStore() / name; }
 
-
   static DWORD AcquireFailure(const char* container, DWORD flags, HCRYPTPROV* kept = nullptr) {
     HCRYPTPROV provider = 0;
     const DWORD error =
@@ -78,7 +77,8 @@ class KeyStoreTest : public ::testing::Test {
   DWORD ImportFailure(HCRYPTPROV provider) {
     const Bytes blob = SimpleBlobAround(WrapKey(CachedPair(KeyKind::Exchange), Bytes(16, 9)));
     HCRYPTKEY key = 0;
-    return FailureOf([&] { return CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, &key); });
+    return FailureOf(
+        [&] { return CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, &key); });
   }
 
   testing::TempHome home_;
@@ -108,7 +108,8 @@ TEST_F(KeyStoreTest, GeneratesPrivatePairsThatOpensslReadsAndKeepsThem) {
     EXPECT_NE(description.find("Private-Key: (3072 bit"), std::string::npos) << file;
     EXPECT_NE(description.find("publicExponent: 65537 (0x10001)"), std::string::npos) << file;
   }
-  EXPECT_NE(testing::ReadFile(Container("dave") / "signature.pem"), testing::ReadFile(Container("dave") / "exchange.pem"));
+  EXPECT_NE(testing::ReadFile(Container("dave") / "signature.pem"),
+            testing::ReadFile(Container("dave") / "exchange.pem"));
 
   // The stored file is the pair in use: openssl unwraps what we wrap.
   HCRYPTKEY sessionKey = 0;
@@ -118,8 +119,8 @@ TEST_F(KeyStoreTest, GeneratesPrivatePairsThatOpensslReadsAndKeepsThem) {
   ASSERT_TRUE(CryptExportKey(sessionKey, exchange, SIMPLEBLOB, 0, blob.data(), &length));
   testing::WriteFile(home_.Root() / "wrapped.bin", std::string(blob.rbegin(), blob.rend() - 12));
   EXPECT_TRUE(Shell("openssl pkeyutl -decrypt -pkeyopt rsa_padding_mode:pkcs1 -inkey '" +
-                    (Container("dave") / "exchange.pem").string() + "' -in '" + (home_.Root() / "wrapped.bin").string() +
-                    "' -out '" + (home_.Root() / "key.bin").string() + "'"));
+                    (Container("dave") / "exchange.pem").string() + "' -in '" +
+                    (home_.Root() / "wrapped.bin").string() + "' -out '" + (home_.Root() / "key.bin").string() + "'"));
   EXPECT_EQ(testing::ReadFile(home_.Root() / "key.bin").size(), 16u);
 
   // A stored pair is never replaced; generating again hands out the stored one.
@@ -200,22 +201,23 @@ TEST_P(KeyStoreRefusal, RefusesAStoreOthersCouldChangeAndWritesNothing) {
   EXPECT_EQ(Snapshot(home_.DataHome()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryLevel, KeyStoreRefusal,
-    ::testing::Values(Tampering{"cipherdesk", "group-readable"}, Tampering{"cipherdesk", "stranger"},
-                      Tampering{"cipherdesk/keys", "other-searchable"}, Tampering{"cipherdesk/keys", "stranger"},
-                      Tampering{"cipherdesk/keys/alice", "group-writable"},
-                      Tampering{"cipherdesk/keys/alice", "stranger"},
-                      Tampering{"cipherdesk/keys/alice/exchange.pem", "group-readable"},
-                      Tampering{"cipherdesk/keys/alice/exchange.pem", "other-searchable"},
-                      Tampering{"cipherdesk/keys/alice/exchange.pem", "stranger"}),
-    [](const auto& info) {
-      std::string name = std::string(info.param.where) + "_" + info.param.how;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryLevel, KeyStoreRefusal,
+                         ::testing::Values(Tampering{"cipherdesk", "group-readable"},
+                                           Tampering{"cipherdesk", "stranger"},
+                                           Tampering{"cipherdesk/keys", "other-searchable"},
+                                           Tampering{"cipherdesk/keys", "stranger"},
+                                           Tampering{"cipherdesk/keys/alice", "group-writable"},
+                                           Tampering{"cipherdesk/keys/alice", "stranger"},
+                                           Tampering{"cipherdesk/keys/alice/exchange.pem", "group-readable"},
+                                           Tampering{"cipherdesk/keys/alice/exchange.pem", "other-searchable"},
+                                           Tampering{"cipherdesk/keys/alice/exchange.pem", "stranger"}),
+                         [](const auto& info) {
+                           std::string name = std::string(info.param.where) + "_" + info.param.how;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 // A symbolic link anywhere in the store could send reads and writes
 // elsewhere: each is refused, and its target is left alone.
@@ -268,7 +270,8 @@ TEST_F(KeyStoreTest, DamagedPairFileFailsAndStaysAsItIs) {
       {"text", "this is not a key\n"},
       {"empty", ""},
       {"cut in half", goodPem.substr(0, goodPem.size() / 2)},
-      {"one flipped base64 character", [&] {
+      {"one flipped base64 character",
+       [&] {
          std::string pem = goodPem;
          pem[200] = pem[200] == 'A' ? 'B' : 'A';
          return pem;
@@ -288,7 +291,9 @@ TEST_F(KeyStoreTest, DamagedPairFileFailsAndStaysAsItIs) {
     EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), NTE_KEYSET_ENTRY_BAD);
     EXPECT_EQ(GenKeyFailure(provider, AT_KEYEXCHANGE), NTE_KEYSET_ENTRY_BAD);
     HCRYPTKEY key = 0;
-    EXPECT_EQ(FailureOf([&] { return CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, &key); }), NTE_KEYSET_ENTRY_BAD);
+    EXPECT_EQ(
+        FailureOf([&] { return CryptImportKey(provider, blob.data(), static_cast<DWORD>(blob.size()), 0, 0, &key); }),
+        NTE_KEYSET_ENTRY_BAD);
     EXPECT_EQ(UserKeyFailure(provider, AT_SIGNATURE), kSucceeded);
     EXPECT_EQ(Snapshot(home_.DataHome()), before);
     CryptReleaseContext(provider, 0);
@@ -529,7 +534,9 @@ bool ReadExactly(int fd, Bytes& out) {
   for (HCRYPTKEY pair : pairs) {
     BYTE blob[testing::kBlobLength];
     DWORD length = sizeof blob;
-    if (!CryptExportKey(probe, pair, SIMPLEBLOB, 0, blob, &length) || ::write(out, blob, length) != static_cast<ssize_t>(testing::kBlobLength)) ::_exit(6);
+    if (!CryptExportKey(probe, pair, SIMPLEBLOB, 0, blob, &length) ||
+        ::write(out, blob, length) != static_cast<ssize_t>(testing::kBlobLength))
+      ::_exit(6);
   }
   ::_exit(0);
 }

@@ -27,8 +27,8 @@ Bytes ReadVector(const char* name) { return ToBytes(testing::ReadFile(Legacy(nam
 
 // The platform's 512-bit exchange pair, as openssl converted it.
 RsaKeyPair PlatformExchangeKey() {
-  auto key = RsaKeyPair::FromPem(testing::ReadFile(Legacy("exchange.pkcs8.pem")), nullptr,
-                                 RsaKeyPair::kMinDecryptOnlyBits);
+  auto key =
+      RsaKeyPair::FromPem(testing::ReadFile(Legacy("exchange.pkcs8.pem")), nullptr, RsaKeyPair::kMinDecryptOnlyBits);
   if (!key) throw std::runtime_error("the platform's exchange key is unreadable");
   return *key;
 }
@@ -197,7 +197,8 @@ TEST_F(LegacyPlatformTest, ThePlatformsKeyHeaderOpensWithItsKeyKeptAsDecryptOnly
   ASSERT_TRUE(Shell("openssl pkeyutl -decrypt -pkeyopt rsa_padding_mode:pkcs1 -inkey '" +
                     Legacy("exchange.pkcs8.pem").string() + "' -in '" + wrapped.string() + "' -out '" +
                     unwrapped.string() + "'"));
-  EXPECT_EQ(RestartedPerChunk(ToBytes(testing::ReadFile(unwrapped)), ciphertext, home_.Root()), ReadVector("plain.bin"));
+  EXPECT_EQ(RestartedPerChunk(ToBytes(testing::ReadFile(unwrapped)), ciphertext, home_.Root()),
+            ReadVector("plain.bin"));
   CryptReleaseContext(provider, 0);
 }
 

@@ -72,9 +72,7 @@ RsaKeyPair CachedPair(testing::KeyKind kind, unsigned variant) {
   return *pair;
 }
 
-void ProviderTest::SetUp() {
-  testing::PlantKeyContainer(home_.KeyStore(), kContainer);
-}
+void ProviderTest::SetUp() { testing::PlantKeyContainer(home_.KeyStore(), kContainer); }
 
 HCRYPTPROV ProviderTest::Acquire(const char* container) {
   HCRYPTPROV provider = 0;

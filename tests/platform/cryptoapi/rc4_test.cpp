@@ -120,7 +120,8 @@ TEST_F(ProviderRc4Test, EachNewHandleStartsAtTheKeystreamsBeginning) {
   const HCRYPTKEY second = Import(provider_, blob);
   EXPECT_EQ(ToHex(Keystream(second, 16)), ToHex(expected.at(0)));
   const Bytes fromStart = Keystream(KeyHandleFor(key), 116);
-  EXPECT_EQ(ToHex(Keystream(first, 16)), ToHex({fromStart.data() + 100, 16})) << "the first handle goes on from byte 100";
+  EXPECT_EQ(ToHex(Keystream(first, 16)), ToHex({fromStart.data() + 100, 16}))
+      << "the first handle goes on from byte 100";
 }
 
 TEST_F(ProviderRc4Test, DecryptUndoesEncryptOverTheSameChunks) {

@@ -158,8 +158,8 @@ TEST_P(AtomicFileTest, OfManyWritersOfOneNewNameOneWins) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(std::count(results.begin(), results.end(), CommitResult::kDone), 1);
     EXPECT_EQ(std::count(results.begin(), results.end(), CommitResult::kNameTaken), kWriters - 1);
-    const std::size_t winner = static_cast<std::size_t>(
-        std::find(results.begin(), results.end(), CommitResult::kDone) - results.begin());
+    const std::size_t winner =
+        static_cast<std::size_t>(std::find(results.begin(), results.end(), CommitResult::kDone) - results.begin());
     EXPECT_EQ(ReadFile(folderPath_ / name), "writer " + std::to_string(winner));
   }
   EXPECT_EQ(NamesIn(folderPath_).size(), 20u) << "nothing but the twenty outputs";

@@ -69,8 +69,8 @@ TEST(CodePage950, EveryRoundTripMappingWorksBothWays) {
     const std::string decoded = cp950::ToUtf8(m.bytes);
     const std::optional<std::string> encoded = cp950::FromUtf8(utf8);
     if (decoded != utf8 || encoded != m.bytes) {
-      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(m.codePoint) << " <-> " << Hex(m.bytes)
-                    << ": decoded " << Hex(decoded) << ", encoded " << (encoded ? Hex(*encoded) : "(refused)");
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(m.codePoint) << " <-> " << Hex(m.bytes) << ": decoded "
+                    << Hex(decoded) << ", encoded " << (encoded ? Hex(*encoded) : "(refused)");
       if (++failures == 20) return;
     }
   }
@@ -192,13 +192,15 @@ TEST(CodePage950, CharactersWithoutAFormAreRefusedAndNamed) {
   };
   const std::vector<Case> cases = {
       {"smile \xF0\x9F\x98\x80 end", "\xF0\x9F\x98\x80"},  // U+1F600, beyond the BMP
-      {"caf\xC3\xA9", "\xC3\xA9"},                          // é: only a best fit to "e"
-      {"\xE2\x80\xA2", "\xE2\x80\xA2"},                     // U+2022 bullet
-      {"中文\xC2\xA5\xF0\x9F\x98\x80", "\xC2\xA5"},           // the first one is named
+      {"caf\xC3\xA9", "\xC3\xA9"},                         // é: only a best fit to "e"
+      {"\xE2\x80\xA2", "\xE2\x80\xA2"},                    // U+2022 bullet
+      {"中文\xC2\xA5\xF0\x9F\x98\x80", "\xC2\xA5"},        // the first one is named
       // Invisible characters must not vanish from the stored text either.
-      {"zero\xE2\x80\x8Bwidth", "\xE2\x80\x8B"},                // U+200B zero-width space
-      {"\xEF\xBB\xBF" "bom", "\xEF\xBB\xBF"},                      // U+FEFF
-      {"soft\xC2\xADhyphen", "\xC2\xAD"},                       // U+00AD
+      {"zero\xE2\x80\x8Bwidth", "\xE2\x80\x8B"},  // U+200B zero-width space
+      {"\xEF\xBB\xBF"
+       "bom",
+       "\xEF\xBB\xBF"},                    // U+FEFF
+      {"soft\xC2\xADhyphen", "\xC2\xAD"},  // U+00AD
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Hex(c.text));

@@ -68,8 +68,17 @@ void MakeWithMode(const fs::path& folder, mode_t mode) {
 }
 
 const Arrangement kArrangements[] = {
-    {"PrivateFolders", [](const fs::path& r) { MakeWithMode(r / "a", 0700); return std::string(); }, "a/data"},
-    {"OrdinarySharedReading", [](const fs::path& r) { MakeWithMode(r / "a", 0755); return std::string(); },
+    {"PrivateFolders",
+     [](const fs::path& r) {
+       MakeWithMode(r / "a", 0700);
+       return std::string();
+     },
+     "a/data"},
+    {"OrdinarySharedReading",
+     [](const fs::path& r) {
+       MakeWithMode(r / "a", 0755);
+       return std::string();
+     },
      "a/data"},
     {"WorldWritableParent",
      [](const fs::path& r) {

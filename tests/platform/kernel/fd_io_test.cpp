@@ -152,15 +152,13 @@ TEST_P(KernelLock, ASecondHolderGetsWhatTheFirstLeaves) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, KernelLock,
-                         ::testing::Values(LockCase{"SharedBesideShared", LockKind::kShared, LockKind::kShared, true},
-                                           LockCase{"ExclusiveBesideShared", LockKind::kShared,
-                                                    LockKind::kExclusive, false},
-                                           LockCase{"SharedBesideExclusive", LockKind::kExclusive,
-                                                    LockKind::kShared, false},
-                                           LockCase{"ExclusiveBesideExclusive", LockKind::kExclusive,
-                                                    LockKind::kExclusive, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KernelLock,
+    ::testing::Values(LockCase{"SharedBesideShared", LockKind::kShared, LockKind::kShared, true},
+                      LockCase{"ExclusiveBesideShared", LockKind::kShared, LockKind::kExclusive, false},
+                      LockCase{"SharedBesideExclusive", LockKind::kExclusive, LockKind::kShared, false},
+                      LockCase{"ExclusiveBesideExclusive", LockKind::kExclusive, LockKind::kExclusive, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KernelLock, ABlockingLockWaitsForTheHolderToLetGo) {
   const cipherdesk::testing::TempHome home;

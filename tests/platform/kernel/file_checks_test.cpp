@@ -81,9 +81,9 @@ TEST(KernelOwnerChecks, PrivateMeansTheUsersAndNobodyElses) {
     bool ours;
     bool openToOthers;
   };
-  for (const Case& c : {Case{0600, true, false}, Case{0700, true, false}, Case{0400, true, false},
-                        Case{0640, true, true}, Case{0604, true, true}, Case{0610, true, true},
-                        Case{0601, true, true}, Case{0600, false, false}}) {
+  for (const Case& c :
+       {Case{0600, true, false}, Case{0700, true, false}, Case{0400, true, false}, Case{0640, true, true},
+        Case{0604, true, true}, Case{0610, true, true}, Case{0601, true, true}, Case{0600, false, false}}) {
     SCOPED_TRACE(std::to_string(c.mode) + (c.ours ? " ours" : " another user's"));
     struct stat status {};
     status.st_mode = S_IFREG | c.mode;

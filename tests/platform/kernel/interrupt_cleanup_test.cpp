@@ -57,7 +57,8 @@ Child StartChild(const fs::path& folder, int terminal, bool ignoreHangUp) {
   const kernel::UniqueFd dir = kernel::OpenFile(folder.c_str(), O_RDONLY | O_DIRECTORY);
   kernel::AtomicFile first;
   kernel::AtomicFile second;
-  if (first.Open(dir.Get(), "first.out", std::nullopt) != 0 || second.Open(dir.Get(), "second.out", std::nullopt) != 0) {
+  if (first.Open(dir.Get(), "first.out", std::nullopt) != 0 ||
+      second.Open(dir.Get(), "second.out", std::nullopt) != 0) {
     ::_exit(2);
   }
   termios saved{};

@@ -10,9 +10,9 @@
 namespace cipherdesk::testing {
 
 enum class MappingKind {
-  kRoundTrip = 0,      // both ways
-  kBestFitOnly = 1,    // Unicode to bytes only: a look-alike
-  kDecodeOnly = 3,     // bytes to Unicode only
+  kRoundTrip = 0,    // both ways
+  kBestFitOnly = 1,  // Unicode to bytes only: a look-alike
+  kDecodeOnly = 3,   // bytes to Unicode only
 };
 
 struct Mapping {

@@ -23,10 +23,10 @@
 #include "tests/platform/toolkit/child_process.h"
 #include "tests/support/temp_home.h"
 
+using cipherdesk::testing::PendingOutput;
 using cipherdesk::testing::ReadFile;
 using cipherdesk::testing::RunInChild;
 using cipherdesk::testing::TempHome;
-using cipherdesk::testing::PendingOutput;
 using cipherdesk::testing::WriteFile;
 namespace faults = cipherdesk::toolkit;
 
@@ -177,8 +177,10 @@ TEST_F(FileStreamFaults, RealFailureOfTheLastBytesShowsInFlush) {
 TEST_F(FileStreamFaults, ReleasingAStreamWhoseFileIsFullDoesNotThrowAndLeavesNothing) {
   const ByteString path = PathOf("dropped.bin");
   const int code = WithFileSizeLimit(10, [&] {
-    { TFileStream stream(path, fmCreate);
-      if (stream.Write(chunk_.data(), 1000) != 1000) return 1; }
+    {
+      TFileStream stream(path, fmCreate);
+      if (stream.Write(chunk_.data(), 1000) != 1000) return 1;
+    }
     return 0;
   });
   EXPECT_EQ(code, 0);

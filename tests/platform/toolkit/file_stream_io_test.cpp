@@ -28,11 +28,22 @@ namespace {
 // 256 KiB buffers of the streams' thread, which starts after the first of
 // them (moved on the caller's thread) and goes round a ring of four.
 constexpr std::int32_t kKiB = 1024;
-const std::vector<std::int32_t> kFileSizes = {0,           1,           999,         1000,
-                                              1001,        2000,        128 * kKiB - 1,
-                                              128 * kKiB,  128 * kKiB + 1, 256 * kKiB - 1,
-                                              256 * kKiB,  256 * kKiB + 1, 3 * 128 * kKiB + 17,
-                                              512 * kKiB,  512 * kKiB + 1, 5 * 256 * kKiB + 1,
+const std::vector<std::int32_t> kFileSizes = {0,
+                                              1,
+                                              999,
+                                              1000,
+                                              1001,
+                                              2000,
+                                              128 * kKiB - 1,
+                                              128 * kKiB,
+                                              128 * kKiB + 1,
+                                              256 * kKiB - 1,
+                                              256 * kKiB,
+                                              256 * kKiB + 1,
+                                              3 * 128 * kKiB + 17,
+                                              512 * kKiB,
+                                              512 * kKiB + 1,
+                                              5 * 256 * kKiB + 1,
                                               5 * 1000 * 1000};
 
 std::string RandomBytes(std::size_t size, unsigned seed) {
@@ -180,7 +191,7 @@ TEST_F(FileStreamUse, EmptyAndInvalidRequestsMoveNothing) {
 struct LyingSource {
   const char* name;
   std::function<void(const std::string& path)> change;  // run after the open
-  std::size_t expected;                                // bytes the loop must read
+  std::size_t expected;                                 // bytes the loop must read
 };
 
 void PrintTo(const LyingSource& c, std::ostream* os) { *os << c.name; }
@@ -223,7 +234,9 @@ TEST_P(FileStreamLyingSize, TheChunkLoopReadsToTheEndOfFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileStreamLyingSize, ::testing::ValuesIn(kLyingSources),
-                         [](const ::testing::TestParamInfo<LyingSource>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<LyingSource>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(FileStreamProcFile, AFileThatReportsNoLengthIsReadWhole) {
   // /proc/self/maps reports 0 bytes and holds far more than one chunk.

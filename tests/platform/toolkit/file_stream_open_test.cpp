@@ -146,10 +146,14 @@ TEST_F(FileStreamOpen, RaisedErrorsCarryTheSystemsReason) {
     int error;
   };
   const Case cases[] = {
-      {PathOf("missing/x.txt"), fmOpenRead, ENOENT}, {PathOf("missing/x.txt"), fmCreate, ENOENT},
-      {PathOf("folder"), fmOpenRead, EISDIR},        {PathOf("folder"), fmCreate, EISDIR},
-      {held, fmOpenRead, EBUSY},                     {held, fmCreate, EBUSY},
-      {PathOf("x\xA4"), fmOpenRead, EILSEQ},         {PathOf("x\xA4"), fmCreate, EILSEQ},
+      {PathOf("missing/x.txt"), fmOpenRead, ENOENT},
+      {PathOf("missing/x.txt"), fmCreate, ENOENT},
+      {PathOf("folder"), fmOpenRead, EISDIR},
+      {PathOf("folder"), fmCreate, EISDIR},
+      {held, fmOpenRead, EBUSY},
+      {held, fmCreate, EBUSY},
+      {PathOf("x\xA4"), fmOpenRead, EILSEQ},
+      {PathOf("x\xA4"), fmCreate, EILSEQ},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path + (c.mode == fmCreate ? " (create)" : " (open)"));
@@ -263,8 +267,7 @@ TEST_P(FileStreamExclusive, SecondOpenerIsRefusedAndTheFileStaysWhole) {
     secondPath = PathOf("sym-link.txt");
     fs::create_symlink(path, secondPath);
   }
-  const ByteString expected =
-      (c.secondMode == fmOpenRead ? "Cannot open file " : "Cannot create file ") + secondPath;
+  const ByteString expected = (c.secondMode == fmOpenRead ? "Cannot open file " : "Cannot create file ") + secondPath;
   auto secondOpenMessage = [&] {
     if (c.secondMode == fmOpenRead) return OpenError(secondPath);
     return CreateError(secondPath);
@@ -328,12 +331,11 @@ class FileStreamLargeSource : public FileStreamOpen {
 // whose encryption could reach 2 GiB is refused when it is opened, before
 // any destination exists.
 TEST_F(FileStreamLargeSource, SourcesWhoseEncryptionCouldReachTwoGibibytesAreRefused) {
-  for (const off_t length : {off_t{2147483647} - 64 * 1024 + 1, (off_t{1} << 31) - 400, off_t{1} << 31,
-                             (off_t{1} << 32) + 5}) {
+  for (const off_t length :
+       {off_t{2147483647} - 64 * 1024 + 1, (off_t{1} << 31) - 400, off_t{1} << 31, (off_t{1} << 32) + 5}) {
     SCOPED_TRACE(length);
     const ByteString path = SparseFile("big.bin", length);
-    EXPECT_EQ(OpenError(path),
-              "Cannot open file " + path + ": files of more than 2 GiB - 64 KiB are not supported");
+    EXPECT_EQ(OpenError(path), "Cannot open file " + path + ": files of more than 2 GiB - 64 KiB are not supported");
   }
 }
 

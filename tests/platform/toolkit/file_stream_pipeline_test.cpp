@@ -21,23 +21,23 @@
 #include <utility>
 #include <vector>
 
-#include "platform/toolkit/errors.h"
-#include "platform/toolkit/file_stream.h"
 #include "file_engine/file_open.h"
 #include "file_engine/io_thread.h"
 #include "file_engine/read_ahead.h"
+#include "platform/toolkit/errors.h"
+#include "platform/toolkit/file_stream.h"
 #include "platform/toolkit/stream_faults_seam.h"
 #include "platform/toolkit/transfer_observer.h"
 #include "tests/platform/toolkit/child_process.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/thread_count.h"
 
+using cipherdesk::testing::PendingOutput;
 using cipherdesk::testing::ReadFile;
 using cipherdesk::testing::RunInChild;
 using cipherdesk::testing::TempHome;
 using cipherdesk::testing::ThreadsOfThisProcess;
 using cipherdesk::testing::ThreadsSettlingAt;
-using cipherdesk::testing::PendingOutput;
 using cipherdesk::testing::WriteFile;
 using cipherdesk::toolkit::detail::kIoBufferBytes;
 using cipherdesk::toolkit::detail::kIoBuffers;
@@ -82,7 +82,8 @@ class FileStreamPipeline : public ::testing::Test {
 
   // The procedures' loop: 1000-byte reads until one delivers nothing or the
   // position reaches the size. `after` runs after every read.
-  static std::string ReadAsTheProceduresDo(TFileStream& stream, const std::function<void()>& after = [] {}) {
+  static std::string ReadAsTheProceduresDo(
+      TFileStream& stream, const std::function<void()>& after = [] {}) {
     std::string seen;
     char chunk[1000];
     do {
@@ -99,7 +100,8 @@ class FileStreamPipeline : public ::testing::Test {
   static std::int64_t WriteAsTheProceduresDo(TFileStream& stream, const std::string& content) {
     std::int64_t done = 0;
     while (done < static_cast<std::int64_t>(content.size())) {
-      const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(1000, static_cast<std::int64_t>(content.size()) - done));
+      const auto n =
+          static_cast<std::int32_t>(std::min<std::int64_t>(1000, static_cast<std::int64_t>(content.size()) - done));
       if (stream.Write(content.data() + done, n) != n) break;
       done += n;
     }
@@ -346,7 +348,8 @@ TEST_F(FileStreamPipeline, LargeFilesRunOneThreadPerStreamWhileTheyLast) {
   EXPECT_EQ(ThreadsSettlingAt(threadsBefore_), threadsBefore_);
   TFileStream reader(path, fmOpenRead);
   int mostThreads = 0;
-  const std::string seen = ReadAsTheProceduresDo(reader, [&] { mostThreads = std::max(mostThreads, ThreadsOfThisProcess()); });
+  const std::string seen =
+      ReadAsTheProceduresDo(reader, [&] { mostThreads = std::max(mostThreads, ThreadsOfThisProcess()); });
   EXPECT_TRUE(seen == content);
   EXPECT_EQ(mostThreads, threadsBefore_ + 1);
   // The end of the file ended the thread.

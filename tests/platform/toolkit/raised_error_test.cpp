@@ -40,14 +40,14 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"Abort", [] { return DescribeRaised([] { throw EAbort("Operation aborted"); }); }, Kind::kSilent, "", false, 0, ""},
+    {"Abort", [] { return DescribeRaised([] { throw EAbort("Operation aborted"); }); }, Kind::kSilent, "", false, 0,
+     ""},
     {"ToolkitError", [] { return DescribeRaised([] { throw EConvertError("'zz' is not a valid integer value"); }); },
      Kind::kToolkit, "'zz' is not a valid integer value", false, 0, ""},
-    {"StreamErrorWithReason",
-     [] { return DescribeRaised([] { throw EFOpenError("Cannot open file /x", ENOENT); }); }, Kind::kToolkit,
-     "Cannot open file /x", true, ENOENT, ""},
-    {"WriteError", [] { return DescribeRaised([] { throw EWriteError(); }); }, Kind::kToolkit, "Stream write error", true,
-     0, ""},
+    {"StreamErrorWithReason", [] { return DescribeRaised([] { throw EFOpenError("Cannot open file /x", ENOENT); }); },
+     Kind::kToolkit, "Cannot open file /x", true, ENOENT, ""},
+    {"WriteError", [] { return DescribeRaised([] { throw EWriteError(); }); }, Kind::kToolkit, "Stream write error",
+     true, 0, ""},
     {"BadAlloc", [] { return DescribeRaised([] { throw std::bad_alloc(); }); }, Kind::kOutOfMemory, "", false, 0, ""},
     {"OutOfMemory", [] { return DescribeRaised([] { throw EOutOfMemory(); }); }, Kind::kOutOfMemory, "", false, 0, ""},
     {"LibraryError", [] { return DescribeRaised([] { throw std::length_error("basic_string::_M_create"); }); },

@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace kernel = cipherdesk::kernel;
 using cipherdesk::cp950::Fixed;
-using cipherdesk::testing::WriteFile;
 using cipherdesk::testing::TempHome;
+using cipherdesk::testing::WriteFile;
 using cipherdesk::toolkit::SystemPath;
 
 class SystemPathTest : public ::testing::Test {
@@ -56,9 +56,9 @@ TEST_F(SystemPathTest, MapsBackslashesOnlyInsideDriveC) {
 }
 
 TEST_F(SystemPathTest, NamesThatWouldLeaveDriveCAreRefused) {
-  for (const ByteString& path : {ByteString("c:\\..\\keys\\x.enc"), ByteString("c:\\sub\\..\\..\\x"),
-                                 ByteString("c:\\."), ByteString("c:\\"), ByteString("c:\\a\\\\b"),
-                                 ByteString("c:\\a/../../x"), ByteString("C:\\..")}) {
+  for (const ByteString& path :
+       {ByteString("c:\\..\\keys\\x.enc"), ByteString("c:\\sub\\..\\..\\x"), ByteString("c:\\."), ByteString("c:\\"),
+        ByteString("c:\\a\\\\b"), ByteString("c:\\a/../../x"), ByteString("C:\\..")}) {
     SCOPED_TRACE(path);
     int error = 0;
     EXPECT_EQ(SystemPath(path, &error), std::nullopt);
@@ -95,9 +95,9 @@ TEST_F(SystemPathTest, ADriveCFolderThatIsNotTheUsersAloneIsRefused) {
 // The command line's file names are the file system's own bytes.
 TEST_F(SystemPathTest, Utf8FileNamesPassThroughUnchanged) {
   kernel::SetFileNameCodePage(kernel::FileNameCodePage::kUtf8);
-  for (const ByteString& path : {ByteString("a\\b"), ByteString("c:\\x"), ByteString("c:\\..\\x"),
-                                 ByteString("r\xC3\xA9sum\xC3\xA9.txt"), ByteString("\xF0\x9F\x94\x91.txt"),
-                                 ByteString("/tmp/\xB3\x5C")}) {
+  for (const ByteString& path :
+       {ByteString("a\\b"), ByteString("c:\\x"), ByteString("c:\\..\\x"), ByteString("r\xC3\xA9sum\xC3\xA9.txt"),
+        ByteString("\xF0\x9F\x94\x91.txt"), ByteString("/tmp/\xB3\x5C")}) {
     SCOPED_TRACE(path);
     EXPECT_EQ(SystemPath(path), std::optional<std::string>(path));
   }
@@ -123,8 +123,6 @@ TEST_F(SystemPathTest, DriveCIsMadePrivateOnFirstUse) {
   }
 }
 
-TEST_F(SystemPathTest, RefusesPathsThatAreNotCodePage950) {
-  EXPECT_EQ(SystemPath("c:\\x\xA4"), std::nullopt);
-}
+TEST_F(SystemPathTest, RefusesPathsThatAreNotCodePage950) { EXPECT_EQ(SystemPath("c:\\x\xA4"), std::nullopt); }
 
 }  // namespace

@@ -132,15 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const fs::path& folder) { return "「" + folder.string() + "」是資料夾，只能拖放檔案。"; }},
         // One folder among files: not even the files run.
         Refused{"FilesAndAFolder",
-                [](const fs::path& file, const fs::path& folder) { return FileDrag({file.string(), folder.string()}); },
+                [](const fs::path& file, const fs::path& folder) {
+                  return FileDrag({file.string(), folder.string()});
+                },
                 [](const fs::path& folder) { return "「" + folder.string() + "」是資料夾，只能拖放檔案。"; }},
         Refused{"Text", [](const fs::path&, const fs::path&) { return TextDrag("some words"); },
                 [](const fs::path&) { return kNotAFile; }},
         Refused{"WebAddress",
                 [](const fs::path& file, const fs::path&) {
                   auto data = FileDrag({file.string()});
-                  data->setUrls({QUrl::fromLocalFile(QString::fromStdString(file.string())),
-                                 QUrl("https://example.org/a.txt")});
+                  data->setUrls(
+                      {QUrl::fromLocalFile(QString::fromStdString(file.string())), QUrl("https://example.org/a.txt")});
                   return data;
                 },
                 [](const fs::path&) { return kNotAFile; }},

@@ -36,8 +36,13 @@ const QString kResource = ":/forms/TESTFORM.json";
 class TestForm final : public TForm {
  public:
   explicit TestForm(TApplication* owner, const QString& resource = kResource) : TForm(owner) {
-    LoadDescription(resource, {{"Button1Click", [this](TObject* sender) { clicked.push_back({1, sender}); }},
-                               {"Button2Click", [this](TObject* sender) { clicked.push_back({2, sender}); }}});
+    LoadDescription(resource, {{"Button1Click",
+                                [this](TObject* sender) {
+                                  clicked.push_back({1, sender});
+                                }},
+                               {"Button2Click", [this](TObject* sender) {
+                                  clicked.push_back({2, sender});
+                                }}});
   }
   std::vector<std::pair<int, TObject*>> clicked;
 };
@@ -281,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                     w["font"] = font;
                   },
                   {"font", "height"}},
-        WrongCase{"ControlLacksWidth", [](QJsonObject& w) { ChangeControl(w, 0, [](QJsonObject& c) { c.remove("width"); }); },
+        WrongCase{"ControlLacksWidth",
+                  [](QJsonObject& w) { ChangeControl(w, 0, [](QJsonObject& c) { c.remove("width"); }); },
                   {"Button2", "width"}},
         WrongCase{"ButtonLacksCaption",
                   [](QJsonObject& w) { ChangeControl(w, 0, [](QJsonObject& c) { c.remove("caption"); }); },
@@ -292,21 +298,27 @@ INSTANTIATE_TEST_SUITE_P(
         WrongCase{"DialogWithAnAccessibleName",
                   [](QJsonObject& w) { ChangeControl(w, 5, [](QJsonObject& c) { c["accessibleName"] = "x"; }); },
                   {"OpenDialog1", "accessibleName"}},
-        WrongCase{"ControlLacksName", [](QJsonObject& w) { ChangeControl(w, 1, [](QJsonObject& c) { c.remove("name"); }); },
+        WrongCase{"ControlLacksName",
+                  [](QJsonObject& w) { ChangeControl(w, 1, [](QJsonObject& c) { c.remove("name"); }); },
                   {"controls[1]", "name"}},
-        WrongCase{"UnknownClass", [](QJsonObject& w) { ChangeControl(w, 1, [](QJsonObject& c) { c["class"] = "TLabel"; }); },
+        WrongCase{"UnknownClass",
+                  [](QJsonObject& w) { ChangeControl(w, 1, [](QJsonObject& c) { c["class"] = "TLabel"; }); },
                   {"Memo1", "TLabel"}},
         WrongCase{"HandlerMissing",
                   [](QJsonObject& w) { ChangeControl(w, 2, [](QJsonObject& c) { c["onClick"] = "Button9Click"; }); },
                   {"Button1", "onClick", "Button9Click"}},
-        WrongCase{"UnknownKey", [](QJsonObject& w) { ChangeControl(w, 1, [](QJsonObject& c) { c["anchors"] = 1; }); },
+        WrongCase{"UnknownKey",
+                  [](QJsonObject& w) { ChangeControl(w, 1, [](QJsonObject& c) { c["anchors"] = 1; }); },
                   {"Memo1", "anchors"}},
-        WrongCase{"NumberAsText", [](QJsonObject& w) { ChangeControl(w, 2, [](QJsonObject& c) { c["left"] = "312"; }); },
+        WrongCase{"NumberAsText",
+                  [](QJsonObject& w) { ChangeControl(w, 2, [](QJsonObject& c) { c["left"] = "312"; }); },
                   {"Button1", "left"}},
         WrongCase{"UnknownColour", [](QJsonObject& w) { w["color"] = "clPurple"; }, {"color", "clPurple"}},
-        WrongCase{"CaptionCodePage950CannotHold", [](QJsonObject& w) { w["caption"] = QString::fromUtf8("\xF0\x9F\x98\x80"); },
+        WrongCase{"CaptionCodePage950CannotHold",
+                  [](QJsonObject& w) { w["caption"] = QString::fromUtf8("\xF0\x9F\x98\x80"); },
                   {"caption", "code page 950"}},
-        WrongCase{"NameTwice", [](QJsonObject& w) { ChangeControl(w, 3, [](QJsonObject& c) { c["name"] = "Memo1"; }); },
+        WrongCase{"NameTwice",
+                  [](QJsonObject& w) { ChangeControl(w, 3, [](QJsonObject& c) { c["name"] = "Memo1"; }); },
                   {"Memo1", "twice"}}),
     [](const auto& info) { return std::string(info.param.label); });
 

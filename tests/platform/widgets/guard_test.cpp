@@ -74,19 +74,18 @@ TEST_P(GuardByKind, ShowsWhatTheKindOfErrorCallsForAndTakesTheNextClick) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, GuardByKind,
-    ::testing::Values(SilentOrShown{"Abort", [] { throw EAbort("Operation aborted"); }, {}},
-                      SilentOrShown{"EmptyText", [] { throw Exception(""); }, {{Kind::Error, "Encrypt", ""}}},
-                      SilentOrShown{"EndsInLineFeed",
-                                    [] { throw EConvertError("'zz' is not a valid integer value\n"); },
-                                    {{Kind::Error, "Encrypt", "'zz' is not a valid integer value\n"}}},
-                      SilentOrShown{"WriteError", [] { throw EWriteError(); },
-                                    {{Kind::Error, "Encrypt", "Stream write error."}}},
-                      SilentOrShown{"OutOfMemory", [] { throw std::bad_alloc(); },
-                                    {{Kind::Error, "Encrypt", "Out of memory."}}},
-                      // A library's own text would mean nothing to the user.
-                      SilentOrShown{"LibraryError", [] { throw std::length_error("basic_string::_M_create"); },
-                                    {{Kind::Error, "Encrypt",
-                                      "指令因未預期的內部錯誤而中止！\n"}}}),
+    ::testing::Values(
+        SilentOrShown{"Abort", [] { throw EAbort("Operation aborted"); }, {}},
+        SilentOrShown{"EmptyText", [] { throw Exception(""); }, {{Kind::Error, "Encrypt", ""}}},
+        SilentOrShown{"EndsInLineFeed",
+                      [] { throw EConvertError("'zz' is not a valid integer value\n"); },
+                      {{Kind::Error, "Encrypt", "'zz' is not a valid integer value\n"}}},
+        SilentOrShown{"WriteError", [] { throw EWriteError(); }, {{Kind::Error, "Encrypt", "Stream write error."}}},
+        SilentOrShown{"OutOfMemory", [] { throw std::bad_alloc(); }, {{Kind::Error, "Encrypt", "Out of memory."}}},
+        // A library's own text would mean nothing to the user.
+        SilentOrShown{"LibraryError",
+                      [] { throw std::length_error("basic_string::_M_create"); },
+                      {{Kind::Error, "Encrypt", "指令因未預期的內部錯誤而中止！\n"}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Guard, TheCursorIsBusyWhileAHandlerRunsAndNormalAfterwards) {

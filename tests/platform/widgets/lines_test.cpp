@@ -1,8 +1,8 @@
 // A text box's lines saved to and loaded from files.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QPlainTextEdit>
@@ -65,8 +65,7 @@ TEST_P(SaveLines, WritesTheBoxsTextUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, SaveLines,
                          ::testing::Values(SaveCase{"FourLines", "AAAAAA\r\nBBBBBB\r\n11111111\r\n99999999\r\n"},
-                                           SaveCase{"NoBreakAfterLastLine", "AAAAAA\r\nBB"},
-                                           SaveCase{"Empty", ""},
+                                           SaveCase{"NoBreakAfterLastLine", "AAAAAA\r\nBB"}, SaveCase{"Empty", ""},
                                            SaveCase{"Chinese", Fixed("許功蓋\r\n")}),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -130,17 +129,18 @@ TEST_P(LoadLines, KeepsCrLfMakesOtherBreaksCrLfAndStopsAtTheFirstZeroByte) {
   EXPECT_EQ(memo.Text(), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, LoadLines,
-    ::testing::Values(LoadCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"}, LoadCase{"LoneLf", "a\nb\n", "a\r\nb\r\n"},
-                      LoadCase{"LoneCr", "a\rb\r", "a\r\nb\r\n"},
-                      LoadCase{"Mixed", "a\r\r\nb\n\rc\n\nd", "a\r\n\r\nb\r\n\r\nc\r\n\r\nd"},
-                      LoadCase{"ZeroByte", std::string("ab\r\ncd\0ef\r\n", 11), "ab\r\ncd"},
-                      LoadCase{"ZeroByteFirst", std::string("\0abc", 4), ""},
-                      // A key header: its length's low byte, then zeros.
-                      LoadCase{"KeyHeader", std::string("\x4c\0\0\0\x01\x02", 6), "L"},
-                      LoadCase{"Empty", "", ""}, LoadCase{"Chinese", Fixed("許功\n蓋"), Fixed("許功\r\n蓋")}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Files, LoadLines,
+                         ::testing::Values(LoadCase{"CrLf", "a\r\nb\r\n", "a\r\nb\r\n"},
+                                           LoadCase{"LoneLf", "a\nb\n", "a\r\nb\r\n"},
+                                           LoadCase{"LoneCr", "a\rb\r", "a\r\nb\r\n"},
+                                           LoadCase{"Mixed", "a\r\r\nb\n\rc\n\nd", "a\r\n\r\nb\r\n\r\nc\r\n\r\nd"},
+                                           LoadCase{"ZeroByte", std::string("ab\r\ncd\0ef\r\n", 11), "ab\r\ncd"},
+                                           LoadCase{"ZeroByteFirst", std::string("\0abc", 4), ""},
+                                           // A key header: its length's low byte, then zeros.
+                                           LoadCase{"KeyHeader", std::string("\x4c\0\0\0\x01\x02", 6), "L"},
+                                           LoadCase{"Empty", "", ""},
+                                           LoadCase{"Chinese", Fixed("許功\n蓋"), Fixed("許功\r\n蓋")}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Lines, LoadingAMissingFileRaisesEFOpenErrorAndKeepsTheText) {
   memo.SetText("kept");

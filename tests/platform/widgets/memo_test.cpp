@@ -42,16 +42,16 @@ TEST_P(MemoText, ShowsTheTextAndHandsItBackAsCodePage950WithCrLf) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, MemoText,
-    ::testing::Values(
-        TextCase{"Empty", "", "", ""},
-        TextCase{"FourLines", "AAAAAA\r\nBBBBBB\r\n11111111\r\n99999999\r\n", "AAAAAA\r\nBBBBBB\r\n11111111\r\n99999999\r\n",
-                 "AAAAAA\nBBBBBB\n11111111\n99999999\n"},
-        TextCase{"LastLineWithoutBreak", "one\r\ntwo", "one\r\ntwo", "one\ntwo"},
-        TextCase{"EmptyLines", "\r\n\r\n", "\r\n\r\n", "\n\n"},
-        TextCase{"LoneLineFeedAndCarriageReturn", "a\nb\rc", "a\r\nb\r\nc", "a\nb\nc"},
-        TextCase{"StopsAtTheFirstNul", std::string("ab\0cd\r\n", 7), "ab", "ab"},
-        TextCase{"Chinese", Fixed("許功蓋\r\n檔案"), Fixed("許功蓋\r\n檔案"), QString::fromUtf8("許功蓋\n檔案")},
-        TextCase{"TabsAndBlanksKept", "\t a  \t", "\t a  \t", "\t a  \t"}),
+    ::testing::Values(TextCase{"Empty", "", "", ""},
+                      TextCase{"FourLines", "AAAAAA\r\nBBBBBB\r\n11111111\r\n99999999\r\n",
+                               "AAAAAA\r\nBBBBBB\r\n11111111\r\n99999999\r\n", "AAAAAA\nBBBBBB\n11111111\n99999999\n"},
+                      TextCase{"LastLineWithoutBreak", "one\r\ntwo", "one\r\ntwo", "one\ntwo"},
+                      TextCase{"EmptyLines", "\r\n\r\n", "\r\n\r\n", "\n\n"},
+                      TextCase{"LoneLineFeedAndCarriageReturn", "a\nb\rc", "a\r\nb\r\nc", "a\nb\nc"},
+                      TextCase{"StopsAtTheFirstNul", std::string("ab\0cd\r\n", 7), "ab", "ab"},
+                      TextCase{"Chinese", Fixed("許功蓋\r\n檔案"), Fixed("許功蓋\r\n檔案"),
+                               QString::fromUtf8("許功蓋\n檔案")},
+                      TextCase{"TabsAndBlanksKept", "\t a  \t", "\t a  \t", "\t a  \t"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Memo, TextTypedIntoTheBoxComesBackWithCrLf) {
@@ -107,7 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Characters, MemoRefuses,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Memo, BytesCodePage950DoesNotMapShowAsReplacementCharacters) {
-  memo.SetText(std::string("x\x81" "0y"));
+  memo.SetText(
+      std::string("x\x81"
+                  "0y"));
   EXPECT_EQ(memo.Editor()->toPlainText(), QString::fromUtf8("x\uFFFD0y"));
 }
 

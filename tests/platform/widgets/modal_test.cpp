@@ -8,9 +8,9 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFontMetrics>
-#include <QLocale>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -136,14 +136,15 @@ TEST_P(MessageBoxLook, ShowsTheTextUnchangedUnderTheCaptionWithOneOkButton) {
     seen.okText = ok != nullptr ? ok->text().remove('&') : QString();
     seen.okIsDefault = ok != nullptr && box.defaultButton() == ok;
     seen.okIsEscape = ok != nullptr && box.escapeButton() == ok;
-    seen.fixedSize = box.minimumSize() == box.maximumSize() || box.sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
+    seen.fixedSize =
+        box.minimumSize() == box.maximumSize() || box.sizePolicy().horizontalPolicy() == QSizePolicy::Fixed;
     seen.modality = box.windowModality();
     seen.flags = box.windowFlags();
     seen.okHasIcon = ok == nullptr || !ok->icon().isNull();
     seen.owner = box.parentWidget();
     if (QApplication::overrideCursor() != nullptr) seen.cursor = QApplication::overrideCursor()->shape();
-    seen.centreOffset =
-        (box.frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center()).manhattanLength();
+    seen.centreOffset = (box.frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center())
+                            .manhattanLength();
     // Enter closes it: OK is the default button.
     QTest::keyClick(&box, Qt::Key_Return);
   });
@@ -212,9 +213,9 @@ TEST_F(Modal, ABoxOpenedOverAModalBoxStandsInFrontOfIt) {
 TEST_F(Modal, QtsOwnTextsAreTraditionalChineseAndTheBoxesKeepTheSystemsOk) {
   EXPECT_EQ(QLocale().name(), "zh_TW");
   // The file dialog's and the text boxes' menus' words, from Qt's catalogue.
-  for (const auto& [context, english] : {std::pair{"QFileDialog", "Look in:"}, std::pair{"QFileDialog", "File &name:"},
-                                        std::pair{"QWidgetTextControl", "&Undo"},
-                                        std::pair{"QWidgetTextControl", "Select All"}}) {
+  for (const auto& [context, english] :
+       {std::pair{"QFileDialog", "Look in:"}, std::pair{"QFileDialog", "File &name:"},
+        std::pair{"QWidgetTextControl", "&Undo"}, std::pair{"QWidgetTextControl", "Select All"}}) {
     const QString translated = QCoreApplication::translate(context, english);
     EXPECT_NE(translated, QString::fromLatin1(english)) << context << " " << english;
   }
@@ -279,7 +280,8 @@ TEST_F(Modal, TheFileDialogHasDefaultSettingsAndTakesANameThatDoesNotExist) {
   EXPECT_EQ(mode, QFileDialog::AnyFile);
   EXPECT_EQ(accept, QFileDialog::AcceptOpen);
   // No filter of its own: every file is listed.
-  EXPECT_TRUE(filters.isEmpty() || filters == QStringList{QFileDialog::tr("All Files (*)")}) << filters.join(";").toStdString();
+  EXPECT_TRUE(filters.isEmpty() || filters == QStringList{QFileDialog::tr("All Files (*)")})
+      << filters.join(";").toStdString();
   EXPECT_EQ(modality, Qt::ApplicationModal);
   EXPECT_EQ(picked, typed);
 }

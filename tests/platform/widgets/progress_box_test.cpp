@@ -132,13 +132,12 @@ TEST_P(ProgressStop, EndsTheProcedureWithEAbortAtItsNextRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ProgressStop,
-    ::testing::Values(
-        StopCase{"Cancel",
-                 [](ProgressBox& box, QWidget&) {
-                   QTest::mouseClick(box.findChild<QPushButton*>("progressCancel"), Qt::LeftButton);
-                 }},
-        StopCase{"Escape", [](ProgressBox& box, QWidget&) { QTest::keyClick(&box, Qt::Key_Escape); }},
-        StopCase{"ClosingTheWindow", [](ProgressBox&, QWidget& window) { window.close(); }}),
+    ::testing::Values(StopCase{"Cancel",
+                               [](ProgressBox& box, QWidget&) {
+                                 QTest::mouseClick(box.findChild<QPushButton*>("progressCancel"), Qt::LeftButton);
+                               }},
+                      StopCase{"Escape", [](ProgressBox& box, QWidget&) { QTest::keyClick(&box, Qt::Key_Escape); }},
+                      StopCase{"ClosingTheWindow", [](ProgressBox&, QWidget& window) { window.close(); }}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Progress, TheBoxStaysOpenWhenAskedToStopUntilTheProcedureEnds) {

@@ -31,23 +31,20 @@ TEST_P(TitleRule, DerivesTheTitleFromTheExecutableName) {
 // neither split the name nor start it anew. "功" is A5 5C likewise.
 INSTANTIATE_TEST_SUITE_P(
     Names, TitleRule,
-    ::testing::Values(
-        TitleCase{"UpperCase", "ENCRYPT.EXE", "Encrypt"},
-        TitleCase{"LowerCase", "encrypt.exe", "encrypt"},
-        TitleCase{"CutAtFirstDot", "AB.CD.EXE", "Ab"},
-        TitleCase{"NoExtension", "ENCRYPT", "Encrypt"},
-        TitleCase{"AfterLastBackslash", "C:\\TOOLS.D\\BIN\\ENCRYPT.EXE", "Encrypt"},
-        TitleCase{"AfterLastSlash", "/usr/lib/APP.D/CipherDesk", "Cipherdesk"},
-        TitleCase{"OnlyAsciiLettersLowered", "X1_Y-Z.EXE", "X1_y-z"},
-        TitleCase{"NothingBeforeDot", ".HIDDEN", ""},
-        TitleCase{"EndsInSeparator", "C:\\TOOLS\\", ""},
-        TitleCase{"TrailByteIsNoSeparator", "C:\\" + Fixed("許") + "AB.EXE", Fixed("許") + "ab"},
-        TitleCase{"TrailByteAfterFolder", Fixed("功能") + "\\" + Fixed("許") + ".EXE", Fixed("許")},
-        TitleCase{"FirstCharacterDoubleByteRestLowered", Fixed("許") + "ABC.EXE", Fixed("許") + "abc"},
-        // 0x81 0x2E: a lead byte whose second byte is "." in ASCII: one
-        // character, so the name is not cut there.
-        TitleCase{"TrailByteIsNoDot", std::string("\x81.AB.EXE"), std::string("\x81.ab")},
-        TitleCase{"LoneLeadByteAtEnd", std::string("AB\x81"), std::string("Ab\x81")}),
+    ::testing::Values(TitleCase{"UpperCase", "ENCRYPT.EXE", "Encrypt"},
+                      TitleCase{"LowerCase", "encrypt.exe", "encrypt"}, TitleCase{"CutAtFirstDot", "AB.CD.EXE", "Ab"},
+                      TitleCase{"NoExtension", "ENCRYPT", "Encrypt"},
+                      TitleCase{"AfterLastBackslash", "C:\\TOOLS.D\\BIN\\ENCRYPT.EXE", "Encrypt"},
+                      TitleCase{"AfterLastSlash", "/usr/lib/APP.D/CipherDesk", "Cipherdesk"},
+                      TitleCase{"OnlyAsciiLettersLowered", "X1_Y-Z.EXE", "X1_y-z"},
+                      TitleCase{"NothingBeforeDot", ".HIDDEN", ""}, TitleCase{"EndsInSeparator", "C:\\TOOLS\\", ""},
+                      TitleCase{"TrailByteIsNoSeparator", "C:\\" + Fixed("許") + "AB.EXE", Fixed("許") + "ab"},
+                      TitleCase{"TrailByteAfterFolder", Fixed("功能") + "\\" + Fixed("許") + ".EXE", Fixed("許")},
+                      TitleCase{"FirstCharacterDoubleByteRestLowered", Fixed("許") + "ABC.EXE", Fixed("許") + "abc"},
+                      // 0x81 0x2E: a lead byte whose second byte is "." in ASCII: one
+                      // character, so the name is not cut there.
+                      TitleCase{"TrailByteIsNoDot", std::string("\x81.AB.EXE"), std::string("\x81.ab")},
+                      TitleCase{"LoneLeadByteAtEnd", std::string("AB\x81"), std::string("Ab\x81")}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct PeriodCase {
@@ -81,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ApplicationTitle, ComesFromArgvZeroWhichIsUtf8) {
-  char exe[] = "/opt/\xe8\xa8\xb1\xe5\x8f\xaf/\xe8\xa8\xb1\xe5\x8f\xaf" "DEMO.TOOL.EXE";  // 許可/許可DEMO.TOOL.EXE
+  char exe[] =
+      "/opt/\xe8\xa8\xb1\xe5\x8f\xaf/\xe8\xa8\xb1\xe5\x8f\xaf"
+      "DEMO.TOOL.EXE";  // 許可/許可DEMO.TOOL.EXE
   char* argv[] = {exe, nullptr};
   int argc = 1;
   const TApplication application(argc, argv);
