@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   // Ctrl-C, a kill or a closed terminal leaves no temporary file and no
   // terminal with echo off.
   cipherdesk::kernel::InstallInterruptCleanup();
+  // A closed pipe on standard error drops a message, never ends the run.
+  cipherdesk::kernel::IgnoreBrokenPipes();
   // File names on the command line are the file system's own bytes, and "-"
   // names standard input or output.
   cipherdesk::kernel::SetFileNameCodePage(cipherdesk::kernel::FileNameCodePage::kUtf8);

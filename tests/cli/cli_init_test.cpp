@@ -52,6 +52,21 @@ TEST_F(CliTest, InitInChineseSaysTheSetupInChinese) {
                            ContainerFolder().string() + "」；請用 `cipherdesk-cli key export --out FILE` 備份\n");
 }
 
+// Standard error on a pipe nobody reads any more (a pager quit): the
+// messages are lost, the run is not. Both pairs are stored, and the next run
+// finds the container whole.
+TEST_F(CliTest, InitWithStandardErrorOnAClosedPipeCompletesTheContainer) {
+  ChildLimits brokenPipe;
+  brokenPipe.brokenErrorPipe = true;
+  const CliResult first = RunCli(home_.Root(), {"init"}, "", locale_, brokenPipe);
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(ContainerFolder() / "signature.pem"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(ContainerFolder() / "exchange.pem"));
+  const CliResult second = Run({"init"});
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.err, BackupHint() + "\n");
+}
+
 TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
   // A store folder open to others is refused by the provider.
   std::filesystem::create_directories(home_.KeyStore());
