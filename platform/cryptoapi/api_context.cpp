@@ -40,7 +40,8 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;
     std::shared_ptr<const RsaPublicKey> recipient = szProvider == nullptr ? CurrentRecipient() : nullptr;
     auto context = std::make_shared<ProviderContext>(
-        ProviderContext{std::move(container), std::move(opened.value()), rules, std::move(recipient)});
+        ProviderContext{std::move(container), std::move(opened.value()), rules, std::move(recipient),
+                        std::make_unique<PairsAhead>(), cipherdesk::kernel::UniqueFd()});
     if (dwFlags == CRYPT_NEWKEYSET) {
       // A new container holds no pairs: both are made from now on, while the
       // caller says it has made the container.

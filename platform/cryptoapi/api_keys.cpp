@@ -103,7 +103,10 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
     if (!kind) return NTE_BAD_ALGID;
     if (!KeyFlagsAllowed(dwFlags, RsaKeyPair::kDefaultBits)) return NTE_BAD_FLAGS;
     return AddPair(
-        *kind, LoadOrCreatePair(provider->container, *kind, [&] { return provider->pairsAhead->Take(*kind); }), phKey);
+        *kind,
+        LoadOrCreatePair(
+            provider->container, *kind, [&] { return provider->pairsAhead->Take(*kind); }, &provider->pairUnit),
+        phKey);
   });
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/cryptoapi/key_file_memo.h"
 #include "platform/cryptoapi/new_file_writer.h"
+#include "platform/cryptoapi/pair_unit.h"
 #include "platform/cryptoapi/pair_write_hook_seam.h"
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/data_home_check.h"
@@ -164,6 +165,8 @@ Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, unsigned minBits, 
 }
 
 Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, PairKind kind) {
+  // Half of a unit nobody finished is not a pair of the container.
+  if (kind == PairKind::Signature && SignatureAbandoned(folder)) return Failure{NTE_NO_KEY};
   UnusableKey unusable;
   Outcome<RsaKeyPair> pair = ReadKeyFile(folder, PairFileName(kind), RsaKeyPair::kMinBits, unusable, NTE_NO_KEY);
   if (!pair.ok() && pair.error() == NTE_BAD_KEY) {
@@ -275,19 +278,25 @@ Outcome<RsaKeyPair> LoadPair(const OpenedContainer& container, PairKind kind) {
   return ReadPairFile(container.location(), container.folder(), kind);
 }
 
-bool PairMissing(const OpenedContainer& container, PairKind kind) {
+bool FileMissing(int folder, const char* name) {
   struct stat status {};
-  return ::fstatat(container.folder(), PairFileName(kind), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+bool PairMissing(const OpenedContainer& container, PairKind kind) {
+  return FileMissing(container.folder(), PairFileName(kind)) ||
+         (kind == PairKind::Signature && SignatureAbandoned(container.folder()));
 }
 
 Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind,
-                                     const std::function<std::optional<RsaKeyPair>()>& madeAhead) {
+                                     const std::function<std::optional<RsaKeyPair>()>& madeAhead, UniqueFd* unit) {
   Outcome<UniqueFd> container = OpenContainerFolder(location);
   if (!container.ok()) return Failure{container.error()};
   const int folder = container.value().Get();
   // Held until `container` closes the folder.
   if (!LockExclusively(folder)) return Failure{NTE_FAIL};
   RemoveStaleTemporaries(folder);
+  ClearAbandonedUnit(folder);
 
   Outcome<RsaKeyPair> stored = ReadPairFile(location, folder, kind);
   if (stored.ok() || stored.error() != NTE_NO_KEY) return stored;
@@ -297,7 +306,14 @@ Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind
   if (!pair) return Failure{NTE_FAIL};
   std::optional<SecretBytes> pem = pair->ToPem();
   if (!pem) return Failure{NTE_FAIL};
+  // The first pair of a container that has neither opens a unit, which the
+  // exchange pair closes.
+  const bool opensUnit =
+      kind == PairKind::Signature && unit != nullptr && FileMissing(folder, PairFileName(PairKind::Exchange));
+  if (opensUnit) *unit = StartPairUnit(folder);
   const DWORD error = StorePairFile(folder, kind, *pem);
+  if (error != 0 && opensUnit) FinishPairUnit(folder);
+  if (error == 0 && kind == PairKind::Exchange) FinishPairUnit(folder);
   // Someone wrote the pair without taking the lock: theirs stays.
   if (error == NTE_EXISTS) return ReadPairFile(location, folder, kind);
   if (error != 0) return Failure{error};
@@ -424,6 +440,7 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
     return result;
   }
   RemoveStaleTemporaries(folder);
+  ClearAbandonedUnit(folder);
 
   const RsaKeyPair* wanted[2] = {&signature, &exchange};
   const PairKind kinds[2] = {PairKind::Signature, PairKind::Exchange};
@@ -439,6 +456,8 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
   }
   if (result.conflict) return result;
 
+  // Both new: one unit, so that a run that dies between them leaves neither.
+  const UniqueFd unit = !result.stored[0] && !result.stored[1] ? StartPairUnit(folder) : UniqueFd();
   for (int i = 0; i < 2; ++i) {
     if (result.stored[i]) continue;
     std::optional<SecretBytes> pem = wanted[i]->ToPem();
@@ -452,11 +471,13 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
         (void)kernel::SyncToDisk(folder);
         result.restored[0] = false;
       }
+      if (unit.Valid()) FinishPairUnit(folder);
       result.error = error;
       return result;
     }
     result.restored[i] = true;
   }
+  if (unit.Valid()) FinishPairUnit(folder);
   return result;
 }
 
