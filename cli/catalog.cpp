@@ -434,6 +434,27 @@ constexpr Forms OwnForms(Say what) {
     case Say::kRecipientTooWeak:
       return Both("'{0}' holds an RSA key of {1} bits, too weak to encrypt for: at least {2} bits are required",
                   "「{0}」存放的是 {1} 位元的 RSA 金鑰，強度不足，不能為它加密：至少需要 {2} 位元");
+    case Say::kRecipientTooLong:
+      return Both("'{0}' holds an RSA key of {1} bits, longer than any that can be encrypted for: at most {2} bits",
+                  "「{0}」存放的是 {1} 位元的 RSA 金鑰，超過能為其加密的長度：至多 {2} 位元");
+    case Say::kRecipientBadModulus:
+      return Both(
+          "'{0}' holds an RSA key whose modulus is not a positive odd number, which no real key has: the file is "
+          "damaged or made to fail",
+          "「{0}」存放的 RSA 金鑰的模數不是正奇數，真正的金鑰不會如此：檔案已損壞，或是刻意造成失敗的");
+    case Say::kRecipientEvenExponent:
+      return Both(
+          "'{0}' holds an RSA key with an even public exponent, which no real key has: the file is damaged or made "
+          "to fail",
+          "「{0}」存放的 RSA 金鑰的公開指數是偶數，真正的金鑰不會如此：檔案已損壞，或是刻意造成失敗的");
+    case Say::kRecipientSmallExponent:
+      return Both(
+          "'{0}' holds an RSA key with the public exponent {1}, too small to encrypt for safely: at least {2} is "
+          "required",
+          "「{0}」存放的 RSA 金鑰的公開指數為 {1}，太小，無法安全地為它加密：至少需要 {2}");
+    case Say::kRecipientFailsCheck:
+      return Both("'{0}' holds an RSA key that fails OpenSSL's public key check: the file is damaged or made to fail",
+                  "「{0}」存放的 RSA 金鑰未通過 OpenSSL 的公開金鑰檢查：檔案已損壞，或是刻意造成失敗的");
     case Say::kSentToRecipient:
       return Both("only the key container of {0} decrypts it; you cannot",
                   "只有 {0} 的金鑰容器能解密它；您自己無法解密");

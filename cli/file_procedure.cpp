@@ -122,13 +122,8 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   // public key instead of the user's own, for this run only.
   std::optional<cryptoapi::RsaPublicKey> recipient;
   if (command.encrypting && options.recipient) {
-    recipient = ReadPublicKeyFile(*options.recipient);
+    recipient = ReadRecipientKeyFile(*options.recipient);
     if (!recipient) return kExitFailure;
-    if (recipient->Bits() < cryptoapi::RsaPublicKey::kMinWrappingBits) {
-      Tell(Say::kRecipientTooWeak, {*options.recipient, std::to_string(recipient->Bits()),
-                                    std::to_string(cryptoapi::RsaPublicKey::kMinWrappingBits)});
-      return kExitFailure;
-    }
   }
   const ScopedRecipient wrappingFor(recipient);
 

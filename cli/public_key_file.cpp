@@ -43,6 +43,38 @@ std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path
   return key;
 }
 
+std::optional<cryptoapi::RsaPublicKey> ReadRecipientKeyFile(const std::string& path) {
+  std::optional<cryptoapi::RsaPublicKey> key = ReadPublicKeyFile(path);
+  if (!key) return std::nullopt;
+  using cryptoapi::RsaPublicKey;
+  using Flaw = cryptoapi::WrappingFlaw;
+  const std::string bits = std::to_string(key->Bits());
+  switch (key->FlawForWrapping()) {
+    case Flaw::kNone:
+      return key;
+    case Flaw::kTooShort:
+      Tell(Say::kRecipientTooWeak, {path, bits, std::to_string(RsaPublicKey::kMinWrappingBits)});
+      break;
+    case Flaw::kTooLong:
+      Tell(Say::kRecipientTooLong, {path, bits, std::to_string(RsaPublicKey::kMaxBits)});
+      break;
+    case Flaw::kBadModulus:
+      Tell(Say::kRecipientBadModulus, {path});
+      break;
+    case Flaw::kEvenExponent:
+      Tell(Say::kRecipientEvenExponent, {path});
+      break;
+    case Flaw::kSmallExponent:
+      Tell(Say::kRecipientSmallExponent,
+           {path, key->ExponentText(), std::to_string(RsaPublicKey::kMinWrappingExponent)});
+      break;
+    case Flaw::kFailsPublicCheck:
+      Tell(Say::kRecipientFailsCheck, {path});
+      break;
+  }
+  return std::nullopt;
+}
+
 std::string PublicKeyFileText(const cryptoapi::RsaPublicKey& key, const std::string& container) {
   // Comment lines before the block: openssl and every PEM reader pass them
   // over, and a person sees whose key it is and how to check it.

@@ -13,6 +13,10 @@ namespace cipherdesk::cli {
 // The key in `path`, or nothing after saying why (named by `path`).
 [[nodiscard]] std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path);
 
+// The same for a recipient of `encrypt -r`: a key that cannot wrap a
+// session key safely (RsaPublicKey::FlawForWrapping) is refused, saying why.
+[[nodiscard]] std::optional<cryptoapi::RsaPublicKey> ReadRecipientKeyFile(const std::string& path);
+
 // What `key export --public` writes: two comment lines (the container and
 // the fingerprint), then the PEM block.
 [[nodiscard]] std::string PublicKeyFileText(const cryptoapi::RsaPublicKey& key, const std::string& container);
