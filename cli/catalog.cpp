@@ -319,6 +319,12 @@ constexpr Forms OwnForms(Say what) {
           "the key derivation of the {0} key (the {1} pair) of '{2}' is too costly ({3}); the backup is damaged "
           "or not ours",
           "第{0}把金鑰（{1}金鑰對，在「{2}」中）的金鑰衍生成本過高（{3}）；這份備份已損壞，或不是本程式製作的");
+    case Say::kBackupPairMalformed:
+      return Both(
+          "the key derivation parameters of the {0} key (the {1} pair) of '{2}' are malformed (a count of zero, or "
+          "an scrypt N that is not a power of two); the backup is damaged or not ours",
+          "第{0}把金鑰（{1}金鑰對，在「{2}」中）的金鑰衍生參數格式錯誤（次數為零，或 scrypt 的 N 不是 2 "
+          "的乘冪）；這份備份已損壞，或不是本程式製作的");
     case Say::kIterationCount:
       return Both("{0} iterations", "{0} 次迭代");
     case Say::kScryptCost:
@@ -607,6 +613,12 @@ constexpr Forms OwnForms(Say what) {
           "the key derivation of decrypt-only key {0} of '{1}' is too costly ({2}); the backup is damaged or "
           "not ours",
           "第 {0} 把只供解密的金鑰（在「{1}」中）的金鑰衍生成本過高（{2}）；這份備份已損壞，或不是本程式製作的");
+    case Say::kBackupKeyMalformed:
+      return Both(
+          "the key derivation parameters of decrypt-only key {0} of '{1}' are malformed (a count of zero, or an "
+          "scrypt N that is not a power of two); the backup is damaged or not ours",
+          "第 {0} 把只供解密的金鑰（在「{1}」中）的金鑰衍生參數格式錯誤（次數為零，或 scrypt 的 N 不是 2 "
+          "的乘冪）；這份備份已損壞，或不是本程式製作的");
     case Say::kUnrecognisedKeyFile:
       return Both(
           "'{0}' is neither a key backup nor a private key this program reads (a PRIVATEKEYBLOB, a PVK "
@@ -627,6 +639,11 @@ constexpr Forms OwnForms(Say what) {
     case Say::kKeyFileTooCostly:
       return Both("the key derivation of '{0}' is too costly ({1}); the file is damaged, or made to keep us busy",
                   "「{0}」的金鑰衍生成本過高（{1}）；檔案已損壞，或是刻意要拖住本程式");
+    case Say::kKeyFileMalformed:
+      return Both(
+          "the key derivation parameters of '{0}' are malformed (a count of zero, or an scrypt N that is not a power "
+          "of two); the file is damaged",
+          "「{0}」的金鑰衍生參數格式錯誤（次數為零，或 scrypt 的 N 不是 2 的乘冪）；檔案已損壞");
     case Say::kNotEnoughMemoryToRead:
       return Both("not enough memory to read '{0}'", "記憶體不足，無法讀取「{0}」");
     case Say::kCannotStoreKey:
@@ -1092,6 +1109,11 @@ std::string KeyRefusalText(const cryptoapi::KeyRefusal& refusal, Language langua
 namespace {
 
 // How costly a refused key derivation is, e.g. "2147483647 iterations".
+// Refused for parameters no derivation can run with, rather than their cost.
+bool Malformed(const cryptoapi::BackupProblem& problem) {
+  return problem.derivation.kind == cryptoapi::KeyDerivationCost::Kind::kMalformed;
+}
+
 std::string DerivationCostText(const cryptoapi::KeyDerivationCost& cost, Language language) {
   if (cost.kind == cryptoapi::KeyDerivationCost::Kind::kScrypt) {
     return Text(Say::kScryptCost, language, {std::to_string(cost.n), std::to_string(cost.r), std::to_string(cost.p)});
@@ -1150,6 +1172,7 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
       return Text(Say::kBackupPairUnusable, language,
                   {ordinal, kind, problem.path, UnusableKeyText(problem.refusal.key, language)});
     case What::kBackupPairTooCostly:
+      if (Malformed(problem)) return Text(Say::kBackupPairMalformed, language, {ordinal, kind, problem.path});
       return Text(Say::kBackupPairTooCostly, language,
                   {ordinal, kind, problem.path, DerivationCostText(problem.derivation, language)});
     case What::kCannotDecryptKey:
@@ -1158,6 +1181,8 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
       return Text(Say::kBackupKeyUnusable, language,
                   {std::to_string(problem.count), problem.path, UnusableKeyText(problem.refusal.key, language)});
     case What::kBackupKeyTooCostly:
+      if (Malformed(problem))
+        return Text(Say::kBackupKeyMalformed, language, {std::to_string(problem.count), problem.path});
       return Text(Say::kBackupKeyTooCostly, language,
                   {std::to_string(problem.count), problem.path, DerivationCostText(problem.derivation, language)});
     case What::kUnrecognisedKeyFile:
@@ -1171,6 +1196,7 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
     case What::kKeyFileUnusable:
       return Text(Say::kKeyFileUnusable, language, {problem.path, UnusableKeyText(problem.refusal.key, language)});
     case What::kKeyFileTooCostly:
+      if (Malformed(problem)) return Text(Say::kKeyFileMalformed, language, {problem.path});
       return Text(Say::kKeyFileTooCostly, language, {problem.path, DerivationCostText(problem.derivation, language)});
     case What::kNoPassphrase:
       return {};  // its source has said why

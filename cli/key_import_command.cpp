@@ -129,6 +129,10 @@ int RunKeyImport(const std::string& file, const SecretSource& choice, Terminal& 
   }
   const std::string_view text(reinterpret_cast<const char*>(content->data()), content->size());
   if (cryptoapi::LooksLikeBackup(text)) {
+    if (const std::optional<cryptoapi::BackupProblem> refused = cryptoapi::RefusedBeforeThePassphrase(file, text)) {
+      Tell(Say::kNothingChanged, {BackupProblemText(*refused, RunLanguage())});
+      return kExitFailure;
+    }
     const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, false);
     if (!passphrase) return kExitFailure;
     return ReportBackupImport(cryptoapi::ImportBackupText(*location, file, text, View(*passphrase)), file, *location);

@@ -17,7 +17,8 @@ bool Drain(bool fetchFailureCounts) {
       memory = memory || reason == ENOMEM;
     } else {
       memory = memory || reason == (ERR_R_MALLOC_FAILURE & ERR_REASON_MASK) ||
-               (fetchFailureCounts && reason == (ERR_R_UNSUPPORTED & ERR_REASON_MASK));
+               (fetchFailureCounts &&
+                (reason == (ERR_R_UNSUPPORTED & ERR_REASON_MASK) || ERR_GET_LIB(error) == ERR_LIB_RAND));
     }
   }
   return memory;

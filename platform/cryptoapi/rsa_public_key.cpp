@@ -16,9 +16,6 @@
 namespace cipherdesk::cryptoapi {
 namespace {
 
-// Refuses every passphrase request: a public key reader decrypts nothing.
-int NoPassphrase(char*, int, int, void*) { return -1; }
-
 struct BignumFree {
   void operator()(BIGNUM* number) const { BN_free(number); }
 };
@@ -66,7 +63,7 @@ std::optional<RsaPublicKey> RsaPublicKey::FromPem(std::string_view pem) {
   unsigned char* der = nullptr;
   long length = 0;
   char* name = nullptr;
-  if (PEM_bytes_read_bio(&der, &length, &name, PEM_STRING_PUBLIC, input.get(), NoPassphrase, nullptr) != 1) {
+  if (PEM_bytes_read_bio(&der, &length, &name, PEM_STRING_PUBLIC, input.get(), RefusePassphrase, nullptr) != 1) {
     ERR_clear_error();
     return std::nullopt;
   }
