@@ -8,6 +8,7 @@
 #include "platform/cryptoapi/store_location.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/data_home_check.h"
+#include "platform/toolkit/file_stream.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -198,6 +199,8 @@ constexpr Forms OwnForms(Say what) {
       return Both("{0} is a symbolic link", "{0} 是符號連結");
     case Say::kFolderOpenToOthers:
       return Both("{0} is open to others (mode {1}; it must be 0700)", "{0} 開放給其他人（權限 {1}；必須是 0700）");
+    case Say::kFileOpenToOthers:
+      return Both("{0} is open to others (mode {1}; it must be 0600)", "{0} 開放給其他人（權限 {1}；必須是 0600）");
     case Say::kCannotReadPassword:
       return Both("cannot read the password from {0}: {1}", "無法從{0}讀取密碼：{1}");
     case Say::kCannotReadPassphrase:
@@ -1089,6 +1092,8 @@ std::string FolderRefusalText(const kernel::FolderRefusal& refusal, Language lan
       return Text(Say::kFolderIsSymbolicLink, language, {refusal.path});
     case Reason::kOpenToOthers:
       return Text(Say::kFolderOpenToOthers, language, {refusal.path, mode});
+    case Reason::kFileOpenToOthers:
+      return Text(Say::kFileOpenToOthers, language, {refusal.path, mode});
   }
   return refusal.path;
 }
@@ -1290,8 +1295,18 @@ MessageKind KindOf(messages::Id id) {
   }
 }
 
-std::string ProcedureLine(const messages::Message& message, Language language, const MessageRoles& roles) {
-  if (message.id == messages::Id::kSetupContainerFailed) return KeyStoreRefusal(language);
+namespace {
+
+// A line about the key container with what the store refused and why, when
+// its error was a refusal and the store said which folder or file it was.
+std::string WithStoreRefusal(std::string line, const messages::Message& message, Language language) {
+  const std::optional<kernel::FolderRefusal>& refusal = kernel::LastDataHomeRefusal();
+  if (message.error != NTE_PERM || !refusal) return line;
+  return Text(Say::kWithReason, language, {line, FolderRefusalText(*refusal, language)});
+}
+
+std::string ProcedureLineWithoutRefusal(const messages::Message& message, Language language,
+                                        const MessageRoles& roles) {
   const ProcedureForms forms = ProcedureEntry(message.id);
   const std::string value = ValueText(message);
   if (language == Language::kEnglish) return Filled(forms.english, {roles.source, roles.destination, value});
@@ -1305,6 +1320,25 @@ std::string ProcedureLine(const messages::Message& message, Language language, c
   const std::string& file = namesDestination ? roles.destination : roles.source;
   if ((namesDestination || namesSource) && !file.empty()) return Text(Say::kWithReason, language, {file, line});
   return line;
+}
+
+// A line saying the output could not be written, with the system's reason
+// (a full disk, a quota, an I/O error) when the file stream kept one.
+std::string WithOutputFailure(std::string line, const messages::Message& message, Language language) {
+  using messages::Id;
+  const bool writing = message.id == Id::kEncryptWriteLength || message.id == Id::kEncryptWriteBlob ||
+                       message.id == Id::kEncryptWrite || message.id == Id::kDecryptWrite;
+  const int failure = toolkit::LastOutputFailure();
+  if (!writing || failure == 0) return line;
+  return Text(Say::kWithReason, language, {line, SystemReason(failure, language)});
+}
+
+}  // namespace
+
+std::string ProcedureLine(const messages::Message& message, Language language, const MessageRoles& roles) {
+  if (message.id == messages::Id::kSetupContainerFailed) return KeyStoreRefusal(language);
+  std::string line = ProcedureLineWithoutRefusal(message, language, roles);
+  return WithOutputFailure(WithStoreRefusal(std::move(line), message, language), message, language);
 }
 
 }  // namespace cipherdesk::cli

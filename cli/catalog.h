@@ -70,6 +70,7 @@ enum class Say {
   kFolderWritableByOthers,
   kFolderIsSymbolicLink,
   kFolderOpenToOthers,
+  kFileOpenToOthers,
   kCannotReadPassword,
   kCannotReadPassphrase,
   kPasswordTooLong,

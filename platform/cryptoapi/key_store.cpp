@@ -130,16 +130,38 @@ std::shared_ptr<const OpenedContainer> StillKept(const ContainerLocation& locati
   return keptContainer->container;
 }
 
-// Reads the key file `name` in `folder`: a PEM private key of minBits or
+// A key file refused by the store's rules, kept for the message that says
+// why (kernel::LastDataHomeRefusal).
+void KeepFileRefusal(kernel::FolderRefusal::Reason reason, const std::string& path, const struct stat& status) {
+  try {
+    kernel::KeepRefusal(
+        {reason, path, static_cast<unsigned>(status.st_uid), static_cast<unsigned>(status.st_mode & 07777)});
+  } catch (...) {
+    // Only the message's reason is lost.
+  }
+}
+
+// Reads the key file `name` in `folder` (`path`, for messages): a PEM private key of minBits or
 // more, in a private regular file of a sane size. A key that was read but is
 // not usable is described in `unusable`.
-Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, unsigned minBits, UnusableKey& unusable,
-                                DWORD whenMissing) {
+Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, const std::string& path, unsigned minBits,
+                                UnusableKey& unusable, DWORD whenMissing) {
   UniqueFd file = kernel::OpenAtWithoutFollowing(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (!file.Valid()) return Failure{StoreErrorFromErrno(errno, whenMissing)};
   struct stat status {};
+  if (!file.Valid()) {
+    const int error = errno;
+    if (error == ELOOP && ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      KeepFileRefusal(kernel::FolderRefusal::Reason::kSymbolicLink, path, status);
+    }
+    return Failure{StoreErrorFromErrno(error, whenMissing)};
+  }
   if (::fstat(file.Get(), &status) != 0) return Failure{NTE_FAIL};
-  if (!kernel::PrivateToUser(status)) return Failure{NTE_PERM};
+  if (!kernel::PrivateToUser(status)) {
+    KeepFileRefusal(kernel::OwnedByUser(status) ? kernel::FolderRefusal::Reason::kFileOpenToOthers
+                                                : kernel::FolderRefusal::Reason::kOwnedByAnotherUser,
+                    path, status);
+    return Failure{NTE_PERM};
+  }
   if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > kMaxPairFileBytes) {
     return Failure{NTE_KEYSET_ENTRY_BAD};
   }
@@ -168,11 +190,12 @@ Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, 
   // Half of a unit nobody finished is not a pair of the container.
   if (kind == PairKind::Signature && SignatureAbandoned(folder)) return Failure{NTE_NO_KEY};
   UnusableKey unusable;
-  Outcome<RsaKeyPair> pair = ReadKeyFile(folder, PairFileName(kind), RsaKeyPair::kMinBits, unusable, NTE_NO_KEY);
+  const std::string path = ContainerFolderPath(location) + "/" + PairFileName(kind);
+  Outcome<RsaKeyPair> pair = ReadKeyFile(folder, PairFileName(kind), path, RsaKeyPair::kMinBits, unusable, NTE_NO_KEY);
   if (!pair.ok() && pair.error() == NTE_BAD_KEY) {
     // Read, but weak or of another kind: the procedures see a bad key, and
     // the reason waits for whoever can show it.
-    lastKeyRefusal = KeyRefusal{ContainerFolderPath(location) + "/" + PairFileName(kind), unusable};
+    lastKeyRefusal = KeyRefusal{path, unusable};
   }
   return pair;
 }
@@ -365,9 +388,9 @@ Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const OpenedContainer& container) {
   }
   for (const std::string& name : PemFileNames(folder.value().Get())) {
     UnusableKey unusable;
-    Outcome<RsaKeyPair> key =
-        ReadKeyFile(folder.value().Get(), name.c_str(), RsaKeyPair::kMinDecryptOnlyBits, unusable, NTE_NO_KEY);
     const std::string path = DecryptOnlyFolderPath(location) + "/" + name;
+    Outcome<RsaKeyPair> key =
+        ReadKeyFile(folder.value().Get(), name.c_str(), path, RsaKeyPair::kMinDecryptOnlyBits, unusable, NTE_NO_KEY);
     if (key.ok()) {
       result.keys.push_back({path, std::move(key.value())});
     } else if (key.error() == NTE_PERM) {

@@ -303,4 +303,6 @@ CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, con
 
 const std::optional<FolderRefusal>& LastDataHomeRefusal() noexcept { return lastRefusal; }
 
+void KeepRefusal(FolderRefusal why) { lastRefusal = std::move(why); }
+
 }  // namespace cipherdesk::kernel

@@ -14,6 +14,20 @@
 
 namespace detail = cipherdesk::toolkit::detail;
 
+namespace {
+
+thread_local int lastOutputFailure = 0;
+
+// Keeps the first reason a writer gives: what comes after follows from it.
+bool Noted(bool succeeded, int failure) noexcept {
+  if (!succeeded && lastOutputFailure == 0) lastOutputFailure = failure;
+  return succeeded;
+}
+
+}  // namespace
+
+int cipherdesk::toolkit::LastOutputFailure() noexcept { return lastOutputFailure; }
+
 // A stream is either a reader (fmOpenRead) or a writer (fmCreate); the other
 // direction's calls do nothing and return 0. The writer is declared after
 // the replacement, so it goes first: its descriptor is closed before the
@@ -41,6 +55,7 @@ TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std
       impl_->observer->SourceOpened(path, file.kind == detail::FileKind::kRegular ? file.size : -1);
     }
   } else if (mode == fmCreate) {
+    lastOutputFailure = 0;
     if (std::optional<detail::FileForWriting> standardOutput = detail::StandardOutputFor(path)) {
       impl_->writer.emplace(std::move(standardOutput->fd), standardOutput->kind);
       return;
@@ -77,7 +92,10 @@ std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
 }
 
 std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
-  return impl_->writer ? impl_->writer->Write(buffer, count) : 0;
+  if (!impl_->writer) return 0;
+  const std::int32_t written = impl_->writer->Write(buffer, count);
+  if (written != count && count > 0) (void)Noted(false, impl_->writer->Failure());
+  return written;
 }
 
 std::int32_t TFileStream::Position() const {
@@ -87,11 +105,21 @@ std::int32_t TFileStream::Position() const {
 
 std::int32_t TFileStream::Size() const { return impl_->reader ? impl_->reader->Size() : impl_->writer->Size(); }
 
-bool TFileStream::WriteOut() { return impl_->writer ? impl_->writer->WriteOut() : true; }
+bool TFileStream::WriteOut() {
+  if (!impl_->writer) return true;
+  const bool written = impl_->writer->WriteOut();
+  return Noted(written, impl_->writer->Failure());
+}
 
-bool TFileStream::Flush() { return impl_->writer ? impl_->writer->Flush() : true; }
+bool TFileStream::Flush() {
+  if (!impl_->writer) return true;
+  const bool flushed = impl_->writer->Flush();
+  return Noted(flushed, impl_->writer->Failure());
+}
 
 bool TFileStream::Commit() {
-  if (!impl_->writer || !impl_->writer->Flush()) return false;
-  return !impl_->replacement || impl_->replacement->Commit();
+  if (!impl_->writer || !Flush()) return false;
+  if (!impl_->replacement) return true;
+  const bool committed = impl_->replacement->Commit();
+  return Noted(committed, impl_->replacement->Error());
 }

@@ -82,6 +82,24 @@ TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
                                    home_.KeyStore().string() + " 開放給其他人（權限 0777；必須是 0700）\n");
 }
 
+// A pair file the store refuses is named with what is wrong with it, after
+// the step that met it: not a bare error number.
+TEST_F(CliTest, APairFileTheStoreRefusesIsNamedWithTheModeItMustHave) {
+  PlantKeyContainer();
+  const std::filesystem::path exchange = ContainerFolder() / "exchange.pem";
+  std::filesystem::permissions(exchange, std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+  const std::string lookup = "cipherdesk-cli: error 80090010 while looking up the key-exchange key pair: ";
+  EXPECT_EQ(Run({"init"}).err, lookup + exchange.string() + " is open to others (mode 0640; it must be 0600)\n");
+  locale_ = kChineseLocale;
+  EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: 查詢交換金鑰對時發生錯誤 80090010：" + exchange.string() +
+                                   " 開放給其他人（權限 0640；必須是 0600）\n");
+  locale_ = kEnglishLocale;
+  // A link where the file belongs.
+  std::filesystem::rename(exchange, ContainerFolder() / "elsewhere.pem");
+  std::filesystem::create_symlink(ContainerFolder() / "elsewhere.pem", exchange);
+  EXPECT_EQ(Run({"init"}).err, lookup + exchange.string() + " is a symbolic link\n");
+}
+
 TEST_F(CliTest, HelpAndVersionSucceed) {
   const CliResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);

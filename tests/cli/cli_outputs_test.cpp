@@ -164,6 +164,32 @@ TEST_F(CliOutputsTest, OfTwoWritersOfOneNewFileOneWinsAndTheOtherSaysSo) {
   EXPECT_EQ(NamesIn(home_.Root()).size(), 6u + 20u) << "the outputs and nothing else";
 }
 
+// An output that cannot be written says why, in the run's language: here a
+// file size limit (as a full disk or a quota would, with its own reason).
+TEST_F(CliOutputsTest, AnOutputThatCannotBeWrittenSaysWhy) {
+  WriteFile(PathOf("large"), std::string(300000, 'x'));
+  ChildLimits limits;
+  limits.fileSize = 100000;
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } runs[] = {
+      {{"encrypt", PathOf("large"), PathOf("large.enc")},
+       "cipherdesk-cli: " + PathOf("large.enc") + ": cannot write the data: File too large\n"},
+      {{"encrypt", "--password-stdin", "-q", PathOf("large"), PathOf("large.penc")},
+       "cipherdesk-cli: " + PathOf("large.penc") + ": cannot write the data: File too large\n"},
+  };
+  for (const auto& run : runs) {
+    const CliResult result = RunCli(home_.Root(), run.args, "pw\n", kEnglishLocale, limits);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, run.said);
+  }
+  EXPECT_EQ(RunCli(home_.Root(), runs[0].args, "", kChineseLocale, limits).err,
+            "cipherdesk-cli: " + PathOf("large.enc") + "：無法寫入目的檔！：檔案過大\n");
+  EXPECT_FALSE(fs::exists(PathOf("large.enc")));
+  EXPECT_FALSE(fs::exists(PathOf("large.penc")));
+}
+
 // --- Outcomes that say what is true, under failures strace injects ---------
 
 class CliOutcomeTest : public CliOutputsTest {
