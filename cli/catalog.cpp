@@ -101,6 +101,11 @@ constexpr Forms OwnForms(Say what) {
           "warning: {0} is written whole, but its folder could not be synced ({1}): after a crash the new file "
           "may be missing",
           "警告：{0} 已完整寫入，但無法同步其所在的資料夾（{1}）：當機後新檔案可能不見");
+    case Say::kNewFolderNotSynced:
+      return Both(
+          "warning: the folder {0} is made, but the folder that holds it could not be synced ({1}): after a crash "
+          "it may be missing",
+          "警告：已建立資料夾 {0}，但無法同步存放它的資料夾（{1}）：當機後它可能不見");
     case Say::kWarning:
       return Both("warning: {0}", "警告：{0}");
     case Say::kNoLoginName:

@@ -34,6 +34,7 @@ enum class Say {
   kDestinationAppeared,
   kDestinationChanged,
   kFolderNotSynced,
+  kNewFolderNotSynced,
   kWarning,
   kContainerNotConfirmed,
   kNoLoginName,

@@ -61,7 +61,6 @@ int ReportBackupImport(const ImportReport& report, const std::string& file,
   switch (report.outcome) {
     case ImportReport::Outcome::Restored:
       Tell(Say::kRestored, {file, location.name, folder});
-      WarnOfUnsyncedFolder(folder);
       PrintPairs(report.backup, report.decryptOnly);
       if (!report.decryptOnly.empty()) {
         Tell(Say::kDecryptOnlyRestored,

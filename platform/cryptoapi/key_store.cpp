@@ -20,6 +20,7 @@
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
+#include "platform/kernel/unsynced_notes.h"
 #include "platform/kernel/user_folders.h"
 
 namespace cipherdesk::cryptoapi {
@@ -223,9 +224,10 @@ void RemoveStaleTemporaries(int folder) {
 }
 
 // 0 when stored; NTE_EXISTS if a pair file of this kind is already there.
-DWORD StorePairFile(int folder, PairKind kind, const SecretBytes& pem) {
+DWORD StorePairFile(const ContainerLocation& location, int folder, PairKind kind, const SecretBytes& pem) {
   ForgetKeyFileReadings();
-  const int error = WriteNewFile(folder, PairFileName(kind), pem, ArmedPairWriteHook());
+  const int error = WriteNewFile(folder, PairFileName(kind), ContainerFolderPath(location) + "/" + PairFileName(kind),
+                                 pem, ArmedPairWriteHook());
   if (error == 0) return 0;
   return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
 }
@@ -250,7 +252,7 @@ DWORD CreateContainer(const ContainerLocation& location) {
   if (::mkdirat(keys.value().Get(), location.name.c_str(), 0700) != 0) {
     return errno == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(errno, NTE_FAIL);
   }
-  (void)kernel::SyncToDisk(keys.value().Get());
+  (void)kernel::SyncMade(keys.value().Get(), kernel::Unsynced::Kind::kFolder, ContainerFolderPath(location));
   Outcome<UniqueFd> container =
       OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(), false);
   return container.ok() ? 0 : container.error();
@@ -334,7 +336,7 @@ Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind
   const bool opensUnit =
       kind == PairKind::Signature && unit != nullptr && FileMissing(folder, PairFileName(PairKind::Exchange));
   if (opensUnit) *unit = StartPairUnit(folder);
-  const DWORD error = StorePairFile(folder, kind, *pem);
+  const DWORD error = StorePairFile(location, folder, kind, *pem);
   if (error != 0 && opensUnit) FinishPairUnit(folder);
   if (error == 0 && kind == PairKind::Exchange) FinishPairUnit(folder);
   // Someone wrote the pair without taking the lock: theirs stays.
@@ -418,7 +420,8 @@ DWORD AddDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key
   std::optional<SecretBytes> pem = key.ToPem();
   if (!pem) return NTE_FAIL;
   ForgetKeyFileReadings();
-  const int error = WriteNewFile(folder.value().Get(), DecryptOnlyFileName(key), *pem);
+  const int error = WriteNewFile(folder.value().Get(), DecryptOnlyFileName(key),
+                                 DecryptOnlyFolderPath(location) + "/" + DecryptOnlyFileName(key), *pem);
   if (error == 0) return 0;
   return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
 }
@@ -484,7 +487,7 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
   for (int i = 0; i < 2; ++i) {
     if (result.stored[i]) continue;
     std::optional<SecretBytes> pem = wanted[i]->ToPem();
-    const DWORD error = pem ? StorePairFile(folder, kinds[i], *pem) : NTE_FAIL;
+    const DWORD error = pem ? StorePairFile(location, folder, kinds[i], *pem) : NTE_FAIL;
     if (error != 0) {
       // Nobody else writes under the lock, so the first pair is still ours
       // to take back.

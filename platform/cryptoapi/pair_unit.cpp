@@ -32,10 +32,12 @@ kernel::UniqueFd UnheldMarker(int folder, kernel::LockKind kind) noexcept {
 kernel::UniqueFd StartPairUnit(int folder) noexcept {
   kernel::UniqueFd marker =
       kernel::OpenAtWithoutFollowing(folder, kUnfinishedPairsMarker, O_RDONLY | O_CREAT | O_NONBLOCK, 0600);
-  if (!marker.Valid() || !kernel::Lock(marker.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock) ||
-      !kernel::SyncToDisk(folder)) {
+  if (!marker.Valid() || !kernel::Lock(marker.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock)) {
     return {};
   }
+  // A sync that fails weakens only what a crash leaves: a signature pair
+  // without the marker, taken for a pair of its own.
+  (void)kernel::SyncToDisk(folder);
   return marker;
 }
 

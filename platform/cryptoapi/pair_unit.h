@@ -17,7 +17,7 @@ inline constexpr const char* kUnfinishedPairsMarker = ".unfinished-pairs";
 
 // Under the container lock, in a container without either pair: the marker,
 // made, synced and held for as long as the descriptor lives. Invalid when it
-// cannot be had; the pairs are then stored one by one, as before.
+// cannot be made or held; the pairs are then stored one by one.
 [[nodiscard]] kernel::UniqueFd StartPairUnit(int folder) noexcept;
 
 // Under the container lock, once both pairs are stored: the marker goes.
