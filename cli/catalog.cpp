@@ -400,6 +400,8 @@ constexpr Forms OwnForms(Say what) {
       return Both("unexpected argument '{0}'", "多出了不認得的引數「{0}」");
     case Say::kExcludes:
       return Both("{0} and {1} cannot be given together", "{0} 與 {1} 不能同時使用");
+    case Say::kNeedsOption:
+      return Both("{0} goes only with {1}", "{0} 只能與 {1} 一起使用");
     case Say::kStandardInputTwice:
       return Both("{0} and '-' as SRC both read standard input; give the password with -p or --password-file",
                   "{0} 與當作 SRC 的 '-' 都要讀取標準輸入；請改用 -p 或 --password-file 提供密碼");
@@ -516,6 +518,11 @@ constexpr Forms OwnForms(Say what) {
       return Both("Replace outputs that exist", "取代已存在的輸出檔");
     case Say::kHelpDryRun:
       return Both("List what would be written, and write nothing", "列出會寫出的檔案，但不寫入任何東西");
+    case Say::kHelpNullSeparated:
+      return Both(
+          "With --dry-run: each file that would be written, then its output, the names as they are, each ended by "
+          "a zero byte (for xargs -0)",
+          "與 --dry-run 一起使用：列出每個會處理的檔案及其輸出檔，檔名保持原樣，各以零位元組結尾（供 xargs -0 使用）");
     case Say::kHelpFileBatchNote:
       return Both(
           "Each file F is written to F.EnCrypt next to it, each X.EnCrypt back to X (another file named on the command line to F.DeCrypt). With -r folders are walked: links are not followed, temporary files are left alone, and only the files the command is for are taken. An existing output is skipped unless -f. Every file's outcome is said on its own line, the run goes on past a failed file and a summary ends it; the exit status is 1 when a file failed. A password is asked once for the whole run.",
@@ -1273,6 +1280,9 @@ std::string UsageErrorText(const UsageError& error, Language language) {
       break;
     case Kind::kStandardInputTwice:
       line = Text(Say::kStandardInputTwice, language, {subject(0)});
+      break;
+    case Kind::kNeedsOption:
+      line = Text(Say::kNeedsOption, language, {subject(0), subject(1)});
       break;
     case Kind::kInvalidWrap:
       line = Text(Say::kInvalidWrap, language, {subject(1)});

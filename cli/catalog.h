@@ -150,6 +150,7 @@ enum class Say {
   kFlagWithValue,
   kUnexpectedArgument,
   kExcludes,
+  kNeedsOption,
   kStandardInputTwice,
   kUnreadableCommandLine,
   kInvalidWrap,
@@ -187,6 +188,7 @@ enum class Say {
   kHelpRecursive,
   kHelpBatchForce,
   kHelpDryRun,
+  kHelpNullSeparated,
   kHelpFileBatchNote,
   kSeeCommandHelp,
   kListSeparator,
@@ -357,6 +359,7 @@ struct UsageError {
     kExcludes,            // subjects: the two options
     kInvalidWrap,         // subjects: the option, the value given (not a width)
     kStandardInputTwice,  // subjects: the option that reads standard input
+    kNeedsOption,         // subjects: the option, the option it goes with
     kUnreadable,          // nothing more to tell
   };
   Kind kind = Kind::kUnreadable;

@@ -17,6 +17,7 @@
 #include "cli/command_steps.h"
 #include "cli/compat_option.h"
 #include "cli/console.h"
+#include "cli/escaped.h"
 #include "cli/progress_line.h"
 #include "crypto/output_names.h"
 #include "platform/kernel/atomic_file.h"
@@ -154,10 +155,16 @@ class RunProgress final : public toolkit::TransferObserver {
   bool opened_ = false;
 };
 
+// A line of the dry run's list: names from outside escaped, as on standard
+// error, so that none acts on a terminal or breaks the list's lines.
 void PrintOut(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
+  const std::string escaped = Escaped(line);
+  std::fwrite(escaped.data(), 1, escaped.size(), stdout);
   std::fputc('\n', stdout);
 }
+
+// A name as it is, for a list read by a program (xargs -0).
+void PrintName(const std::string& name) { std::fwrite(name.c_str(), 1, name.size() + 1, stdout); }
 
 int RunBatch(FileAction action, const std::vector<std::string>& paths, const BatchChoice& choice,
              const CommandOptions& options) {
@@ -169,13 +176,20 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
 
   if (choice.dryRun) {
     for (const Planned& file : plan) {
-      if (file.outputExists && !options.force) {
-        PrintOut(Text(Say::kBatchWouldSkip, RunLanguage(), {file.source, file.output}));
+      const bool skipped = file.outputExists && !options.force;
+      if (choice.nullSeparated) {
+        if (skipped) continue;
+        PrintName(file.source);
+        PrintName(file.output);
       } else {
-        PrintOut(Text(Say::kBatchWouldWrite, RunLanguage(), {file.source, file.output}));
+        PrintOut(
+            Text(skipped ? Say::kBatchWouldSkip : Say::kBatchWouldWrite, RunLanguage(), {file.source, file.output}));
       }
     }
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), SystemReason(errno)});
+      return kExitFailure;
+    }
     return failed > 0 ? kExitFailure : kExitSuccess;
   }
 
@@ -246,9 +260,17 @@ void DeclareFileBatchOptions(OptionList& options, BatchArguments& arguments, Com
   options.Flag("-r,--recursive", Say::kHelpRecursive, arguments.choice.recursive);
   options.Flag("-f,--force", Say::kHelpBatchForce, shared.force);
   options.Flag("--dry-run", Say::kHelpDryRun, arguments.choice.dryRun);
+  options.Flag("-0,--null", Say::kHelpNullSeparated, arguments.choice.nullSeparated);
   DeclareCompat(options, shared.compat);
   DeclarePasswordOptions(options, shared.password, true, encrypting);
   DeclareQuiet(options, shared.quiet);
+}
+
+std::optional<UsageError> BatchContradiction(const BatchChoice& choice, std::string_view command) {
+  if (choice.nullSeparated && !choice.dryRun) {
+    return UsageError{UsageError::Kind::kNeedsOption, {"-0/--null", "--dry-run"}, {}, std::string(command)};
+  }
+  return std::nullopt;
 }
 
 int RunEncryptFiles(const std::vector<std::string>& paths, const BatchChoice& choice, const CommandOptions& options) {
