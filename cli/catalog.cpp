@@ -354,12 +354,12 @@ constexpr Forms OwnForms(Say what) {
     case Say::kCannotCreateFile:
       return Both("Cannot create file {0}", "無法建立檔案「{0}」");
     case Say::kForeignEntryInSharedFolder:
-      return Both(
-          "another user's symbolic link or file in a folder that everyone may write is not followed or "
-          "replaced",
-          "在人人可寫入的資料夾中，其他使用者的符號連結或檔案不會被跟隨或取代");
+      return Both("another user's symbolic link or file in a folder that others may write is not followed or replaced",
+                  "在其他人可寫入的資料夾中，其他使用者的符號連結或檔案不會被跟隨或取代");
     case Say::kChangedSinceChecked:
       return Both("another file took its place after it was checked", "檢查之後，另一個檔案佔了它的位置");
+    case Say::kChangedWhileRead:
+      return Both("it changed after the run opened it; nothing was written", "執行期間它被改動了；沒有寫入任何東西");
     case Say::kStreamWriteError:
       return Both("{0}: stream write error", "{0}：寫入失敗");
     case Say::kSourceTooLarge:

@@ -132,6 +132,7 @@ enum class Say {
   kCannotCreateFile,
   kForeignEntryInSharedFolder,
   kChangedSinceChecked,
+  kChangedWhileRead,
   kStreamWriteError,
   kSourceTooLarge,
   kKeyNotRsa,

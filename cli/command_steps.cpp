@@ -89,13 +89,19 @@ bool WriteStandardOutput(std::string_view data) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> FirstBytes(const std::string& path) {
-  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NONBLOCK);
-  if (!fd.Valid() || !kernel::IsRegularFile(fd.Get())) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> FirstBytes(int fd) {
+  if (fd < 0 || !kernel::IsRegularFile(fd)) return std::nullopt;
   std::vector<std::uint8_t> bytes(kSniffedBytes);
-  const ssize_t got = kernel::ReadFull(fd.Get(), bytes.data(), bytes.size());
-  if (got < 0) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(got));
+  std::size_t got = 0;
+  // At its start, without moving the offset the run reads from.
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
   return bytes;
 }
 

@@ -61,9 +61,10 @@ void DeclareCompat(OptionList& options, CompatChoice& compat);
 // after saying which character cannot be held; `what` names the text.
 [[nodiscard]] std::optional<ByteString> ToSystemText(const std::string& utf8, const std::string& what);
 
-// The first bytes of a file, for telling the forms apart; nullopt when the
-// file cannot be read (the procedure then says why, as it always has).
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> FirstBytes(const std::string& path);
+// The first bytes of the open file `fd`, for telling the forms apart, read
+// without moving its offset; nullopt when it cannot be read (the procedure
+// then says why, as it always has).
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> FirstBytes(int fd);
 // The first bytes of a hex text, when it starts as a valid one.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> FirstBytesOfHex(const ByteString& hexText);
 

@@ -14,14 +14,11 @@
 #include "platform/cryptoapi/recipient_key.h"
 #include "platform/kernel/wipe.h"
 #include "platform/toolkit/destination_check.h"
-#include "platform/toolkit/system_path.h"
+#include "platform/toolkit/source_check.h"
 #include "platform/toolkit/transfer_observer.h"
 
 namespace cipherdesk::cli {
 namespace {
-
-// The name the file layer will give the file system for `path`.
-std::string FileSystemName(const std::string& path) { return toolkit::SystemPath(path).value_or(path); }
 
 // The run's recipient, set while the object lives.
 class ScopedRecipient {
@@ -38,13 +35,6 @@ class ScopedRecipient {
  private:
   bool set_;
 };
-
-// The size of a regular file; 0 for anything else or what cannot be looked at.
-std::int64_t FileSize(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return status.st_size;
-}
 
 // The decrypted plaintext that was held back from the terminal: shown when
 // it is text, refused when it is binary.
@@ -75,8 +65,11 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   // Paths are the file system's own bytes (main() sets the file-name code
   // page), passed on unchanged; only texts are code page 950.
 
-  // Looked at once, before the password is asked for: what the run may
-  // replace is what is there now (toolkit/destination_check.h).
+  // Looked at once, before the password is asked for: what the run reads
+  // is the file opened now, and what it may replace is what is there now
+  // (toolkit/source_check.h, toolkit/destination_check.h).
+  std::optional<toolkit::SourceCheck> opened;
+  if (!sourceIsStdin) opened.emplace(source, options.sourceIdentity);
   std::optional<toolkit::DestinationCheck> check;
   if (!destinationIsStdout) check.emplace(destination);
   OutputFacts facts;
@@ -94,7 +87,7 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
     Tell(*refusal, {destination});
     return kExitFailure;
   }
-  if (judgeForTerminal && !sourceIsStdin && FileSize(FileSystemName(source)) > std::int64_t{kTextLimitBytes}) {
+  if (judgeForTerminal && opened && opened->Size() > std::int64_t{kTextLimitBytes}) {
     Tell(Say::kTooLargeForTerminal, {source, std::to_string(kTextLimitMiB)});
     return kExitFailure;
   }
@@ -111,7 +104,7 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   // Standard input cannot be looked at without taking the bytes from the
   // procedure, so only files are judged.
   std::optional<std::vector<std::uint8_t>> start;
-  if (!command.encrypting && !sourceIsStdin) start = FirstBytes(FileSystemName(source));
+  if (!command.encrypting && opened) start = FirstBytes(opened->Descriptor());
   if (!command.encrypting && !sourceIsStdin &&
       !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
     return kExitFailure;

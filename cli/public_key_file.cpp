@@ -10,6 +10,7 @@
 #include "platform/cryptoapi/recipient_key.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/path_walk.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cli {
@@ -21,7 +22,7 @@ constexpr std::size_t kLongestKeyFile = 64 * 1024;
 }  // namespace
 
 std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path) {
-  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NOCTTY);
+  const kernel::UniqueFd fd = kernel::OpenWalked(path, O_RDONLY | O_NOCTTY);
   if (!fd.Valid()) {
     Tell(Say::kCannotOpenPublicKey, {path, SystemReason(errno)});
     return std::nullopt;

@@ -11,6 +11,7 @@
 #include "platform/cryptoapi/store_location.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/path_walk.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cryptoapi {
@@ -231,7 +232,7 @@ bool LooksLikeBackup(std::string_view text) {
 }
 
 std::optional<SecretBytes> ReadImportFile(const std::string& path, BackupProblem& problem) {
-  const kernel::UniqueFd file = kernel::OpenFile(path.c_str(), O_RDONLY | O_NOCTTY);
+  const kernel::UniqueFd file = kernel::OpenWalked(path, O_RDONLY | O_NOCTTY);
   if (!file.Valid()) {
     problem = SystemProblem(What::kCannotOpenBackup, path, errno);
     return std::nullopt;

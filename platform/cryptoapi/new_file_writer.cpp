@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "platform/kernel/atomic_file.h"
-#include "platform/kernel/destination_links.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/path_walk.h"
 #include "platform/kernel/unique_fd.h"
 #include "platform/kernel/unsynced_notes.h"
 
@@ -59,11 +59,12 @@ int WriteNewFile(int folder, const std::string& name, const std::string& path, s
 }
 
 int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content) {
-  const std::string name = kernel::NameOf(path);
-  if (name.empty() || name == "." || name == "..") return EISDIR;
-  const kernel::UniqueFd folder = kernel::OpenFile(kernel::FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-  if (!folder.Valid()) return errno;
-  return WriteNewFile(folder.Get(), name, path, content);
+  // Its folder walked to as every output's is: a link the rule refuses on
+  // the way gives EACCES; a link as the name itself is a name taken.
+  const kernel::WalkedPath walked = kernel::WalkPath(path, kernel::LastName::kKeep);
+  if (walked.error != 0) return walked.error;
+  if (walked.name.empty() || walked.name == "." || walked.name == "..") return EISDIR;
+  return WriteNewFile(walked.folder.Get(), walked.name, path, content);
 }
 
 }  // namespace cipherdesk::cryptoapi

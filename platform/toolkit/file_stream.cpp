@@ -1,5 +1,7 @@
 #include "platform/toolkit/file_stream.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -35,6 +37,9 @@ int cipherdesk::toolkit::LastOutputFailure() noexcept { return lastOutputFailure
 struct TFileStream::Impl {
   std::optional<detail::BufferedFileReader> reader;
   std::optional<detail::SourceRegistration> readerRegistration;
+  // A shared source, looked at again once read to its end.
+  cipherdesk::kernel::UniqueFd watched;
+  struct stat atOpen {};
   // Absent for standard output, which is written straight through.
   std::optional<detail::ReplacementFile> replacement;
   std::optional<detail::BufferedFileWriter> writer;
@@ -48,6 +53,8 @@ TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std
   if (mode == fmOpenRead) {
     detail::FileForReading file = detail::OpenForReading(path);
     impl_->readerRegistration.emplace(std::move(file.registration));
+    impl_->watched = std::move(file.watched);
+    impl_->atOpen = file.atOpen;
     impl_->path = path;
     impl_->reader.emplace(std::move(file.fd), file.kind, file.size, detail::kLargestSource);
     impl_->observer = cipherdesk::toolkit::CurrentTransferObserver();
@@ -87,6 +94,11 @@ std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
   if (got < count && impl_->reader->Position() == detail::kLargestSource &&
       impl_->reader->Size() > detail::kLargestSource) {
     detail::RaiseSourceTooLarge(impl_->path);
+  }
+  // Read to its end: a shared source must be as it was when opened, or what
+  // was read may be half of one version and half of another.
+  if (impl_->watched.Valid() && (got < count || impl_->reader->Position() >= impl_->reader->Size())) {
+    detail::RefuseIfChanged(impl_->path, impl_->watched.Get(), impl_->atOpen);
   }
   return got;
 }

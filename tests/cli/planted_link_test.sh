@@ -101,7 +101,7 @@ as "$planter" ln -s "$home/.bashrc" "$shared/out.enc"
 printf 'pw\n' | as_victim encrypt -f --password-stdin "$home/secret" "$shared/out.enc" 2>"$work/err2"
 status=$?
 [[ $status -eq 1 ]] || fail "-f onto a planted link: status $status, not 1"
-grep -q "Cannot create file $shared/out.enc: another user's symbolic link or file in a folder that everyone may write is not followed or replaced" "$work/err2" ||
+grep -q "Cannot create file $shared/out.enc: another user's symbolic link or file in a folder that others may write is not followed or replaced" "$work/err2" ||
   fail "-f onto a planted link: no message on the link: $(cat "$work/err2")"
 [[ $(cat "$home/.bashrc") == "the shell settings" ]] || fail "-f onto a planted link replaced .bashrc"
 
