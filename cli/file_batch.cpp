@@ -62,7 +62,9 @@ class Collector {
   void Add(const std::string& path) {
     const kernel::WalkedPath walked = kernel::WalkPath(path, kernel::LastName::kFollow);
     if (walked.error != 0 || !walked.entry) {
-      Tell(Say::kBatchCannotOpen, {path, SystemReason(walked.error != 0 ? walked.error : ENOENT)});
+      const std::string reason = walked.refused ? Shown(Say::kForeignEntryInSharedFolder)
+                                                : SystemReason(walked.error != 0 ? walked.error : ENOENT);
+      Tell(Say::kBatchCannotOpen, {path, reason});
       ++failed_;
       return;
     }
