@@ -102,6 +102,11 @@ bool StillAsItWas(int parent, const char* name, const struct stat& was) {
 
 bool StatusOf(int folder, struct stat& status) { return ::fstat(folder, &status) == 0; }
 
+bool FileMissing(int folder, const char* name) {
+  struct stat status {};
+  return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 // The last container opened, and the folders on its way (see OpenContainer).
 struct KeptContainer {
   ContainerLocation location;
@@ -303,11 +308,6 @@ Outcome<RsaKeyPair> LoadPair(const OpenedContainer& container, PairKind kind) {
   return ReadPairFile(container.location(), container.folder(), kind);
 }
 
-bool FileMissing(int folder, const char* name) {
-  struct stat status {};
-  return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
-}
-
 bool PairMissing(const OpenedContainer& container, PairKind kind) {
   return FileMissing(container.folder(), PairFileName(kind)) ||
          (kind == PairKind::Signature && SignatureAbandoned(container.folder()));
@@ -413,16 +413,20 @@ DWORD AddDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key
   }
   if (!container.ok()) return container.error();
   if (!LockExclusively(container.value().Get())) return NTE_FAIL;
+  const bool folderNew = FileMissing(container.value().Get(), kDecryptOnlyFolder);
   Outcome<UniqueFd> folder =
       OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, true);
   if (!folder.ok()) return folder.error();
   RemoveStaleTemporaries(folder.value().Get());
   std::optional<SecretBytes> pem = key.ToPem();
-  if (!pem) return NTE_FAIL;
   ForgetKeyFileReadings();
-  const int error = WriteNewFile(folder.value().Get(), DecryptOnlyFileName(key),
-                                 DecryptOnlyFolderPath(location) + "/" + DecryptOnlyFileName(key), *pem);
+  const int error = pem ? WriteNewFile(folder.value().Get(), DecryptOnlyFileName(key),
+                                       DecryptOnlyFolderPath(location) + "/" + DecryptOnlyFileName(key), *pem)
+                        : -1;
   if (error == 0) return 0;
+  // A folder made for the key alone goes with it: the store is as it was.
+  if (folderNew) (void)::unlinkat(container.value().Get(), kDecryptOnlyFolder, AT_REMOVEDIR);
+  if (error < 0) return NTE_FAIL;
   return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
 }
 

@@ -35,14 +35,15 @@ kernel::UniqueFd StartPairUnit(int folder) noexcept {
   if (!marker.Valid() || !kernel::Lock(marker.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock)) {
     return {};
   }
-  // A sync that fails weakens only what a crash leaves: a signature pair
-  // without the marker, taken for a pair of its own.
-  (void)kernel::SyncToDisk(folder);
+  // Not synced on its own: the sync of the folder once the signature pair
+  // is linked there takes both names to the disk, the marker's first.
   return marker;
 }
 
 void FinishPairUnit(int folder) noexcept {
-  if (::unlinkat(folder, kUnfinishedPairsMarker, 0) == 0) (void)kernel::SyncToDisk(folder);
+  // A marker that a crash brings back beside both pairs is harmless: with
+  // both there, it marks nothing.
+  (void)::unlinkat(folder, kUnfinishedPairsMarker, 0);
 }
 
 bool SignatureAbandoned(int folder) noexcept {
@@ -58,8 +59,8 @@ void ClearAbandonedUnit(int folder) {
     ForgetKeyFileReadings();
     (void)::unlinkat(folder, PairFileName(PairKind::Signature), 0);
   }
+  // What a crash brings back is cleared again by the next writer.
   (void)::unlinkat(folder, kUnfinishedPairsMarker, 0);
-  (void)kernel::SyncToDisk(folder);
 }
 
 }  // namespace cipherdesk::cryptoapi

@@ -16,7 +16,7 @@ namespace cipherdesk::cryptoapi {
 inline constexpr const char* kUnfinishedPairsMarker = ".unfinished-pairs";
 
 // Under the container lock, in a container without either pair: the marker,
-// made, synced and held for as long as the descriptor lives. Invalid when it
+// made and held for as long as the descriptor lives. Invalid when it
 // cannot be made or held; the pairs are then stored one by one.
 [[nodiscard]] kernel::UniqueFd StartPairUnit(int folder) noexcept;
 
