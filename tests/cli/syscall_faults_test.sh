@@ -262,6 +262,12 @@ check_run() {
     fail "$name, $what: status $status (a crash, an abort or a hang): $err"
     return
   fi
+  # The dynamic loader may end the run over a failure of its own, with its
+  # own words ("out of memory"), before the program's first instruction.
+  if ((status == 127)) && ! grep -q 'prctl(PR_SET_DUMPABLE' "$work/trace"; then
+    before_start=$((before_start + 1))
+    return
+  fi
   if ((status != 0)); then
     [[ -n $err ]] || fail "$name, $what: status $status without a message"
     if [[ $err != *"error while loading shared libraries"* ]]; then

@@ -111,9 +111,9 @@ FileForReading OpenForReading(const ByteString& path) {
   // behave like the file the procedures expect.
   struct stat info {};
   if (::fstat(fd.Get(), &info) != 0) RaiseOpenError(failure, errno);
+  if (!S_ISREG(info.st_mode)) RaiseOpenError(failure, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   // Changed since it was looked at: what was judged of it no longer holds.
   if (looked && CurrentSourceSharing() == SourceSharing::kShared) RefuseIfChanged(path, fd.Get(), *looked);
-  if (!S_ISREG(info.st_mode)) RaiseOpenError(failure, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
   UniqueFd watched;
   if (CurrentSourceSharing() == SourceSharing::kExclusive) {
     if (!kernel::Lock(fd.Get(), kernel::LockKind::kExclusive, kernel::LockWait::kDontBlock))
