@@ -147,9 +147,9 @@ void KeepFileRefusal(kernel::FolderRefusal::Reason reason, const std::string& pa
   }
 }
 
-// Reads the key file `name` in `folder` (`path`, for messages): a PEM private key of minBits or
-// more, in a private regular file of a sane size. A key that was read but is
-// not usable is described in `unusable`.
+// Reads the key file `name` in `folder` (`path`, for messages): a PEM private
+// key of minBits or more, in a private regular file of a sane size. A key
+// that was read but is not usable is described in `unusable`.
 Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, const std::string& path, unsigned minBits,
                                 UnusableKey& unusable, DWORD whenMissing) {
   UniqueFd file = kernel::OpenAtWithoutFollowing(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
@@ -371,6 +371,18 @@ std::vector<std::string> PemFileNames(int folder) {
   return names;
 }
 
+// 0 when `key` is stored in the decrypt-only folder `folder`; NTE_EXISTS if
+// it is there already.
+DWORD StoreDecryptOnlyFile(const ContainerLocation& location, int folder, const RsaKeyPair& key) {
+  std::optional<SecretBytes> pem = key.ToPem();
+  if (!pem) return NTE_FAIL;
+  ForgetKeyFileReadings();
+  const std::string name = DecryptOnlyFileName(key);
+  const int error = WriteNewFile(folder, name, DecryptOnlyFolderPath(location) + "/" + name, *pem);
+  if (error == 0) return 0;
+  return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
+}
+
 }  // namespace
 
 Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const ContainerLocation& location) {
@@ -418,16 +430,10 @@ DWORD AddDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key
       OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, true);
   if (!folder.ok()) return folder.error();
   RemoveStaleTemporaries(folder.value().Get());
-  std::optional<SecretBytes> pem = key.ToPem();
-  ForgetKeyFileReadings();
-  const int error = pem ? WriteNewFile(folder.value().Get(), DecryptOnlyFileName(key),
-                                       DecryptOnlyFolderPath(location) + "/" + DecryptOnlyFileName(key), *pem)
-                        : -1;
-  if (error == 0) return 0;
+  const DWORD stored = StoreDecryptOnlyFile(location, folder.value().Get(), key);
   // A folder made for the key alone goes with it: the store is as it was.
-  if (folderNew) (void)::unlinkat(container.value().Get(), kDecryptOnlyFolder, AT_REMOVEDIR);
-  if (error < 0) return NTE_FAIL;
-  return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
+  if (stored != 0 && folderNew) (void)::unlinkat(container.value().Get(), kDecryptOnlyFolder, AT_REMOVEDIR);
+  return stored;
 }
 
 void RemoveDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key) {
