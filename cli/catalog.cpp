@@ -1222,7 +1222,11 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
     case What::kCannotStoreKey: {
       char number[16];
       std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(problem.storeError));
-      return Text(Say::kCannotStoreKey, language, {problem.path, number});
+      const std::string line = Text(Say::kCannotStoreKey, language, {problem.path, number});
+      // The system's reason, when the store kept one (a full disk, no file
+      // descriptor left).
+      if (problem.systemError == 0) return line;
+      return Text(Say::kWithReason, language, {line, SystemReason(problem.systemError, language)});
     }
     case What::kDecryptOnlyUnreadable:
       return Text(Say::kDecryptOnlyUnreadable, language, {problem.file});

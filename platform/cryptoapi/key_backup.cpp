@@ -313,6 +313,7 @@ bool RestoreDecryptOnlyKeys(const ContainerLocation& location, const std::vector
       for (const RsaKeyPair* undo : added) RemoveDecryptOnlyKey(location, *undo);
       report.problem = Problem(What::kCannotStoreKey, ContainerFolderPath(location) + "/" + kDecryptOnlyFolder);
       report.problem.storeError = error;
+      if (error == NTE_FAIL || error == NTE_NO_MEMORY) report.problem.systemError = LastStoreSystemError();
       return false;
     }
     added.push_back(&key);

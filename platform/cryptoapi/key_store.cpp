@@ -207,7 +207,9 @@ Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, 
 }
 
 bool LockExclusively(int folder) {
-  return kernel::Lock(folder, kernel::LockKind::kExclusive, kernel::LockWait::kBlock);
+  if (kernel::Lock(folder, kernel::LockKind::kExclusive, kernel::LockWait::kBlock)) return true;
+  lastSystemError = errno;
+  return false;
 }
 
 // Temporaries left by a writer that died. Only called under the container
@@ -375,7 +377,10 @@ std::vector<std::string> PemFileNames(int folder) {
 // it is there already.
 DWORD StoreDecryptOnlyFile(const ContainerLocation& location, int folder, const RsaKeyPair& key) {
   std::optional<SecretBytes> pem = key.ToPem();
-  if (!pem) return NTE_FAIL;
+  if (!pem) {
+    lastSystemError = 0;  // no system call failed
+    return NTE_FAIL;
+  }
   ForgetKeyFileReadings();
   const std::string name = DecryptOnlyFileName(key);
   const int error = WriteNewFile(folder, name, DecryptOnlyFolderPath(location) + "/" + name, *pem);
@@ -428,9 +433,11 @@ DWORD AddDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key
   const bool folderNew = FileMissing(container.value().Get(), kDecryptOnlyFolder);
   Outcome<UniqueFd> folder =
       OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, true);
-  if (!folder.ok()) return folder.error();
-  RemoveStaleTemporaries(folder.value().Get());
-  const DWORD stored = StoreDecryptOnlyFile(location, folder.value().Get(), key);
+  DWORD stored = folder.ok() ? 0 : folder.error();
+  if (folder.ok()) {
+    RemoveStaleTemporaries(folder.value().Get());
+    stored = StoreDecryptOnlyFile(location, folder.value().Get(), key);
+  }
   // A folder made for the key alone goes with it: the store is as it was.
   if (stored != 0 && folderNew) (void)::unlinkat(container.value().Get(), kDecryptOnlyFolder, AT_REMOVEDIR);
   return stored;
