@@ -159,7 +159,7 @@ void PrintLargeFileRows(const Setup& s) {
                {s.cli, "decrypt", "-q", "--password-file", password.string(), passwordData.string(), out.string()}));
       PrintRow(place + ", decrypt password data under the platform's keystream rule (`--compat windows`)",
                Milliseconds(restart.ours), "the same data under our own keystream: " + Milliseconds(restart.peer),
-               Ratio(restart.ratio), "≤ 1.2");
+               Ratio(restart.ratio), "≤ 0.33");
     } else {
       PrintRow(place + ", encrypt / decrypt", Milliseconds(encrypting.ours) + " / " + Milliseconds(decrypting.ours),
                "`openssl enc -rc4` followed by `sync` of its output: " + Milliseconds(encrypting.peer) + " / " +

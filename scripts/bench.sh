@@ -2,7 +2,7 @@
 # The figures people wait for, each beside its peer or limit, as one Markdown
 # table (the README carries one): the window's start, first use, short
 # commands, the large file in memory and on disk with the fraction of the
-# cipher-only limit, the cost of the platform's keystream rule, and the
+# cipher-only limit, the platform's keystream rule against ours, and the
 # end-to-end fuzzer's inputs a second. Builds what it runs: a Release tree
 # with the window and the benchmarks (build/bench), and the fuzz targets with
 # clang (build/fuzz). Not a test: it asserts nothing, and nothing in the tests
@@ -49,7 +49,7 @@ build/bench/bench/cipherdesk_restart_bench --benchmark_repetitions=9 --benchmark
     $1 ~ /^"OurKeystream.*_median"$/ { ours = $4 }
     $1 ~ /^"PlatformKeystream.*_median"$/ { platform = $4 }
     END {
-      printf "| 4 MB decrypted in 1000-byte `CryptDecrypt` calls, the keystream restarted at every chunk (the keyed state copied back) | %.2f ms | the same calls under our own keystream: %.2f ms | %.2f | ≤ 1.2 |\n",
+      printf "| 4 MB decrypted in 1000-byte `CryptDecrypt` calls, the keystream restarted at every chunk (made once, then XORed in) | %.2f ms | the same calls under our own keystream: %.2f ms | %.2f | ≤ 0.33 |\n",
         platform, ours, platform / ours
     }'
 
