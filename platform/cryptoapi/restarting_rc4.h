@@ -4,10 +4,11 @@
 // same first keystream bytes, so they are made once, into a pad, and XORed into
 // every later call; RC4 itself runs only where a call reaches past the pad.
 //
-// The pad grows, once, to what the longest run of calls from the keystream's
-// start asks (a 1000-byte chunk asks for 1000 bytes), up to kMaxPadBytes: a
-// single very long call is not kept as keystream for the key's whole life.
-// It is key material: it lives in the key's object and is wiped with it.
+// The pad grows as far as the longest run of calls from the keystream's start
+// asks (a file's 1000-byte chunks ask for 1000 bytes), and no further than
+// kMaxPadBytes: a single very long call is not kept as keystream for the key's
+// whole life. It is key material: it lives in the key's object and is wiped
+// with it.
 
 #include <cstddef>
 #include <cstdint>
