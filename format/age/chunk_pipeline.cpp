@@ -44,6 +44,7 @@ std::uint8_t* ChunkPipeline::NextBuffer() noexcept {
 }
 
 std::optional<Failure> ChunkPipeline::Submit(std::size_t size, bool last) {
+  (void)NextBuffer();  // an empty last chunk may come without one
   Slot& slot = slots_[tail_ % slots_.size()];
   slot.size = size;
   slot.counter = tail_;
