@@ -6,11 +6,17 @@
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <new>
 #include <vector>
+
+#include "format/age/scrypt_mix.h"
 
 namespace cipherdesk::age::primitives {
 namespace {
@@ -33,10 +39,6 @@ using PkeyContext = std::unique_ptr<EVP_PKEY_CTX, PkeyContextDeleter>;
 EVP_KDF* FetchedKdf(const char* name) { return EVP_KDF_fetch(nullptr, name, nullptr); }
 EVP_KDF* Hkdf() {
   static EVP_KDF* const kdf = FetchedKdf(OSSL_KDF_NAME_HKDF);
-  return kdf;
-}
-EVP_KDF* ScryptKdf() {
-  static EVP_KDF* const kdf = FetchedKdf(OSSL_KDF_NAME_SCRYPT);
   return kdf;
 }
 EVP_MAC* Hmac() {
@@ -93,21 +95,35 @@ bool HmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t>
 bool Scrypt(std::string_view passphrase, std::span<const std::uint8_t> salt, int logN,
             std::span<std::uint8_t> out) noexcept {
   if (logN < 1 || logN > 62) return false;
-  std::uint64_t n = std::uint64_t{1} << logN;
-  std::uint32_t r = 8;
-  std::uint32_t p = 1;
-  // scrypt's own tables take 128 * r * (N + p) bytes; OpenSSL refuses
-  // anything above its default of 32 MiB unless told.
-  std::uint64_t memory = 128 * std::uint64_t{r} * (n + p) + (std::uint64_t{1} << 20);
-  const OSSL_PARAM params[] = {OSSL_PARAM_construct_octet_string(
-                                   OSSL_KDF_PARAM_PASSWORD, const_cast<char*>(passphrase.data()), passphrase.size()),
-                               OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, Bytes(salt), salt.size()),
-                               OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_SCRYPT_N, &n),
-                               OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_SCRYPT_R, &r),
-                               OSSL_PARAM_construct_uint32(OSSL_KDF_PARAM_SCRYPT_P, &p),
-                               OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_SCRYPT_MAXMEM, &memory),
-                               OSSL_PARAM_construct_end()};
-  return Derive(ScryptKdf(), params, out);
+  return ScryptGeneral(passphrase, salt, std::uint64_t{1} << logN, 8, 1, out);
+}
+
+bool ScryptGeneral(std::string_view passphrase, std::span<const std::uint8_t> salt, std::uint64_t n, std::uint32_t r,
+                   std::uint32_t p, std::span<std::uint8_t> out) noexcept {
+  if (n < 2 || (n & (n - 1)) != 0 || r == 0 || p == 0 || r > (1u << 20) || p > (1u << 20) || out.size() > INT_MAX ||
+      passphrase.size() > INT_MAX || salt.size() > INT_MAX)
+    return false;
+  const std::size_t blockSize = 128 * std::size_t{r};
+  if (n > SIZE_MAX / blockSize / 2) return false;
+  // B, then the table of N blocks, both wiped. The table is mapped on its
+  // own and asked for huge pages: its random reads would otherwise miss the
+  // TLB nearly every time, and its first writes fault a page at a time.
+  std::unique_ptr<std::uint8_t[]> blocks(new (std::nothrow) std::uint8_t[blockSize * p]);
+  const std::size_t tableSize = n * blockSize;
+  void* table = ::mmap(nullptr, tableSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (table == MAP_FAILED) return false;
+  const std::unique_ptr<void, std::function<void(void*)>> unmapped(table,
+                                                                   [tableSize](void* t) { ::munmap(t, tableSize); });
+  (void)::madvise(table, tableSize, MADV_HUGEPAGE);
+  if (!blocks) return false;
+  const int passSize = static_cast<int>(passphrase.size());
+  bool done = PKCS5_PBKDF2_HMAC(passphrase.data(), passSize, salt.data(), static_cast<int>(salt.size()), 1,
+                                EVP_sha256(), static_cast<int>(blockSize * p), blocks.get()) == 1;
+  for (std::uint32_t i = 0; done && i < p; ++i) ScryptMix(blocks.get() + i * blockSize, r, n, table);
+  done = done && PKCS5_PBKDF2_HMAC(passphrase.data(), passSize, blocks.get(), static_cast<int>(blockSize * p), 1,
+                                   EVP_sha256(), static_cast<int>(out.size()), out.data()) == 1;
+  OPENSSL_cleanse(blocks.get(), blockSize * p);
+  return done;
 }
 
 bool X25519Public(std::span<const std::uint8_t, 32> secret, std::span<std::uint8_t, 32> out) noexcept {

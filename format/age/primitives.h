@@ -28,9 +28,13 @@ using Nonce = std::array<std::uint8_t, kNonceSize>;
 [[nodiscard]] bool HmacSha256(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data,
                               std::span<std::uint8_t, 32> out) noexcept;
 
-// scrypt with N = 2^logN, r = 8, p = 1.
+// scrypt with N = 2^logN, r = 8, p = 1, as age uses it.
 [[nodiscard]] bool Scrypt(std::string_view passphrase, std::span<const std::uint8_t> salt, int logN,
                           std::span<std::uint8_t> out) noexcept;
+// scrypt with any N (a power of two), r and p; false also when its table
+// cannot be had.
+[[nodiscard]] bool ScryptGeneral(std::string_view passphrase, std::span<const std::uint8_t> salt, std::uint64_t n,
+                                 std::uint32_t r, std::uint32_t p, std::span<std::uint8_t> out) noexcept;
 
 // The public key (u coordinate) of an X25519 secret scalar.
 [[nodiscard]] bool X25519Public(std::span<const std::uint8_t, 32> secret, std::span<std::uint8_t, 32> out) noexcept;

@@ -1,5 +1,6 @@
 // The primitives and codecs against published vectors: RFC 5869 (HKDF),
-// RFC 4231 (HMAC), RFC 7748 (X25519), RFC 7914 (scrypt), RFC 4648 (base64)
+// RFC 4231 (HMAC), RFC 7748 (X25519), RFC 7914 (scrypt, whose mix is our
+// own), RFC 4648 (base64)
 // and BIP 173 (Bech32). ChaCha20-Poly1305 without associated data, as age
 // uses it, is checked by the CCTV vectors' payloads.
 
@@ -77,6 +78,17 @@ TEST(Primitives, ScryptGivesRfc7914Vector3) {
   ASSERT_TRUE(primitives::Scrypt("pleaseletmein", FromText("SodiumChloride"), 14, key));
   EXPECT_EQ(key, FromHex("7023bdcb3afd7348461c06cd81fd38ebfda8fbba904f8e3ea9b543f6545da1f2"
                          "d5432955613f0fcf62d49705242a9af9e61e85dc0d651e40dfcf017b45575887"));
+}
+
+TEST(Primitives, ScryptOfAnyShapeGivesRfc7914Vectors1And2) {
+  std::vector<std::uint8_t> key(64);
+  ASSERT_TRUE(primitives::ScryptGeneral("", {}, 16, 1, 1, key));
+  EXPECT_EQ(key, FromHex("77d6576238657b203b19ca42c18a0497f16b4844e3074ae8dfdffa3fede21442"
+                         "fcd0069ded0948f8326a753a0fc81f17e8d3e0fb2e0d3628cf35e20c38d18906"));
+  ASSERT_TRUE(primitives::ScryptGeneral("password", FromText("NaCl"), 1024, 8, 16, key));
+  EXPECT_EQ(key, FromHex("fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
+                         "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640"));
+  EXPECT_FALSE(primitives::ScryptGeneral("password", {}, 1000, 8, 1, key)) << "N must be a power of two";
 }
 
 TEST(Primitives, AnAeadTagThatIsWrongOpensNothing) {
