@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,28 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using cipherdesk::bench::Alternate;
+using cipherdesk::bench::FromEnvironment;
 using cipherdesk::bench::Milliseconds;
 using cipherdesk::bench::Paired;
 using cipherdesk::bench::PrintRow;
 using cipherdesk::bench::Ratio;
 using cipherdesk::bench::Run;
-
-int FromEnvironment(const char* name, int fallback, int least) {
-  const char* text = std::getenv(name);
-  return std::max(least, text != nullptr ? std::atoi(text) : fallback);
-}
-
-void WriteRandomFile(const fs::path& path, std::int64_t bytes) {
-  std::mt19937_64 random(7);
-  std::vector<std::uint64_t> block(1 << 16);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (std::int64_t written = 0; written < bytes;) {
-    for (auto& word : block) word = random();
-    const auto chunk = std::min<std::int64_t>(bytes - written, static_cast<std::int64_t>(block.size() * 8));
-    out.write(reinterpret_cast<const char*>(block.data()), chunk);
-    written += chunk;
-  }
-}
+using cipherdesk::bench::WriteRandomFile;
 
 std::string Recipient(const fs::path& identity) {
   const std::string command = "age-keygen -y '" + identity.string() + "'";
@@ -93,7 +77,7 @@ int main(int argc, char** argv) {
   const fs::path sealed = folder / "sealed.age";
   const fs::path ours = folder / "ours";
   const fs::path theirs = folder / "theirs";
-  WriteRandomFile(plain, bytes);
+  WriteRandomFile(plain, bytes, 7);
   Run({"age", "-r", recipient, "-o", sealed.string(), plain.string()});
 
   const Paired encrypting = Alternate(

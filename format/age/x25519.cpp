@@ -35,6 +35,21 @@ bool WrapKey(const X25519Key& shared, const X25519Key& share, const X25519Key& r
   return primitives::HkdfSha256(shared, salt, kWrapInfo, key);
 }
 
+// X25519(secret, peer) into `shared`; a zero secret fails in `zeroClass`
+// (a recipient that is not a key, or a stanza's share that is not one).
+std::optional<Failure> Exchange(const X25519Key& secret, const X25519Key& peer, X25519Key& shared,
+                                FailureClass zeroClass) {
+  switch (primitives::X25519(secret, peer, shared)) {
+    case primitives::ExchangeResult::kDone:
+      return std::nullopt;
+    case primitives::ExchangeResult::kZeroSecret:
+      return Failure{zeroClass, FailureDetail::kX25519SharedSecret};
+    case primitives::ExchangeResult::kFailed:
+      break;
+  }
+  return CryptoFailure();
+}
+
 // Wipes the keys of one wrapping or unwrapping on every way out.
 struct Secrets {
   X25519Key ephemeral{};
@@ -62,14 +77,8 @@ std::optional<Failure> X25519Recipient::Wrap(const FileKey& fileKey, std::vector
   X25519Key share{};
   if (!primitives::RandomBytes(secrets.ephemeral)) return Failure{FailureClass::kSystem, FailureDetail::kRandom};
   if (!primitives::X25519Public(secrets.ephemeral, share)) return CryptoFailure();
-  switch (primitives::X25519(secrets.ephemeral, publicKey_, secrets.shared)) {
-    case primitives::ExchangeResult::kDone:
-      break;
-    case primitives::ExchangeResult::kZeroSecret:
-      return KeyFailure(FailureDetail::kX25519SharedSecret);
-    case primitives::ExchangeResult::kFailed:
-      return CryptoFailure();
-  }
+  if (std::optional<Failure> failure = Exchange(secrets.ephemeral, publicKey_, secrets.shared, FailureClass::kKeyText))
+    return failure;
   if (!WrapKey(secrets.shared, share, publicKey_, secrets.wrapKey)) return CryptoFailure();
   std::optional<std::vector<std::uint8_t>> body = SealFileKey(secrets.wrapKey, fileKey);
   if (!body) return CryptoFailure();
@@ -114,14 +123,8 @@ std::optional<Failure> X25519Identity::Unwrap(std::span<const Stanza> stanzas, s
     std::copy(shareBytes->begin(), shareBytes->end(), share.begin());
     if (stanza.body.size() != FileKey::kSize + primitives::kTagSize) return StanzaFailure(FailureDetail::kFileKeySize);
     Secrets secrets;
-    switch (primitives::X25519(secret_, share, secrets.shared)) {
-      case primitives::ExchangeResult::kDone:
-        break;
-      case primitives::ExchangeResult::kZeroSecret:
-        return StanzaFailure(FailureDetail::kX25519SharedSecret);
-      case primitives::ExchangeResult::kFailed:
-        return CryptoFailure();
-    }
+    if (std::optional<Failure> failure = Exchange(secret_, share, secrets.shared, FailureClass::kHeader))
+      return failure;
     if (!WrapKey(secrets.shared, share, publicKey_, secrets.wrapKey)) return CryptoFailure();
     fileKey = OpenFileKey(secrets.wrapKey, stanza.body);
     if (fileKey) return std::nullopt;
