@@ -77,7 +77,6 @@ enum class FailureDetail {
   // kSystem
   kCrypto,
   kRandom,
-  kThreads,
 };
 
 struct Failure {
