@@ -2,8 +2,8 @@
 # The figures people wait for, each beside its peer or limit, as one Markdown
 # table (the README carries one): the window's start, first use, short
 # commands, the large file in memory and on disk with the fraction of the
-# cipher-only limit, the platform's keystream rule against ours, and the
-# end-to-end fuzzer's inputs a second. Builds what it runs: a Release tree
+# cipher-only limit, the platform's keystream rule against ours, the age format
+# against age, and the end-to-end fuzzer's inputs a second. Builds what it runs: a Release tree
 # with the window and the benchmarks (build/bench), and the fuzz targets with
 # clang (build/fuzz). Not a test: it asserts nothing, and nothing in the tests
 # runs it.
@@ -11,7 +11,8 @@
 # CIPHERDESK_BENCH_MIB sets the large file's size (default 256),
 # CIPHERDESK_BENCH_RUNS its runs (default 7), CIPHERDESK_BENCH_SHORT_RUNS the
 # short commands' (default 41), CIPHERDESK_BENCH_INIT_RUNS init's (default 21),
-# CIPHERDESK_BENCH_WINDOW_RUNS the window's (default 21) and
+# CIPHERDESK_BENCH_WINDOW_RUNS the window's (default 21),
+# CIPHERDESK_BENCH_AGE_MIB the age format's large file (default 1024) and
 # CIPHERDESK_BENCH_FUZZ_SECONDS each fuzz target's time (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +41,9 @@ fi
 # First use, short commands, the large file, the platform's keystream rule
 # for a whole process.
 build/bench/bench/cipherdesk_bench build/bench/cli/cipherdesk-cli build/bench
+
+# The age format against Debian's age: the large file, and scrypt.
+build/bench/bench/cipherdesk_age_bench build/bench/bench/cipherdesk_age_driver
 
 # The platform's keystream rule in the procedure's own calls: medians of
 # interleaved repetitions.

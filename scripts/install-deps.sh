@@ -14,6 +14,7 @@ packages=(
   xdg-utils libglib2.0-bin shared-mime-info python3
   at-spi2-core python3-pyatspi dbus
   strace
+  age zlib1g-dev
 )
 
 missing=()
