@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,11 +65,37 @@ void MakeRoomForCaption(QMessageBox& box, const QString& caption) {
                 grid->columnCount());
 }
 
+// A box's kind, in the words a screen reader speaks: every box has the same
+// title, so the message box and the error display would sound alike.
+[[nodiscard]] QString KindName(QMessageBox::Icon icon) {
+  switch (icon) {
+    case QMessageBox::Critical:
+      return QString::fromUtf8("錯誤");
+    case QMessageBox::Question:
+      return QString::fromUtf8("問題");
+    default:
+      return QString::fromUtf8("訊息");
+  }
+}
+
+// The kind as the box's description, and as the name of its icon, which
+// would otherwise be read as an image without a name.
+void DescribeKind(QMessageBox& box, QMessageBox::Icon icon) {
+  const QString kind = KindName(icon);
+  box.setAccessibleDescription(kind);
+  if (icon == QMessageBox::NoIcon) return;
+  // The label that QMessageBox shows its icon in.
+  if (auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+    picture->setAccessibleName(kind);
+  }
+}
+
 // What every box of ours shares: plain text, application-modal, a fixed
 // border with a title and a close button, nothing to minimise or maximise (a
 // minimised modal box would leave the window dead).
 void PrepareBox(QMessageBox& box, QMessageBox::Icon icon, const QString& caption, const QString& text) {
   box.setIcon(icon);
+  DescribeKind(box, icon);
   box.setWindowTitle(caption);
   // Plain text: a "<" in a message is a character, not markup. The label
   // keeps line feeds, expands tabs and wraps at word boundaries; Qt limits
