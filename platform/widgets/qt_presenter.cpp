@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLayoutItem>
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "platform/widgets/form.h"
 #include "platform/widgets/keep_unminimised.h"
 #include "platform/widgets/override_cursor.h"
+#include "platform/widgets/own_title_bar.h"
 
 namespace cipherdesk::widgets {
 namespace {
@@ -54,15 +56,23 @@ class CentredMessageBox final : public QMessageBox {
   }
 };
 
-// The box sizes itself to its text and button only; a row as wide as the
-// caption needs keeps the caption readable whole in the title bar.
-void MakeRoomForCaption(QMessageBox& box, const QString& caption) {
-  auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  if (grid == nullptr) return;
+// A row as wide as the title needs in a window manager's title bar beside its
+// buttons, in the font Qt gives title bars.
+[[nodiscard]] QLayoutItem* RoomInAFrame(const QString& caption) {
   const int width =
       QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption) + kTitleBarExtra;
-  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                grid->columnCount());
+  return new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
+// The box sizes itself to its text and button only; `room`, a row as wide as
+// the title needs, keeps the title readable whole.
+void MakeRoomForTitle(QMessageBox& box, QLayoutItem* room) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) {
+    delete room;
+    return;
+  }
+  grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 // A box's kind, in the words a screen reader speaks: every box has the same
@@ -92,7 +102,8 @@ void DescribeKind(QMessageBox& box, QMessageBox::Icon icon) {
 
 // What every box of ours shares: plain text, application-modal, a fixed
 // border with a title and a close button, nothing to minimise or maximise (a
-// minimised modal box would leave the window dead).
+// minimised modal box would leave the window dead); on Wayland the title row
+// is the box's own (own_title_bar.h).
 void PrepareBox(QMessageBox& box, QMessageBox::Icon icon, const QString& caption, const QString& text) {
   box.setIcon(icon);
   DescribeKind(box, icon);
@@ -105,7 +116,7 @@ void PrepareBox(QMessageBox& box, QMessageBox::Icon icon, const QString& caption
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                      Qt::MSWindowsFixedSizeDialogHint);
-  MakeRoomForCaption(box, caption);
+  MakeRoomForTitle(box, BoxesDrawOwnTitle() ? AddOwnTitleBar(box) : RoomInAFrame(caption));
   KeepUnminimised(box);
 }
 
