@@ -10,6 +10,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-translations-l10n libx11-dev libfontconfig-dev fonts-wqy-zenhei
   xvfb xauth xdotool xclip imagemagick openbox x11-utils
+  qt6-wayland weston
   desktop-file-utils appstream lintian man-db
   xdg-utils libglib2.0-bin shared-mime-info python3
   at-spi2-core python3-pyatspi dbus
