@@ -1,12 +1,14 @@
 // The primitives and codecs against published vectors: RFC 5869 (HKDF),
 // RFC 4231 (HMAC), RFC 7748 (X25519), RFC 7914 (scrypt, whose mix is our
-// own), RFC 4648 (base64)
-// and BIP 173 (Bech32). ChaCha20-Poly1305 without associated data, as age
+// own, also checked against OpenSSL's scrypt), RFC 4648 (base64) and BIP 173
+// (Bech32). ChaCha20-Poly1305 without associated data, as age
 // uses it, is checked by the CCTV vectors' payloads.
 
 #include "format/age/primitives.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <optional>
 #include <string>
@@ -89,6 +91,32 @@ TEST(Primitives, ScryptOfAnyShapeGivesRfc7914Vectors1And2) {
   EXPECT_EQ(key, FromHex("fdbabe1c9d3472007856e7190d01e9fe7c6ad7cbc8237830e77376634b373162"
                          "2eaf30d92e22a3886ff109279d9830dac727afb94a83ee6d8360cbdfa2cc0640"));
   EXPECT_FALSE(primitives::ScryptGeneral("password", {}, 1000, 8, 1, key)) << "N must be a power of two";
+}
+
+// The mix is ours, so beside the RFC's three shapes it must agree with
+// OpenSSL's own scrypt on shapes the RFC does not have: block sizes that
+// are not 1 or 8, and several lanes.
+TEST(Primitives, ScryptAgreesWithOpensslsOnOtherShapes) {
+  struct Shape {
+    std::uint64_t n;
+    std::uint64_t r;
+    std::uint64_t p;
+  };
+  for (const Shape shape :
+       {Shape{2, 1, 1}, Shape{64, 2, 3}, Shape{256, 3, 1}, Shape{512, 5, 2}, Shape{4096, 8, 1}, Shape{128, 16, 1}}) {
+    std::vector<std::uint8_t> salt(16);
+    std::vector<std::uint8_t> passphrase(21);
+    ASSERT_EQ(RAND_bytes(salt.data(), static_cast<int>(salt.size())), 1);
+    ASSERT_EQ(RAND_bytes(passphrase.data(), static_cast<int>(passphrase.size())), 1);
+    const std::string text(passphrase.begin(), passphrase.end());
+    std::vector<std::uint8_t> ours(32);
+    std::vector<std::uint8_t> theirs(32);
+    ASSERT_TRUE(primitives::ScryptGeneral(text, salt, shape.n, shape.r, shape.p, ours));
+    ASSERT_EQ(EVP_PBE_scrypt(text.data(), text.size(), salt.data(), salt.size(), shape.n, shape.r, shape.p, 0,
+                             theirs.data(), theirs.size()),
+              1);
+    EXPECT_EQ(ours, theirs) << "N " << shape.n << ", r " << shape.r << ", p " << shape.p;
+  }
 }
 
 TEST(Primitives, AnAeadTagThatIsWrongOpensNothing) {
