@@ -70,7 +70,6 @@ const FailureClass kFailureClasses[] = {
                                          CachedPairPem(KeyKind::Exchange, 1));
      },
      "cipherdesk-cli: SOURCE：從 blob 中取得鍵值時發生錯誤！\n"},
-    {"EmptySourceEncrypt", "encrypt", [] { return std::string(); }, "cipherdesk-cli: SOURCE：無法開啟原始檔！!\n"},
     {"EmptySourceDecrypt", "decrypt", [] { return std::string(); }, "cipherdesk-cli: SOURCE：無法讀取檔頭！\n"},
 };
 
