@@ -26,7 +26,7 @@ std::optional<PlaintextDigest::Value> PlaintextDigest::Finish() {
   return value;
 }
 
-PlaintextWatch::PlaintextWatch(std::unique_ptr<TStream> behind, sense::PlaintextCheck& check, PlaintextDigest* digest)
+PlaintextWatch::PlaintextWatch(std::unique_ptr<TStream> behind, sense::ConcurrentCheck& check, PlaintextDigest* digest)
     : behind_(std::move(behind)), check_(check), digest_(digest) {}
 
 std::int32_t PlaintextWatch::Read(void* /*buffer*/, std::int32_t /*count*/) { return 0; }

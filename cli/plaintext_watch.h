@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "platform/toolkit/stream.h"
-#include "sense/plaintext_check.h"
+#include "sense/concurrent_check.h"
 
 struct evp_md_ctx_st;
 
@@ -39,7 +39,7 @@ class PlaintextDigest {
 class PlaintextWatch final : public TStream {
  public:
   // `behind`: where the bytes go; null for nowhere. `digest` may be null.
-  PlaintextWatch(std::unique_ptr<TStream> behind, sense::PlaintextCheck& check, PlaintextDigest* digest);
+  PlaintextWatch(std::unique_ptr<TStream> behind, sense::ConcurrentCheck& check, PlaintextDigest* digest);
 
   std::int32_t Read(void* buffer, std::int32_t count) override;
   std::int32_t Write(const void* buffer, std::int32_t count) override;
@@ -49,7 +49,7 @@ class PlaintextWatch final : public TStream {
 
  private:
   std::unique_ptr<TStream> behind_;
-  sense::PlaintextCheck& check_;
+  sense::ConcurrentCheck& check_;
   PlaintextDigest* digest_;
   std::int32_t written_ = 0;
 };

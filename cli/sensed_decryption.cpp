@@ -11,7 +11,7 @@ SensedDecryption DecryptSensed(ProcedureMessages& messages, std::unique_ptr<TStr
                                std::unique_ptr<TStream> destination, const char* password,
                                const ProcedureChoices& choices,
                                const std::function<bool(const sense::Verdict&)>& accept, PlaintextDigest* digest) {
-  sense::PlaintextCheck check(kChunkSize);
+  sense::ConcurrentCheck check(kChunkSize);
   SensedDecryption outcome;
   CipherProcedures procedures(messages);
   outcome.done = procedures.DecryptStreams(std::move(source),

@@ -46,15 +46,26 @@ bool IsTextByte(std::uint8_t byte) {
 
 double ChiSquared(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return 0.0;
-  std::array<std::uint32_t, 256> counts{};
-  for (const std::uint8_t byte : bytes) ++counts[byte];
-  const double expected = static_cast<double>(bytes.size()) / 256.0;
-  double sum = 0.0;
-  for (const std::uint32_t count : counts) {
-    const double difference = static_cast<double>(count) - expected;
-    sum += difference * difference;
+  // Four tables, so that runs of one byte value do not wait on each other's
+  // increments; every decryption passes through here.
+  std::array<std::array<std::uint32_t, 256>, 4> counts{};
+  std::size_t i = 0;
+  for (; i + 4 <= bytes.size(); i += 4) {
+    ++counts[0][bytes[i]];
+    ++counts[1][bytes[i + 1]];
+    ++counts[2][bytes[i + 2]];
+    ++counts[3][bytes[i + 3]];
   }
-  return sum / expected;
+  for (; i < bytes.size(); ++i) ++counts[0][bytes[i]];
+  // The sum of (count - n/256)^2 / (n/256) is 256/n times the sum of the
+  // squared counts, less n.
+  std::uint64_t squares = 0;
+  for (std::size_t value = 0; value < 256; ++value) {
+    const std::uint64_t count = counts[0][value] + counts[1][value] + counts[2][value] + counts[3][value];
+    squares += count * count;
+  }
+  const auto n = static_cast<double>(bytes.size());
+  return 256.0 * static_cast<double>(squares) / n - n;
 }
 
 bool IsText(std::span<const std::uint8_t> bytes) {

@@ -22,6 +22,14 @@ void PlaintextCheck::Feed(std::span<const std::uint8_t> bytes) {
   const std::size_t kept = std::min(bytes.size(), kStartBytes - start_.size());
   start_.insert(start_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(kept));
   while (!bytes.empty()) {
+    // Once a later chunk showed sense, no chunk can change the verdict.
+    if (laterShowsSense_) return;
+    if (chunk_.empty() && bytes.size() >= chunkBytes_) {
+      // A whole chunk where the data's chunks begin: looked at where it is.
+      Look(bytes.first(chunkBytes_));
+      bytes = bytes.subspan(chunkBytes_);
+      continue;
+    }
     const std::size_t take = std::min(bytes.size(), chunkBytes_ - chunk_.size());
     chunk_.insert(chunk_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
     bytes = bytes.subspan(take);
@@ -30,21 +38,25 @@ void PlaintextCheck::Feed(std::span<const std::uint8_t> bytes) {
 }
 
 void PlaintextCheck::EndChunk() {
-  const ChunkLook look = LookOf(chunk_);
+  Look(chunk_);
+  kernel::WipeMemory(chunk_.data(), chunk_.size());
+  chunk_.clear();
+}
+
+void PlaintextCheck::Look(std::span<const std::uint8_t> chunk) {
+  const ChunkLook look = LookOf(chunk);
   if (!firstDone_) {
     first_ = look;
     firstDone_ = true;
   } else if (look == ChunkLook::kShowsSense) {
     laterShowsSense_ = true;
-  } else if (look == ChunkLook::kRandomLooking && chunk_.size() >= kCountedBytes) {
+  } else if (look == ChunkLook::kRandomLooking && chunk.size() >= kCountedBytes) {
     ++laterRandom_;
   }
-  kernel::WipeMemory(chunk_.data(), chunk_.size());
-  chunk_.clear();
 }
 
 Verdict PlaintextCheck::Finish() {
-  if (!chunk_.empty()) EndChunk();
+  if (!chunk_.empty() && !laterShowsSense_) EndChunk();
   Verdict verdict;
   verdict.length = length_;
   // Nothing decrypts to nothing under any key.

@@ -71,6 +71,7 @@ class PlaintextCheck {
 
  private:
   void EndChunk();
+  void Look(std::span<const std::uint8_t> chunk);
 
   std::size_t chunkBytes_;
   std::vector<std::uint8_t> start_;  // up to kStartBytes

@@ -5,6 +5,8 @@
 
 #include "sense/plaintext_check.h"
 
+#include "sense/concurrent_check.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,13 +33,23 @@ std::vector<std::uint8_t> Random(std::size_t count, unsigned seed) {
   return bytes;
 }
 
-// Fed in pieces that do not follow the chunks, as a pipe may hand them on.
+// Fed in pieces that do not follow the chunks, as a pipe may hand them on;
+// the check on a thread of its own says the same as on the caller's.
 sense::Verdict VerdictOf(const std::vector<std::uint8_t>& plaintext) {
   sense::PlaintextCheck check(kChunk);
+  sense::ConcurrentCheck aside(kChunk);
   for (std::size_t at = 0; at < plaintext.size(); at += 777) {
-    check.Feed(std::span(plaintext).subspan(at, std::min<std::size_t>(777, plaintext.size() - at)));
+    const auto piece = std::span(plaintext).subspan(at, std::min<std::size_t>(777, plaintext.size() - at));
+    check.Feed(piece);
+    aside.Feed(piece);
   }
-  return check.Finish();
+  const sense::Verdict verdict = check.Finish();
+  const sense::Verdict other = aside.Finish();
+  EXPECT_EQ(other.sense, verdict.sense);
+  EXPECT_EQ(other.keyShown, verdict.keyShown);
+  EXPECT_EQ(other.ruleShown, verdict.ruleShown);
+  EXPECT_EQ(other.length, verdict.length);
+  return verdict;
 }
 
 // The first chunk as it is, every later one as random as under the other
