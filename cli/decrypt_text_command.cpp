@@ -123,9 +123,7 @@ class TextDecryption {
     if (blobLength == 0 || data_.size() < 4 + std::size_t{blobLength}) return;
     const KeystreamGuess guess = GuessKeystream(std::span(bytes + 4, blobLength));
     facts_.doubt = guess.doubt;
-    const bool worthIt = guess.doubt == RuleDoubt::kReal ||
-                         (guess.doubt == RuleDoubt::kSlight && verdict_.sense == sense::Sense::kFirstChunkOnly);
-    if (!worthIt) return;
+    if (!OtherRuleWorthTrying(guess.doubt, verdict_)) return;
     facts_.otherRuleTried = true;
     const sense::Verdict first = verdict_;
     SilentMessages silent;
@@ -137,7 +135,7 @@ class TextDecryption {
     kernel::WipeMemory(plaintext.data(), plaintext.size());
     plaintext = std::move(*other);
     facts_.otherRuleTried = false;
-    if (!options_.quiet) Tell(guess.restarted ? Say::kReadAsContinuous : Say::kReadAsRestarted, {facts_.sourceName});
+    if (!options_.quiet) SayReadUnderOtherRule(guess, facts_.sourceName);
   }
 
   ConsoleMessageBox& box_;

@@ -120,9 +120,7 @@ class FileDecryption {
     const bool otherRule = otherRuleChosen_;
     if (otherRule) done = Attempt(ImportedAs(!Guess().restarted), false);
     if (!done) return false;
-    if (otherRule && !options_.quiet) {
-      Tell(Guess().restarted ? Say::kReadAsContinuous : Say::kReadAsRestarted, {facts_.sourceName});
-    }
+    if (otherRule && !options_.quiet) SayReadUnderOtherRule(Guess(), facts_.sourceName);
     if (!facts_.passwordForm && !verdict_.ruleShown) facts_.doubt = Guess().doubt;
     WarnOfVerdict(verdict_, facts_);
     return true;
@@ -156,9 +154,7 @@ class FileDecryption {
     }
     const KeystreamGuess& guess = Guess();
     facts_.doubt = guess.doubt;
-    const bool worthIt = guess.doubt == RuleDoubt::kReal ||
-                         (guess.doubt == RuleDoubt::kSlight && verdict.sense == sense::Sense::kFirstChunkOnly);
-    if (!worthIt) return false;
+    if (!OtherRuleWorthTrying(guess.doubt, verdict)) return false;
     facts_.otherRuleTried = true;
     try {
       kernel::UniqueFd again = kernel::OpenFile(FileSystemName(source_).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);

@@ -27,6 +27,7 @@
 #include "cli/language.h"
 #include "cli/recrypt_pass.h"
 #include "cli/run_choices.h"
+#include "cli/sensed_decryption.h"
 #include "crypto/cipher_procedures.h"
 #include "platform/cryptoapi/simple_blob.h"
 #include "platform/kernel/destination_links.h"
@@ -136,7 +137,7 @@ class Recrypter {
     // Where the key cannot tell the keystream rule and this one showed no
     // sense, the other one may.
     bool otherRule = false;
-    if (pass.outcome == RecryptPass::Outcome::kWritten && guess.doubt == RuleDoubt::kReal && !pass.verdict.ruleShown) {
+    if (pass.outcome == RecryptPass::Outcome::kWritten && OtherRuleWorthTrying(guess.doubt, pass.verdict)) {
       RecryptPass other = RunRecryptPass(*file, nullptr, DecryptionChoices({}, ImportedAs(!guess.restarted)));
       if (other.outcome == RecryptPass::Outcome::kWritten && other.verdict.ruleShown) {
         pass = std::move(other);
@@ -156,7 +157,7 @@ class Recrypter {
         Tell(Say::kRecryptCannotWork, {path, SystemReason(pass.error)});
         return Result::kFailed;
     }
-    if (otherRule && !options_.quiet) Tell(guess.restarted ? Say::kReadAsContinuous : Say::kReadAsRestarted, {path});
+    if (otherRule && !options_.quiet) SayReadUnderOtherRule(guess, path);
     const bool shown = ShownRight(pass.verdict, blobLength != 0, guess);
     if (!shown && !options_.force) {
       SayWhyNotShown(pass.verdict, blobLength != 0, path);

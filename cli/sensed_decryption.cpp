@@ -47,4 +47,13 @@ void WarnOfVerdict(const sense::Verdict& verdict, const DecryptionFacts& facts) 
   }
 }
 
+bool OtherRuleWorthTrying(RuleDoubt doubt, const sense::Verdict& verdict) {
+  if (verdict.ruleShown) return false;
+  return doubt == RuleDoubt::kReal || (doubt == RuleDoubt::kSlight && verdict.sense == sense::Sense::kFirstChunkOnly);
+}
+
+void SayReadUnderOtherRule(const KeystreamGuess& guess, const std::string& sourceName) {
+  Tell(guess.restarted ? Say::kReadAsContinuous : Say::kReadAsRestarted, {sourceName});
+}
+
 }  // namespace cipherdesk::cli

@@ -48,4 +48,12 @@ struct DecryptionFacts {
 // causes; nothing for a plausible decryption. The outcome stays as it is.
 void WarnOfVerdict(const sense::Verdict& verdict, const DecryptionFacts& facts);
 
+// Whether key-header data is worth reading again under the other keystream
+// rule: where the key's doubt is real and the rule was not shown right, or
+// slight and only the first chunk made sense.
+[[nodiscard]] bool OtherRuleWorthTrying(RuleDoubt doubt, const sense::Verdict& verdict);
+
+// Says that the data was read under the other rule than its key suggests.
+void SayReadUnderOtherRule(const KeystreamGuess& guess, const std::string& sourceName);
+
 }  // namespace cipherdesk::cli

@@ -416,6 +416,18 @@ TEST_F(CliLegacyTest, RecryptLeavesWhatItCannotShowRightByteForByte) {
     EXPECT_THAT(refused.err, HasSubstr(file + ": left as it was"));
     EXPECT_EQ(ReadFile(file), before);
   }
+  // Every file of the platform's reference data, under a wrong password
+  // (the key-header file refuses a password before anything runs).
+  for (const auto& entry : fs::directory_iterator(VectorsDir() / "legacy-platform")) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const std::string file = Copy(name.c_str(), "any-" + name);
+    const std::string before = ReadFile(file);
+    const CliResult refused = Run({"recrypt", "--password-file", PathOf("bad"), file});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.err, HasSubstr(file + ": left as it was"));
+    EXPECT_EQ(ReadFile(file), before);
+  }
   for (const auto& entry : fs::directory_iterator(home_.Root())) {
     EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("cipherdesk"))) << "nothing beside them";
     EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("before-recrypt")));
