@@ -784,6 +784,11 @@ constexpr Forms OwnForms(Say what) {
                   "{0}：{1} 已存在；請先把它移開，再加上 --force 重新加密");
     case Say::kRecryptCannotKeep:
       return Both("{0}: cannot keep the original as {1}: {2}", "{0}：無法把原檔保留為 {1}：{2}");
+    case Say::kRecryptEarlierWorkingFolder:
+      return Both(
+          "warning: {0} is a working folder that an earlier version of recrypt left behind when it was stopped; "
+          "it may hold a whole plaintext: look inside, and remove it",
+          "警告：{0} 是舊版 recrypt 被中止時留下的工作資料夾；裡面可能有完整的明文：請檢查後把它刪除");
     case Say::kHelpRecryptForce:
       return Both(
           "Also replace what cannot be shown right (data that looks random after its start: compressed or "

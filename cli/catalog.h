@@ -302,6 +302,7 @@ enum class Say {
   kRecryptKeptOriginal,
   kRecryptKeptExists,
   kRecryptCannotKeep,
+  kRecryptEarlierWorkingFolder,
   kHelpRecryptForce,
   kHelpRecryptCheckNote,
   // Many files at once: encrypt-files, decrypt-files

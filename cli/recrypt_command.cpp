@@ -10,6 +10,7 @@
 // right in place too, keeping the original beside it. A file that fails is
 // left as it was, and the run goes on.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <set>
+#include <string_view>
 
 #include "cli/command_steps.h"
 #include "cli/commands.h"
@@ -103,6 +106,25 @@ int KeepOriginal(const CheckedFile& file, const std::string& keptName) {
   return 0;
 }
 
+// The working folders that recrypt once kept beside a file, with the whole
+// plaintext in them, and that a kill left behind: said, never removed,
+// since only the user knows whether anything there is still wanted.
+std::vector<std::string> EarlierWorkingFolders(int folder) {
+  std::vector<std::string> found;
+  const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (entries == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return found;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with(".cipherdesk-recrypt-") && name.size() == 26) found.emplace_back(name);
+  }
+  ::closedir(entries);
+  return found;
+}
+
 enum class Result { kRecrypted, kAlreadyOwn, kFailed };
 
 class Recrypter {
@@ -112,6 +134,7 @@ class Recrypter {
   Result Recrypt(const std::string& path) {
     std::optional<CheckedFile> file = OpenChecked(path);
     if (!file) return Result::kFailed;
+    SayEarlierWorkingFolders(*file);
     const std::optional<std::vector<std::uint8_t>> start = StartOf(*file);
     if (!start) {
       Tell(Say::kCannotInspectSource, {path, SystemReason(errno)});
@@ -167,6 +190,14 @@ class Recrypter {
   }
 
  private:
+  void SayEarlierWorkingFolders(const CheckedFile& file) {
+    const std::string folder = kernel::FolderOf(file.path);
+    if (!foldersLookedAt_.insert(folder).second) return;
+    for (const std::string& name : EarlierWorkingFolders(file.folder.Get())) {
+      Tell(Say::kRecryptEarlierWorkingFolder, {folder + "/" + name});
+    }
+  }
+
   // The key setup, once for the run and only when something is to be
   // written: the first encryption makes the pairs that are missing.
   void SetUpKeys() {
@@ -237,6 +268,7 @@ class Recrypter {
   const CommandOptions& options_;
   const char* password_;
   bool keysSetUp_ = false;
+  std::set<std::string> foldersLookedAt_;
 };
 
 std::size_t RecryptEach(const std::vector<std::string>& files, const CommandOptions& options,

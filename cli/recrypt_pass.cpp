@@ -61,12 +61,11 @@ kernel::UniqueFd ForReading(int fd) {
 class JoinedThread {
  public:
   explicit JoinedThread(std::thread thread) : thread_(std::move(thread)) {}
-  ~JoinedThread() { Join(); }
-  JoinedThread(const JoinedThread&) = delete;
-  JoinedThread& operator=(const JoinedThread&) = delete;
-  void Join() {
+  ~JoinedThread() {
     if (thread_.joinable()) thread_.join();
   }
+  JoinedThread(const JoinedThread&) = delete;
+  JoinedThread& operator=(const JoinedThread&) = delete;
 
  private:
   std::thread thread_;
@@ -135,13 +134,16 @@ RecryptPass RunRecryptPass(const CheckedFile& file, const char* password, const 
       return pass;
     }
     const JoinedThread decryption(std::move(*worker));
+    // Gone before the thread is waited for, if the encryption never took
+    // it, so that its writer never waits for a reader that is not there.
+    std::unique_ptr<TStream> readerEnd = pipe.ReaderEnd();
     try {
       auto writer = std::make_unique<TDescriptorWriter>(Duplicate(content->Descriptor()));
       TDescriptorWriter& newFile = *writer;
       ProcedureChoices ours = EncryptionChoices({});
       ours.setUpKeys = false;  // done once for the run
       CipherProcedures procedures(encryptionSays);
-      encrypted = procedures.EncryptStreams(pipe.ReaderEnd(), std::move(writer), nullptr, ours, [&] {
+      encrypted = procedures.EncryptStreams(std::move(readerEnd), std::move(writer), nullptr, ours, [&] {
         if (newFile.Flush()) return true;
         encryptionSays.Show({messages::Id::kEncryptWrite});
         return false;

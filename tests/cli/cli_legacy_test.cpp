@@ -473,6 +473,23 @@ TEST_F(CliLegacyTest, RecryptForceKeepsTheOriginalOfWhatCannotBeShownRight) {
   EXPECT_EQ(ReadFile(again + ".before-recrypt"), "someone's file\n");
 }
 
+// What an earlier recrypt left when it was killed (its working folder, with
+// a plaintext in it) is said, and left to the user.
+TEST_F(CliLegacyTest, RecryptSaysWhereAnEarlierOneLeftAPlaintext) {
+  ImportPlatformKey();
+  const std::string file = Copy("kh_default.bin", "a.EnCrypt");
+  fs::create_directory(PathOf(".cipherdesk-recrypt-AbC123"));
+  WriteFile(PathOf(".cipherdesk-recrypt-AbC123/plain"), "an old plaintext\n");
+  const CliResult recrypted = Run({"recrypt", file, Copy("kh_default.bin", "b.EnCrypt")});
+  EXPECT_EQ(recrypted.exitCode, 0) << recrypted.err;
+  const std::string said = "cipherdesk-cli: warning: " + home_.Root().string() +
+                           "/.cipherdesk-recrypt-AbC123 is a working folder that an earlier version of recrypt left "
+                           "behind when it was stopped; it may hold a whole plaintext: look inside, and remove it\n";
+  EXPECT_THAT(recrypted.err, HasSubstr(said));
+  EXPECT_EQ(recrypted.err.find(said), recrypted.err.rfind(said)) << "once a folder";
+  EXPECT_EQ(ReadFile(PathOf(".cipherdesk-recrypt-AbC123/plain")), "an old plaintext\n");
+}
+
 // An interrupt while the new file is being written leaves the file as it
 // was and nothing beside it.
 TEST_F(CliLegacyTest, RecryptInterruptedLeavesTheFileAsItWasAndNothingBesideIt) {

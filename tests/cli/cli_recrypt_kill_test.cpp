@@ -21,25 +21,17 @@
 
 #include "cli/plaintext_watch.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/quoted.h"
 #include "tests/support/shell_output.h"
 #include "tests/support/small_file_system.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CIPHERDESK_CLANG_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef CIPHERDESK_CLANG_ADDRESS_SANITIZER
-#define CIPHERDESK_CLANG_ADDRESS_SANITIZER 0
-#endif
 
 namespace cipherdesk::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__) || CIPHERDESK_CLANG_ADDRESS_SANITIZER
+#if CIPHERDESK_ADDRESS_SANITIZER
 // The sanitizers make every run several times slower: a smaller file, the
 // same moments.
 constexpr std::size_t kMiB = 40;
@@ -146,8 +138,8 @@ TEST_F(RecryptKillTest, AKillLeavesNoPlaintextAnywhereAndTheFileOldOrNewWhole) {
   int recrypted = 0;
   bool stillOld = false;
   for (int i = 0; i < kMoments; ++i) {
-    const auto moment = std::chrono::duration_cast<std::chrono::microseconds>(duration * (i + within(moments)) /
-                                                                              kMoments);
+    const auto moment =
+        std::chrono::duration_cast<std::chrono::microseconds>(duration * (i + within(moments)) / kMoments);
     SCOPED_TRACE("killed after " + std::to_string(moment.count()) + " us");
     if (!stillOld) fs::copy_file(pristine, file, fs::copy_options::overwrite_existing);
     CliProcess run(home_.Root(), {"recrypt", "-q", "--password-file", PathOf("pw"), file}, "");
@@ -160,7 +152,7 @@ TEST_F(RecryptKillTest, AKillLeavesNoPlaintextAnywhereAndTheFileOldOrNewWhole) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "pristine.penc" || name == "report.penc") << "left beside it: " << name;
     }
-    stillOld = ShellOutput("cmp -s " + Quoted(file) + " " + Quoted(pristine) + " && echo same") == "same\n";
+    stillOld = ShellOutput("cmp -s " + Quoted(file) + " " + Quoted(pristine) + " && echo same || true") == "same\n";
     if (stillOld) {
       ++old;
     } else {
