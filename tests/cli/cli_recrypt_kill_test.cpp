@@ -81,11 +81,13 @@ class RecryptKillTest : public CliTest {
     tmpfs_.reset();
   }
 
-  // The names of the files that hold `marker`, anywhere on the file system.
+  // The names of the files that hold `marker`, anywhere on the file system
+  // but `known`, a file already shown to hold the searched copy's bytes.
   // Only a file written since the test began can hold this run's marker.
-  [[nodiscard]] std::string FilesHolding(const std::string& marker) const {
-    return ShellOutput("find " + Quoted(searched_) + " -xdev -type f -newer " + Quoted(PathOf("began")) +
-                       " -print0 2>/dev/null | xargs -0 -r grep -lsF " + marker + " -- || true");
+  [[nodiscard]] std::string FilesHolding(const std::string& marker, const std::string& known = "") const {
+    const std::string passed = known.empty() ? "" : " ! -path " + Quoted(known);
+    return ShellOutput("find " + Quoted(searched_) + " -xdev -type f -newer " + Quoted(PathOf("began")) + passed +
+                       " -print0 2>/dev/null | LC_ALL=C xargs -0 -r grep -lsF " + marker + " -- || true");
   }
   // The SHA-256 of what a decryption gives on its standard output: no
   // plaintext rests anywhere.
@@ -147,12 +149,12 @@ TEST_F(RecryptKillTest, AKillLeavesNoPlaintextAnywhereAndTheFileOldOrNewWhole) {
     ::kill(run.Pid(), SIGKILL);
     (void)run.Wait();
 
-    EXPECT_EQ(FilesHolding(marker), "") << "plaintext on the file system";
     for (const auto& entry : fs::directory_iterator(folder_)) {
       const std::string name = entry.path().filename().string();
       EXPECT_TRUE(name == "pristine.penc" || name == "report.penc") << "left beside it: " << name;
     }
     stillOld = ShellOutput("cmp -s " + Quoted(file) + " " + Quoted(pristine) + " && echo same || true") == "same\n";
+    EXPECT_EQ(FilesHolding(marker, stillOld ? file : ""), "") << "plaintext on the file system";
     if (stillOld) {
       ++old;
     } else {
