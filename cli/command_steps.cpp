@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -125,11 +126,41 @@ bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, 
   return true;
 }
 
-bool KeyContainerToDecryptWith(const std::string& sourceName) {
+std::optional<std::vector<std::uint8_t>> KeyBlobOf(const std::string& path) {
+  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!fd.Valid() || !kernel::IsRegularFile(fd.Get())) return std::nullopt;
+  std::vector<std::uint8_t> header(kSniffedBytes);
+  ssize_t got = kernel::ReadFull(fd.Get(), header.data(), header.size());
+  if (got != static_cast<ssize_t>(header.size())) return std::nullopt;
+  const std::uint32_t blobLength = KeyBlobLength(header);
+  if (blobLength == 0) return std::nullopt;
+  std::vector<std::uint8_t> blob(blobLength);
+  std::copy(header.begin() + 4, header.end(), blob.begin());
+  const std::size_t rest = blob.size() - (header.size() - 4);
+  got = kernel::ReadFull(fd.Get(), blob.data() + (header.size() - 4), rest);
+  if (got != static_cast<ssize_t>(rest)) return std::nullopt;
+  return blob;
+}
+
+bool KeyContainerToDecryptWith(const std::string& sourceName, const std::optional<std::vector<std::uint8_t>>& start) {
   const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   // Without a data folder or with a refused store the procedure says why.
-  if (!location || cryptoapi::CheckContainer(*location) != NTE_BAD_KEYSET) return true;
-  Tell(Say::kNoKeyContainerToDecrypt, {sourceName, cryptoapi::ContainerFolderPath(*location)});
+  if (!location) return true;
+  const DWORD container = cryptoapi::CheckContainer(*location);
+  if (container == NTE_BAD_KEYSET) {
+    Tell(Say::kNoKeyContainerToDecrypt, {sourceName, cryptoapi::ContainerFolderPath(*location)});
+    return false;
+  }
+  if (container != 0 || !start) return true;
+  // A container that lost its exchange pair: the data wrapped for it cannot
+  // be opened until the pair is back, and nothing else made in its place
+  // would open it.
+  const std::uint32_t blobLength = KeyBlobLength(*start);
+  if (blobLength == 0 || cryptoapi::HoldsKeyForBlob(*location, blobLength)) return true;
+  const cryptoapi::Outcome<cryptoapi::RsaKeyPair> exchange =
+      cryptoapi::LoadPair(*location, cryptoapi::PairKind::Exchange);
+  if (exchange.ok() || exchange.error() != NTE_NO_KEY) return true;
+  Tell(Say::kExchangePairMissing, {sourceName, cryptoapi::ContainerFolderPath(*location)});
   return false;
 }
 

@@ -20,7 +20,7 @@ constexpr std::size_t kLongestKeyFile = 64 * 1024;
 
 }  // namespace
 
-std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path) {
+std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path, bool* platformBlob) {
   const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NOCTTY);
   if (!fd.Valid()) {
     Tell(Say::kCannotOpenPublicKey, {path, SystemReason(errno)});
@@ -34,6 +34,7 @@ std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path
   }
   content.resize(static_cast<std::size_t>(got));
   std::optional<cryptoapi::RsaPublicKey> key;
+  if (platformBlob != nullptr) *platformBlob = cryptoapi::IsPublicKeyBlob(content);
   if (content.size() <= kLongestKeyFile) {
     key = cryptoapi::IsPublicKeyBlob(content)
               ? cryptoapi::RsaPublicKey::FromPublicKeyBlob(content)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libssl-dev openssl libicu-dev libcli11-dev
+  libssl-dev openssl libicu-dev libcli11-dev libmagic-dev libmagic-mgc
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev clang-format
   qt6-base-dev qt6-translations-l10n libx11-dev libfontconfig-dev fonts-wqy-zenhei

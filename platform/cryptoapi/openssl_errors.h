@@ -11,9 +11,9 @@ namespace cipherdesk::cryptoapi {
 // data always leaves its reason. Empties the error queue.
 [[nodiscard]] bool RanOutOfMemory();
 
-// As RanOutOfMemory, but a failed fetch of an algorithm ("unsupported") also
-// counts: for when every algorithm the failed call needed is known to be
-// there.
+// As RanOutOfMemory, but a failed fetch of an algorithm ("unsupported") and
+// a random generator that could not be set up also count: for when every
+// algorithm the failed call needed is known to be there.
 [[nodiscard]] bool RanOutOfMemoryFetching();
 
 }  // namespace cipherdesk::cryptoapi

@@ -25,12 +25,15 @@ namespace cipherdesk::cryptoapi {
 
 struct ProviderContext {
   ContainerLocation container;
-  // Checked and opened when the context was acquired.
+  // Checked and opened when the context was acquired; null for a verify
+  // context (CRYPT_VERIFYCONTEXT), which has no container.
   std::shared_ptr<const OpenedContainer> opened;
   Rc4KeyRules rc4Rules;  // for the session keys it generates and derives
   // The run's recipient (recipient_key.h), for a context that names no
   // provider; null: the user's own exchange pair.
   std::shared_ptr<const RsaPublicKey> recipient;
+  // How the keystream of a key it imports runs.
+  ImportedKeystream importedKeystream = ImportedKeystream::kAsUnwrapped;
   // The container's missing pairs, being made ahead for CryptGenKey.
   std::unique_ptr<PairsAhead> pairsAhead = std::make_unique<PairsAhead>();
 };

@@ -325,6 +325,45 @@ TEST_F(LegacyPlatformTest, KeysUnwrappedByTheOwnPairRunOnUnderEveryChoice) {
   CryptReleaseContext(provider, 0);
 }
 
+// A context told its rules by its caller (PP_KEYSTREAM_RULES) reads and
+// writes as the platform or as we do, whatever the switch for contexts
+// that name no provider says, and imports a key header's key with the
+// keystream the caller knows it was written under.
+TEST_F(LegacyPlatformTest, RulesSetOnAContextOverrideTheProvidersChoice) {
+  const Bytes plain = ReadVector("plain.bin");
+  const auto withRules = [&](Rc4KeyRules made, ImportedKeystream imported) {
+    const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformBase);  // what the rules set aside
+    const KeystreamRules rules{made, imported};
+    EXPECT_TRUE(CryptSetProvParam(provider, PP_KEYSTREAM_RULES, reinterpret_cast<const BYTE*>(&rules), 0));
+    return provider;
+  };
+  HCRYPTPROV provider = withRules(kPlatformDefaultRc4Rules, ImportedKeystream::kAsUnwrapped);
+  EXPECT_EQ(InChunks(DerivedKey(provider, kPassword), ReadVector("pw_default.bin"), false), plain);
+  CryptReleaseContext(provider, 0);
+
+  ASSERT_EQ(AddDecryptOnlyKey(Location(), PlatformExchangeKey()), 0u);
+  const Bytes file = ReadVector("kh_default.bin");
+  const Bytes blob(file.begin() + 4, file.begin() + 80);
+  const Bytes ciphertext(file.begin() + 80, file.end());
+  for (const ImportedKeystream imported : {ImportedKeystream::kAsUnwrapped, ImportedKeystream::kRestarted}) {
+    provider = withRules(kOwnRc4Rules, imported);
+    EXPECT_EQ(InChunks(Import(provider, blob), ciphertext, false), plain);
+    CryptReleaseContext(provider, 0);
+  }
+  provider = withRules(kOwnRc4Rules, ImportedKeystream::kContinuous);
+  const Bytes continuous = InChunks(Import(provider, blob), ciphertext, false);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + kChunk, continuous.begin()));
+  EXPECT_FALSE(std::equal(plain.begin() + kChunk, plain.end(), continuous.begin() + kChunk));
+
+  const KeystreamRules tooLong{{16, 11, true}, ImportedKeystream::kAsUnwrapped};
+  EXPECT_EQ(FailureOf([&] {
+              return CryptSetProvParam(provider, PP_KEYSTREAM_RULES, reinterpret_cast<const BYTE*>(&tooLong), 0);
+            }),
+            NTE_BAD_DATA);
+  EXPECT_EQ(FailureOf([&] { return CryptSetProvParam(provider, PP_CONTAINER, nullptr, 0); }), NTE_BAD_TYPE);
+  CryptReleaseContext(provider, 0);
+}
+
 TEST_F(LegacyPlatformTest, TellsWhetherTheContainerHoldsAKeyForABlob) {
   EXPECT_TRUE(HoldsKeyForBlob(Location(), 12 + 384));
   EXPECT_FALSE(HoldsKeyForBlob(Location(), 76));
