@@ -5,6 +5,8 @@
 // boxes instead, and no window.
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QString>
 #include <cstdio>
 
 #include "app/Unit1.h"
@@ -42,6 +44,9 @@ int main(int argc, char** argv) {
   }
 
   TApplication application(argc, argv);
+  // The desktop knows the program's windows by their desktop entry (on
+  // Wayland, the app id), whatever its file is called.
+  QGuiApplication::setDesktopFileName(QStringLiteral("cipherdesk"));
   cipherdesk::InstallApplicationIcon();
   if (request.action) {
     // Files from the desktop: the boxes, no window. A box that closes is not

@@ -20,15 +20,6 @@
 #include "bench/figures.h"
 #include "bench/process_runs.h"
 
-namespace {
-
-int FromEnvironment(const char* name, int fallback, int least) {
-  const char* text = std::getenv(name);
-  return std::max(least, text != nullptr ? std::atoi(text) : fallback);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   using namespace cipherdesk::bench;

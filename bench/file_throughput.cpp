@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <vector>
 
 #include "bench/figures.h"
@@ -27,18 +26,6 @@ namespace cipherdesk::bench {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteRandomFile(const fs::path& path, std::int64_t bytes) {
-  std::mt19937_64 random(42);
-  std::vector<std::uint64_t> block(1 << 16);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  for (std::int64_t written = 0; written < bytes;) {
-    for (auto& word : block) word = random();
-    const auto chunk = std::min<std::int64_t>(bytes - written, static_cast<std::int64_t>(block.size() * 8));
-    out.write(reinterpret_cast<const char*>(block.data()), chunk);
-    written += chunk;
-  }
-}
 
 // The input's pages out of the page cache, the old output gone and every
 // dirty page written: each run starts from the same state.
@@ -111,7 +98,7 @@ void PrintLargeFileRows(const Setup& s) {
     const fs::path out = folder / "out";
     const fs::path peerEncrypted = folder / "peer-encrypted";
     const fs::path peerOut = folder / "peer-out";
-    WriteRandomFile(plain, s.bytes);
+    WriteRandomFile(plain, s.bytes, 42);
     Run({s.cli, "encrypt", "-q", plain.string(), encrypted.string()});
     Run(OpensslEnc(false, plain, peerEncrypted));
 
@@ -159,7 +146,7 @@ void PrintLargeFileRows(const Setup& s) {
                {s.cli, "decrypt", "-q", "--password-file", password.string(), passwordData.string(), out.string()}));
       PrintRow(place + ", decrypt password data under the platform's keystream rule (`--compat windows`)",
                Milliseconds(restart.ours), "the same data under our own keystream: " + Milliseconds(restart.peer),
-               Ratio(restart.ratio), "≤ 1.2");
+               Ratio(restart.ratio), "≤ 0.33");
     } else {
       PrintRow(place + ", encrypt / decrypt", Milliseconds(encrypting.ours) + " / " + Milliseconds(decrypting.ours),
                "`openssl enc -rc4` followed by `sync` of its output: " + Milliseconds(encrypting.peer) + " / " +

@@ -1,8 +1,9 @@
-// What the platform's keystream rule costs: the decryption procedure's own
+// The platform's keystream rule against ours: the decryption procedure's own
 // calls (CryptDecrypt, 1000 bytes a call, each with the final flag) under a
-// key of ours, whose keystream runs on, and under a key of the platform's,
-// whose keystream goes back to its start after every final call (the keyed
-// state copied back). Same bytes, same calls; only the rule differs.
+// key of ours, whose keystream runs on (RC4 at every call), and under a key of
+// the platform's, whose keystream goes back to its start after every final
+// call (its first 1000 bytes made once, then XORed into every call). Same
+// bytes, same calls; only the rule differs.
 //
 // Runs in a key store of its own under /dev/shm; never touches the user's.
 // scripts/bench.sh runs it and prints the ratio.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 namespace cipherdesk::bench {
 
@@ -37,6 +38,23 @@ double Run(const std::vector<std::string>& argv, const char* input) {
     std::exit(1);
   }
   return seconds;
+}
+
+int FromEnvironment(const char* name, int fallback, int least) {
+  const char* text = std::getenv(name);
+  return std::max(least, text != nullptr ? std::atoi(text) : fallback);
+}
+
+void WriteRandomFile(const std::filesystem::path& path, std::int64_t bytes, std::uint64_t seed) {
+  std::mt19937_64 random(seed);
+  std::vector<std::uint64_t> block(1 << 16);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (std::int64_t written = 0; written < bytes;) {
+    for (auto& word : block) word = random();
+    const auto chunk = std::min<std::int64_t>(bytes - written, static_cast<std::int64_t>(block.size() * 8));
+    out.write(reinterpret_cast<const char*>(block.data()), chunk);
+    written += chunk;
+  }
 }
 
 double Median(std::vector<double> values) {

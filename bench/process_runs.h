@@ -5,6 +5,8 @@
 // taken run by run, so that a machine whose speed drifts during the call
 // still gives a meaningful ratio.
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +18,13 @@ namespace cipherdesk::bench {
 double Run(const std::vector<std::string>& argv, const char* input = "/dev/null");
 
 double Median(std::vector<double> values);
+
+// The number in the environment variable `name`, `fallback` when it is not
+// set, and never below `least`.
+int FromEnvironment(const char* name, int fallback, int least);
+
+// A file of `bytes` pseudo-random bytes, the same for one `seed`.
+void WriteRandomFile(const std::filesystem::path& path, std::int64_t bytes, std::uint64_t seed);
 
 // The load average over the last minute.
 double Load();

@@ -153,6 +153,72 @@ constexpr Forms OwnForms(Say what) {
           "created. Restore yours from its backup with `cipherdesk-cli key import BACKUP`",
           "{0}：這份資料是為金鑰容器包裝的，而這裡沒有金鑰容器（{1}）；沒有建立任何東西。"
           "請用 `cipherdesk-cli key import BACKUP` 從備份還原您的金鑰容器");
+    case Say::kExchangePairMissing:
+      return Both(
+          "{0}: this data is wrapped for your key-exchange pair, and your key container has none (exchange.pem is "
+          "missing from {1}); nothing was created. Restore it from your backup with `cipherdesk-cli key import "
+          "BACKUP`",
+          "{0}：這份資料是為您的金鑰交換金鑰對包裝的，而您的金鑰容器裡沒有（{1} 中缺少 exchange.pem）；沒有建立任何東西。"
+          "請用 `cipherdesk-cli key import BACKUP` 從備份還原");
+    case Say::kSenseRandomWithPassword:
+      return Both(
+          "warning: {0}: the decrypted data looks random from its first byte: most likely a wrong password, or "
+          "data that the platform wrote under its Base provider (try --compat windows-base); data that is random "
+          "itself (already encrypted) looks the same",
+          "警告：{0}：解密結果從第一個位元組起就像亂數：最可能是密碼錯誤，或是原平台以 Base 提供者寫的資料"
+          "（請試 --compat windows-base）；本身就是亂數的資料（已加密過的）看起來也一樣");
+    case Say::kSenseRandomWithCompat:
+      return Both(
+          "warning: {0}: the decrypted data looks random from its first byte: most likely a wrong password, or a "
+          "--compat the data does not need (try without, or with the other value); data that is random itself "
+          "(already encrypted) looks the same",
+          "警告：{0}：解密結果從第一個位元組起就像亂數：最可能是密碼錯誤，或是資料不需要這個 --compat"
+          "（請試不加，或改用另一個值）；本身就是亂數的資料（已加密過的）看起來也一樣");
+    case Say::kSenseFirstChunkWithoutCompat:
+      return Both(
+          "warning: {0}: only the first 1000 bytes of the decrypted data make sense, the rest looks random: the "
+          "platform wrote it, most likely; decrypt it again with --compat windows",
+          "警告：{0}：解密結果只有前 1000 個位元組合理，其餘像亂數：最可能是原平台寫的；請加上 --compat windows 重新解密");
+    case Say::kSenseFirstChunkWithCompat:
+      return Both(
+          "warning: {0}: only the first 1000 bytes of the decrypted data make sense, the rest looks random: the "
+          "data was not written the platform's way, most likely; decrypt it again without --compat",
+          "警告：{0}：解密結果只有前 1000 個位元組合理，其餘像亂數：最可能資料不是以原平台的方式寫的；"
+          "請不加 --compat 重新解密");
+    case Say::kSenseFirstChunkOtherRuleUntried:
+      return Both(
+          "warning: {0}: only the first 1000 bytes of the decrypted data make sense, the rest looks random: it may "
+          "have been written under the other keystream rule (sent with 'encrypt -r' for a key held elsewhere); "
+          "decrypt it from a file into a file, and both rules are tried",
+          "警告：{0}：解密結果只有前 1000 個位元組合理，其餘像亂數：它可能是以另一種金鑰流規則寫的"
+          "（用 'encrypt -r' 為別處持有的金鑰送來的）；請從檔案解密到檔案，兩種規則都會試");
+    case Say::kSenseFirstChunkEitherRule:
+      return Both(
+          "warning: {0}: only the first 1000 bytes of the decrypted data make sense, under either keystream rule; "
+          "the data may be damaged past them, or random there itself",
+          "警告：{0}：無論用哪一種金鑰流規則，解密結果都只有前 1000 個位元組合理；"
+          "資料在那之後可能已損壞，或本身就像亂數");
+    case Say::kSenseRuleUntold:
+      return Both(
+          "warning: {0}: whether this data's keystream restarts at every 1000 bytes (the platform's way) or not "
+          "(ours, for a recipient key) cannot be told from its content, which looks random after its start, as "
+          "compressed data does; it was read the way the key suggests. If the output is wrong past its first 1000 "
+          "bytes, ask the sender which key they encrypted it for",
+          "警告：{0}：這份資料的金鑰流是否每 1000 個位元組重新開始（原平台的方式），還是不重新開始"
+          "（本程式為收件者金鑰所寫的方式），無法從內容看出，因為它在開頭之後像亂數，壓縮資料就是如此；"
+          "已依金鑰所示的方式讀取。若輸出在前 1000 個位元組之後有誤，請問寄件者是為哪把金鑰加密的");
+    case Say::kReadAsContinuous:
+      return Both(
+          "{0}: read with one keystream over the whole data, as this program writes for a recipient key, rather "
+          "than restarted at every 1000 bytes as the platform writes: only that makes sense of it",
+          "{0}：以整份資料單一金鑰流讀取（本程式為收件者金鑰所寫的方式），而不是每 1000 個位元組重新開始"
+          "（原平台的方式）：只有這樣讀才合理");
+    case Say::kReadAsRestarted:
+      return Both(
+          "{0}: read with the keystream restarted at every 1000 bytes, as the platform writes (and this program "
+          "for a platform PUBLICKEYBLOB), rather than as one keystream: only that makes sense of it",
+          "{0}：以每 1000 個位元組重新開始的金鑰流讀取（原平台的方式，本程式為原平台 PUBLICKEYBLOB 所寫的也是），"
+          "而不是單一金鑰流：只有這樣讀才合理");
     case Say::kInputTooLarge:
       return Both("standard input holds more than {0} MiB; the text commands take at most {0} MiB",
                   "標準輸入超過 {0} MiB；文字指令最多接受 {0} MiB");
@@ -683,6 +749,13 @@ constexpr Forms OwnForms(Say what) {
           "at every 1000 bytes, handled without --compat); 'cipherdesk-cli recrypt' moves it onto your own key",
           "  由只供解密的金鑰 {0} 開啟：原平台的資料（{1} 位元的工作階段金鑰，每 1000 個位元組重新開始金鑰流，"
           "不需要 --compat）；'cipherdesk-cli recrypt' 可改以您自己的金鑰加密");
+    case Say::kInspectOpenedForRecipient:
+      return Both(
+          "  opened by the decrypt-only key {0}: the platform's data, or written for a recipient key ({1}-bit "
+          "session key; whether its keystream restarts at every 1000 bytes, its content tells, and decrypt tries "
+          "both); 'cipherdesk-cli recrypt' moves it onto your own key",
+          "  由只供解密的金鑰 {0} 開啟：原平台的資料，或是為收件者金鑰寫的（{1} 位元的工作階段金鑰；"
+          "金鑰流是否每 1000 個位元組重新開始，由內容判斷，解密時兩種都會試）；'cipherdesk-cli recrypt' 可改以您自己的金鑰加密");
     case Say::kInspectNoKey:
       return Both(
           "  no key of your key container opens it; if it came from the platform, 'cipherdesk-cli key "
@@ -720,8 +793,7 @@ constexpr Forms OwnForms(Say what) {
     case Say::kRecryptCannotReplace:
       return Both("{0}: cannot put the new file in its place: {1}", "{0}：無法以新檔案取代它：{1}");
     case Say::kRecryptCannotWork:
-      return Both("{0}: cannot make a private working folder beside it: {1}",
-                  "{0}：無法在旁邊建立私用的工作資料夾：{1}");
+      return Both("{0}: cannot make the new file beside it: {1}", "{0}：無法在旁邊建立新檔案：{1}");
     case Say::kRecryptNotSynced:
       return Both(
           "warning: {0}: the new file is in place, but its folder could not be synced; the change may not "
@@ -729,6 +801,62 @@ constexpr Forms OwnForms(Say what) {
           "警告：{0}：新檔案已就位，但無法同步它所在的資料夾；這項變更可能無法在當機後保留");
     case Say::kRecryptSummary:
       return Both("recrypted {0} of {1} files; {2} failed", "已重新加密 {0} 個檔案（共 {1} 個）；{2} 個失敗");
+    case Say::kRecryptRandom:
+      return Both(
+          "{0}: its decryption looks random from the first byte, so it is not replaced: a wrong password, most "
+          "likely; try another, or --compat windows-base if the platform's Base provider wrote it",
+          "{0}：解密結果從第一個位元組起就像亂數，所以不取代它：最可能是密碼錯誤；請試另一個密碼，"
+          "若是原平台的 Base 提供者寫的，請加上 --compat windows-base");
+    case Say::kRecryptRandomWithCompat:
+      return Both(
+          "{0}: its decryption looks random from the first byte, so it is not replaced: a wrong password, or a "
+          "--compat it does not need; try another password, without --compat, or with the other value",
+          "{0}：解密結果從第一個位元組起就像亂數，所以不取代它：密碼錯誤，或是它不需要這個 --compat；"
+          "請試另一個密碼、不加 --compat，或改用另一個值");
+    case Say::kRecryptFirstChunkWithoutCompat:
+      return Both(
+          "{0}: only the first 1000 bytes of its decryption make sense, so it is not replaced: the platform wrote "
+          "it, most likely; try --compat windows",
+          "{0}：解密結果只有前 1000 個位元組合理，所以不取代它：最可能是原平台寫的；請試 --compat windows");
+    case Say::kRecryptFirstChunkWithCompat:
+      return Both(
+          "{0}: only the first 1000 bytes of its decryption make sense, so it is not replaced: it was not written "
+          "the platform's way, most likely; try without --compat",
+          "{0}：解密結果只有前 1000 個位元組合理，所以不取代它：最可能不是以原平台的方式寫的；請試不加 --compat");
+    case Say::kRecryptCannotShow:
+      return Both(
+          "{0}: its decryption cannot be shown right (it looks random after its start, as compressed or encrypted "
+          "data does, or it is too short to tell), so it is not replaced; check it with 'cipherdesk-cli decrypt', "
+          "then recrypt it with --force, which keeps the original as {1}",
+          "{0}：無法證明解密結果正確（它在開頭之後像亂數，壓縮或加密過的資料就是如此，或是太短而無從判斷），"
+          "所以不取代它；請先用 'cipherdesk-cli decrypt' 檢查，再加上 --force 重新加密，原檔會保留為 {1}");
+    case Say::kRecryptKeptOriginal:
+      return Both("{0}: the original is kept as {1}", "{0}：原檔保留為 {1}");
+    case Say::kRecryptKeptExists:
+      return Both("{0}: {1} exists already; move it aside to recrypt with --force",
+                  "{0}：{1} 已存在；請先把它移開，再加上 --force 重新加密");
+    case Say::kRecryptCannotKeep:
+      return Both("{0}: cannot keep the original as {1}: {2}", "{0}：無法把原檔保留為 {1}：{2}");
+    case Say::kRecryptEarlierWorkingFolder:
+      return Both(
+          "warning: {0} is a working folder that an earlier version of recrypt left behind when it was stopped; "
+          "it may hold a whole plaintext: look inside, and remove it",
+          "警告：{0} 是舊版 recrypt 被中止時留下的工作資料夾；裡面可能有完整的明文：請檢查後把它刪除");
+    case Say::kHelpRecryptForce:
+      return Both(
+          "Also replace what cannot be shown right (data that looks random after its start: compressed or "
+          "encrypted files, or too short to tell), keeping the original as FILE.before-recrypt",
+          "也取代無法證明正確的檔案，並把原檔保留為 FILE.before-recrypt（無法證明正確的是在開頭之後像亂數的資料，"
+          "如壓縮或加密過的檔案，或太短而無從判斷的資料）");
+    case Say::kHelpRecryptCheckNote:
+      return Both(
+          "The data carries no check, so the decryption is looked at for sense: a wrong password makes it random "
+          "from the first byte, the wrong keystream rule from byte 1001. A file whose decryption cannot be shown "
+          "right is left as it was, with the reason; data that is random-looking itself (already compressed or "
+          "encrypted) cannot be shown right, which --force accepts.",
+          "資料不帶任何檢查值，所以會檢查解密結果是否合理：密碼錯誤會使它從第一個位元組起像亂數，"
+          "金鑰流規則錯誤則從第 1001 個位元組起。無法證明解密正確的檔案維持原狀，並說明原因；"
+          "本身就像亂數的資料（已壓縮或加密過的）無法證明正確，--force 可接受它。");
     case Say::kHelpInitSummary:
       return Both("Create your key container and its two key pairs where missing",
                   "建立您的金鑰容器及其兩組金鑰對（缺少的部分）");
@@ -817,8 +945,8 @@ constexpr Forms OwnForms(Say what) {
           "標準輸入放的是十六進位文字（最多 {0} MiB）：成對的十六進位數字，大小寫皆可，其間任何位置都可以有空白與換行。");
     case Say::kHelpRecryptSteps:
       return Both(
-          "Each file is decrypted with whatever opens it (a decrypt-only key you imported, or the password given, with --compat if the platform wrote it), encrypted again without a password under your own exchange pair, decrypted and compared, and only then put in the old file's place. A file that fails is left as it was; the run goes on.",
-          "每個檔案都以能開啟它的金鑰解密（您匯入的只供解密金鑰，或所給的密碼；若是原平台寫的再加上 --compat），再不用密碼以您自己的交換金鑰對重新加密，解密比對無誤後才取代原檔案。失敗的檔案維持原狀，其餘照常進行。");
+          "Each file is decrypted with whatever opens it (a decrypt-only key you imported, or the password given, with --compat if the platform wrote it) and encrypted again without a password under your own exchange pair, the plaintext passing through memory only; the new file is decrypted and compared, and put in the old file's place only once the decryption is shown right and the old file is unchanged. A file that fails is left as it was; the run goes on.",
+          "每個檔案都以能開啟它的金鑰解密（您匯入的只供解密金鑰，或所給的密碼；若是原平台寫的再加上 --compat），再不用密碼以您自己的交換金鑰對重新加密，明文只經過記憶體；新檔案解密比對無誤，且證明解密正確、原檔未被變更後，才取代原檔案。失敗的檔案維持原狀，其餘照常進行。");
     case Say::kHelpCommentOnlyYours:
       return Both("only your key container decrypts it", "只有您的金鑰容器能解密");
     case Say::kHelpCommentAsksPassword:
@@ -837,8 +965,8 @@ constexpr Forms OwnForms(Say what) {
           "給了密碼就是密碼形式。這個格式不存鹽值，所以同一個密碼加密的每個檔案都共用同一段金鑰流：任兩個這樣的檔案放在一起就會洩漏彼此的明文。不用密碼時，一把為您的金鑰容器包裝的新隨機金鑰會隨資料一起存放，沒有這個弱點。");
     case Say::kHelpWrongPasswordNote:
       return Both(
-          "A wrong password cannot be detected: the password form carries no check, so the output is simply wrong (and the exit status 0). The data carries no integrity check either.",
-          "錯誤的密碼無法被察覺：密碼形式不帶任何檢查值，所以輸出只是錯的（結束狀態仍是 0）。資料也沒有完整性檢查。");
+          "The password form carries no check, so a wrong password gives wrong output (and the exit status 0); the output is looked at, and a warning says when it looks random. That cannot tell data that is random-looking itself (already encrypted). The data carries no integrity check either.",
+          "密碼形式不帶任何檢查值，所以錯誤的密碼會得到錯誤的輸出（結束狀態仍是 0）；程式會檢查輸出，若它像亂數會提出警告。但本身就像亂數的資料（已加密過的）無法分辨。資料也沒有完整性檢查。");
     case Say::kHelpPipeNote:
       return Both(
           "With '-' for DST the output goes to standard output; a run that fails still exits non-zero, but a pipe may already have received part of the data.",

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -131,11 +132,42 @@ bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, 
   return true;
 }
 
-bool KeyContainerToDecryptWith(const std::string& sourceName) {
+std::optional<std::vector<std::uint8_t>> KeyBlobOf(int fd) {
+  const std::optional<std::vector<std::uint8_t>> header = FirstBytes(fd);
+  if (!header || header->size() != kSniffedBytes) return std::nullopt;
+  const std::uint32_t blobLength = KeyBlobLength(*header);
+  if (blobLength == 0) return std::nullopt;
+  std::vector<std::uint8_t> blob(blobLength);
+  std::size_t got = 0;
+  // After the length field, without moving the offset the run reads from.
+  while (got < blob.size()) {
+    const ssize_t n = ::pread(fd, blob.data() + got, blob.size() - got, static_cast<off_t>(4 + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
+  return blob;
+}
+
+bool KeyContainerToDecryptWith(const std::string& sourceName, const std::optional<std::vector<std::uint8_t>>& start) {
   const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   // Without a data folder or with a refused store the procedure says why.
-  if (!location || cryptoapi::CheckContainer(*location) != NTE_BAD_KEYSET) return true;
-  Tell(Say::kNoKeyContainerToDecrypt, {sourceName, cryptoapi::ContainerFolderPath(*location)});
+  if (!location) return true;
+  const DWORD container = cryptoapi::CheckContainer(*location);
+  if (container == NTE_BAD_KEYSET) {
+    Tell(Say::kNoKeyContainerToDecrypt, {sourceName, cryptoapi::ContainerFolderPath(*location)});
+    return false;
+  }
+  if (container != 0 || !start) return true;
+  // A container that lost its exchange pair: the data wrapped for it cannot
+  // be opened until the pair is back, and nothing else made in its place
+  // would open it.
+  const std::uint32_t blobLength = KeyBlobLength(*start);
+  if (blobLength == 0 || cryptoapi::HoldsKeyForBlob(*location, blobLength)) return true;
+  const cryptoapi::Outcome<cryptoapi::RsaKeyPair> exchange =
+      cryptoapi::LoadPair(*location, cryptoapi::PairKind::Exchange);
+  if (exchange.ok() || exchange.error() != NTE_NO_KEY) return true;
+  Tell(Say::kExchangePairMissing, {sourceName, cryptoapi::ContainerFolderPath(*location)});
   return false;
 }
 

@@ -76,10 +76,18 @@ void DeclareCompat(OptionList& options, CompatChoice& compat);
 [[nodiscard]] bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
                                        const std::string& sourceName, bool stdinOffered);
 
+// The SIMPLEBLOB of the key header of the open file `fd`, whole, read
+// without moving its offset; nullopt when the file does not begin with a
+// plausible one or cannot be read.
+[[nodiscard]] std::optional<std::vector<std::uint8_t>> KeyBlobOf(int fd);
+
 // Before decrypting key-header data: true when there is a key container to
-// open it with. Otherwise says so, and how to restore one, and false: the
-// procedures would make a new container, whose keys open nothing.
-[[nodiscard]] bool KeyContainerToDecryptWith(const std::string& sourceName);
+// open it with, and a key in it for the data (`start`, its first bytes when
+// they could be read) as far as its length tells. Otherwise says what is
+// missing, and how to restore it, and false: a decryption makes no keys,
+// and new ones would open nothing.
+[[nodiscard]] bool KeyContainerToDecryptWith(const std::string& sourceName,
+                                             const std::optional<std::vector<std::uint8_t>>& start);
 
 // After a failed decryption of key-header data: when no key of the user's
 // container is as long as the one the data was wrapped for, the data came

@@ -1,22 +1,12 @@
 #include "cli/compat_option.h"
 
 #include "cli/console.h"
-#include "platform/cryptoapi/unnamed_provider.h"
 
 namespace cipherdesk::cli {
 
-int ApplyCompat(const CompatChoice& compat, bool encrypting, bool passwordGiven, bool quiet) {
-  using cryptoapi::UnnamedProvider;
-  if (!compat.value) {
-    cryptoapi::SetUnnamedProvider(UnnamedProvider::kOwn);
-    return 0;
-  }
-  UnnamedProvider provider = UnnamedProvider::kOwn;
-  if (*compat.value == "windows") {
-    provider = UnnamedProvider::kPlatformDefault;
-  } else if (*compat.value == "windows-base") {
-    provider = UnnamedProvider::kPlatformBase;
-  } else {
+int CheckCompat(const CompatChoice& compat, bool encrypting, bool passwordGiven, bool quiet) {
+  if (!compat.value) return 0;
+  if (*compat.value != "windows" && *compat.value != "windows-base") {
     Tell(Say::kCompatUnknown, {*compat.value});
     return kExitUsage;
   }
@@ -26,7 +16,6 @@ int ApplyCompat(const CompatChoice& compat, bool encrypting, bool passwordGiven,
     Tell(Say::kCompatNeedsPassword);
     return kExitUsage;
   }
-  cryptoapi::SetUnnamedProvider(provider);
   if (encrypting && !quiet) Tell(Say::kCompatWarning);
   return 0;
 }

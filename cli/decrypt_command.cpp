@@ -49,11 +49,7 @@ class DecryptCommand final : public Command {
 std::unique_ptr<Command> MakeDecryptCommand() { return std::make_unique<DecryptCommand>(); }
 
 int RunFileDecrypt(const std::string& source, const std::string& destination, const CommandOptions& options) {
-  return Guarded(
-      [&] {
-        return RunFileProcedure({&CipherProcedures::FileDecrypt, false}, source, destination, options);
-      },
-      options);
+  return Guarded([&] { return RunFileProcedure(FileDirection::kDecrypt, source, destination, options); }, options);
 }
 
 }  // namespace cipherdesk::cli

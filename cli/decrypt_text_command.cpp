@@ -3,18 +3,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "cli/command_steps.h"
-#include "cli/held_output.h"
+#include "cli/form_sniffing.h"
 #include "cli/hex_input.h"
+#include "cli/keystream_guess.h"
 #include "cli/output_policy.h"
+#include "cli/run_choices.h"
+#include "cli/sensed_decryption.h"
 #include "cli/text_limits.h"
 #include "cli/text_procedure.h"
-#include "crypto/cipher_procedures.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/fd_io.h"
+#include "platform/kernel/wipe.h"
+#include "platform/toolkit/string_stream.h"
 #include "text/hex_codec.h"
 
 namespace cipherdesk::cli {
@@ -75,40 +80,93 @@ std::optional<ByteString> ReadHexText() {
   return std::nullopt;
 }
 
-// How long the plaintext of the data is: all of it for the password form,
-// what follows the key header otherwise.
-std::size_t PlaintextLength(const ByteString& hexText, bool passwordForm) {
-  const std::size_t bytes = hexText.size() / 2;
-  if (passwordForm) return bytes;
-  const std::optional<std::vector<std::uint8_t>> start = FirstBytesOfHex(hexText);
-  if (!start || start->size() < 4) return 0;
-  const std::size_t header = 4 + (std::size_t{(*start)[0]} | std::size_t{(*start)[1]} << 8 |
-                                  std::size_t{(*start)[2]} << 16 | std::size_t{(*start)[3]} << 24);
-  return bytes > header ? bytes - header : 0;
-}
+// The text's plaintext, whole (zero bytes and all), under the keystream
+// rule the data's key gives; where that rule is in doubt and the other one
+// makes sense of the data where it does not, under the other (said unless
+// quiet). Nothing after a failure, which the procedure has said.
+class TextDecryption {
+ public:
+  TextDecryption(ConsoleMessageBox& box, ByteString data, const char* password, const CommandOptions& options)
+      : box_(box), data_(std::move(data)), password_(password), options_(options) {
+    facts_.sourceName = Shown(Say::kStandardInput);
+    facts_.passwordForm = password != nullptr;
+    facts_.compat = &options.compat;
+  }
 
-// The whole plaintext, zero bytes and all: the text variant stops at the
-// first zero byte, as the window has it, so the file variant decrypts the
-// same data once more, from memory into memory.
-std::optional<ByteString> DecryptWhole(const ByteString& hexText, const char* password) {
-  const ByteString data = HexToBytes(hexText);
-  std::optional<SubstitutedStandardInput> input = SubstitutedStandardInput::Holding(data);
-  std::optional<HeldStandardOutput> output = input ? HeldStandardOutput::Hold() : std::nullopt;
-  if (!output) {
-    Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), SystemReason(errno)});
-    return std::nullopt;
+  std::optional<ByteString> Run() {
+    std::optional<ByteString> plaintext = Attempt(box_, cryptoapi::ImportedKeystream::kAsUnwrapped);
+    if (!plaintext) return std::nullopt;
+    if (!facts_.passwordForm && !verdict_.ruleShown) TryOtherRule(*plaintext);
+    WarnOfVerdict(verdict_, facts_);
+    return plaintext;
   }
-  ConsoleMessageBox box(TextRoles(), {true, false, false});
-  CipherProcedures procedures(box);
-  const bool done = procedures.FileDecrypt("-", "-", password);
-  input.reset();
-  std::optional<std::string> plaintext = output->Release();
-  if (!done) return std::nullopt;
-  if (!plaintext) {
-    Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), SystemReason(errno)});
-    return std::nullopt;
+
+ private:
+  std::optional<ByteString> Attempt(ProcedureMessages& messages, cryptoapi::ImportedKeystream imported) {
+    ByteString plaintext;
+    auto destination = std::make_unique<TStringStream>();
+    TStringStream& text = *destination;
+    const SensedDecryption outcome =
+        DecryptSensed(messages, std::make_unique<TStringStream>(data_), std::move(destination), password_,
+                      DecryptionChoices(options_.compat, imported), [&](const sense::Verdict&) {
+                        plaintext = text.DataString();
+                        return true;
+                      });
+    verdict_ = outcome.verdict;
+    if (!outcome.done) return std::nullopt;
+    return plaintext;
   }
-  return std::move(*plaintext);
+
+  void TryOtherRule(ByteString& plaintext) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data_.data());
+    const std::uint32_t blobLength = KeyBlobLength(std::span(bytes, std::min(data_.size(), kSniffedBytes)));
+    if (blobLength == 0 || data_.size() < 4 + std::size_t{blobLength}) return;
+    const KeystreamGuess guess = GuessKeystream(std::span(bytes + 4, blobLength));
+    facts_.doubt = guess.doubt;
+    if (!OtherRuleWorthTrying(guess.doubt, verdict_)) return;
+    facts_.otherRuleTried = true;
+    const sense::Verdict first = verdict_;
+    SilentMessages silent;
+    std::optional<ByteString> other = Attempt(silent, ImportedAs(!guess.restarted));
+    if (!other || !verdict_.ruleShown) {
+      verdict_ = first;
+      return;
+    }
+    kernel::WipeMemory(plaintext.data(), plaintext.size());
+    plaintext = std::move(*other);
+    facts_.otherRuleTried = false;
+    if (!options_.quiet) SayReadUnderOtherRule(guess, facts_.sourceName);
+  }
+
+  ConsoleMessageBox& box_;
+  ByteString data_;
+  const char* password_;
+  const CommandOptions& options_;
+  DecryptionFacts facts_;
+  sense::Verdict verdict_;
+};
+
+// The plaintext on standard output as UTF-8 text. One that holds a zero
+// byte, which the window's text box stops at, goes whole to a file or pipe,
+// and to a terminal only with -f.
+int WriteText(const ByteString& plaintext, const CommandOptions& options, ConsoleMessageBox& box) {
+  const std::size_t zero = plaintext.find('\0');
+  if (zero != ByteString::npos && StandardOutputIsTerminal() && !options.force) {
+    Tell(Say::kZeroByteInPlaintext, {std::to_string(zero + 1)});
+    return kExitFailure;
+  }
+  OutputFacts facts;
+  facts.toStandardOutput = true;
+  facts.standardOutputIsTerminal = StandardOutputIsTerminal();
+  facts.force = options.force;
+  facts.content = LooksBinary(plaintext) ? OutputContent::kBinaryPlaintext : OutputContent::kText;
+  if (const std::optional<Say> refusal = OutputRefusal(facts)) {
+    Tell(*refusal);
+    return kExitFailure;
+  }
+  if (!WriteStandardOutput(cp950::ToUtf8(plaintext))) return kExitFailure;
+  box.ReleaseCompletion();
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -118,50 +176,31 @@ std::unique_ptr<Command> MakeDecryptTextCommand() { return std::make_unique<Decr
 int RunTextDecrypt(const CommandOptions& options) {
   return Guarded(
       [&] {
-        if (const int usage = ApplyCompat(options.compat, false, options.password.Given(), options.quiet)) return usage;
+        if (const int usage = CheckCompat(options.compat, false, options.password.Given(), options.quiet)) return usage;
         const std::optional<ByteString> hexText = ReadHexText();
         if (!hexText) return kExitFailure;
         const std::optional<std::vector<std::uint8_t>> start = FirstBytesOfHex(*hexText);
         if (!SuitsPasswordChoice(start, options.password.Given(), Shown(Say::kStandardInput), false)) {
           return kExitFailure;
         }
-        if (!options.password.Given() && !KeyContainerToDecryptWith(Shown(Say::kStandardInput))) return kExitFailure;
+        if (!options.password.Given() && !KeyContainerToDecryptWith(Shown(Say::kStandardInput), start)) {
+          return kExitFailure;
+        }
         const LoadedPassword password = LoadPassword(options.password, false, TerminalOf(options), false);
         if (password.status != kExitSuccess) return password.status;
 
-        std::vector<char> output(hexText->size() / 2 + 1);
         ConsoleMessageBox box(TextRoles(), TextManner(options));
-        CipherProcedures procedures(box);
-        if (!procedures.StringDecrypt(hexText->c_str(), output, password.secret ? password.secret->c_str() : nullptr)) {
+        std::optional<ByteString> plaintext =
+            TextDecryption(box, HexToBytes(*hexText), password.secret ? password.secret->c_str() : nullptr, options)
+                .Run();
+        if (!plaintext) {
           box.Settle(false);
           if (!password.secret) HintAtMissingKey(start, Shown(Say::kStandardInput));
           return kExitFailure;
         }
-        ByteString plaintext(output.data());
-        if (plaintext.size() < PlaintextLength(*hexText, password.secret.has_value())) {
-          // A zero byte ended the text: no terminal shows it, a file or pipe
-          // gets the whole plaintext.
-          if (StandardOutputIsTerminal() && !options.force) {
-            Tell(Say::kZeroByteInPlaintext, {std::to_string(plaintext.size() + 1)});
-            return kExitFailure;
-          }
-          std::optional<ByteString> whole =
-              DecryptWhole(*hexText, password.secret ? password.secret->c_str() : nullptr);
-          if (!whole) return kExitFailure;
-          plaintext = std::move(*whole);
-        }
-        OutputFacts facts;
-        facts.toStandardOutput = true;
-        facts.standardOutputIsTerminal = StandardOutputIsTerminal();
-        facts.force = options.force;
-        facts.content = LooksBinary(plaintext) ? OutputContent::kBinaryPlaintext : OutputContent::kText;
-        if (const std::optional<Say> refusal = OutputRefusal(facts)) {
-          Tell(*refusal);
-          return kExitFailure;
-        }
-        if (!WriteStandardOutput(cp950::ToUtf8(plaintext))) return kExitFailure;
-        box.ReleaseCompletion();
-        return kExitSuccess;
+        const int status = WriteText(*plaintext, options, box);
+        kernel::WipeMemory(plaintext->data(), plaintext->size());
+        return status;
       },
       options);
 }

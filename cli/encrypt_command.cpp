@@ -55,11 +55,7 @@ class EncryptCommand final : public Command {
 std::unique_ptr<Command> MakeEncryptCommand() { return std::make_unique<EncryptCommand>(); }
 
 int RunFileEncrypt(const std::string& source, const std::string& destination, const CommandOptions& options) {
-  return Guarded(
-      [&] {
-        return RunFileProcedure({&CipherProcedures::FileEncrypt, true}, source, destination, options);
-      },
-      options);
+  return Guarded([&] { return RunFileProcedure(FileDirection::kEncrypt, source, destination, options); }, options);
 }
 
 }  // namespace cipherdesk::cli

@@ -6,9 +6,12 @@
 
 #include "cli/command_steps.h"
 #include "cli/hex_input.h"
+#include "cli/run_choices.h"
 #include "cli/text_limits.h"
 #include "cli/text_procedure.h"
 #include "crypto/cipher_procedures.h"
+#include "platform/toolkit/string_stream.h"
+#include "text/hex_codec.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -62,7 +65,7 @@ std::unique_ptr<Command> MakeEncryptTextCommand() { return std::make_unique<Encr
 int RunTextEncrypt(const CommandOptions& options) {
   return Guarded(
       [&] {
-        if (const int usage = ApplyCompat(options.compat, true, options.password.Given(), options.quiet)) return usage;
+        if (const int usage = CheckCompat(options.compat, true, options.password.Given(), options.quiet)) return usage;
         const LoadedPassword password = LoadPassword(options.password, true, TerminalOf(options), false);
         if (password.status != kExitSuccess) return password.status;
         WarnOfPasswordForm(options, password);
@@ -71,13 +74,20 @@ int RunTextEncrypt(const CommandOptions& options) {
         const std::optional<ByteString> text = ToSystemText(*input, Shown(Say::kTheText));
         if (!text) return kExitFailure;
 
-        std::vector<char> output(2 * (text->size() + kKeyHeaderRoom) + 1);
         ConsoleMessageBox box(TextRoles(), TextManner(options));
         CipherProcedures procedures(box);
-        if (!procedures.StringEncrypt(text->c_str(), output, password.secret ? password.secret->c_str() : nullptr)) {
+        ByteString hex;
+        auto encrypted = std::make_unique<TStringStream>();
+        TStringStream& data = *encrypted;
+        if (!procedures.EncryptStreams(std::make_unique<TStringStream>(*text), std::move(encrypted),
+                                       password.secret ? password.secret->c_str() : nullptr,
+                                       EncryptionChoices(options.compat), [&] {
+                                         hex = BytesToHex(data.DataString());
+                                         return true;
+                                       })) {
           return kExitFailure;
         }
-        if (!WriteStandardOutput(WrapHexText(output.data(), options.wrap))) return kExitFailure;
+        if (!WriteStandardOutput(WrapHexText(hex.c_str(), options.wrap))) return kExitFailure;
         box.ReleaseCompletion();
         return kExitSuccess;
       },

@@ -219,7 +219,7 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
   std::optional<LoadedPassword> password;
   if (!anyToDo) password.emplace();
   if (anyToDo) {
-    if (const int usage = ApplyCompat(options.compat, encrypting, options.password.Given(), options.quiet)) {
+    if (const int usage = CheckCompat(options.compat, encrypting, options.password.Given(), options.quiet)) {
       return usage;
     }
     // Asked once for the whole run, and warned of once.

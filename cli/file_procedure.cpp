@@ -1,5 +1,6 @@
 #include "cli/file_procedure.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,14 +8,23 @@
 
 #include "cli/command_steps.h"
 #include "cli/held_output.h"
+#include "cli/keystream_guess.h"
 #include "cli/output_policy.h"
 #include "cli/progress_line.h"
 #include "cli/public_key_file.h"
+#include "cli/run_choices.h"
+#include "cli/sensed_decryption.h"
 #include "cli/text_limits.h"
+#include "crypto/cipher_procedures.h"
 #include "platform/cryptoapi/recipient_key.h"
+#include "platform/kernel/file_checks.h"
 #include "platform/kernel/wipe.h"
+#include "platform/toolkit/descriptor_stream.h"
 #include "platform/toolkit/destination_check.h"
+#include "platform/toolkit/errors.h"
+#include "platform/toolkit/file_stream.h"
 #include "platform/toolkit/source_check.h"
+#include "platform/toolkit/system_path.h"
 #include "platform/toolkit/transfer_observer.h"
 
 namespace cipherdesk::cli {
@@ -56,10 +66,138 @@ int ShowHeldPlaintext(HeldStandardOutput& held, ConsoleMessageBox& box) {
   return status;
 }
 
+// The source opened for reading, then the destination's replacement.
+struct FileStreams {
+  std::unique_ptr<TStream> source;
+  std::unique_ptr<TFileStream> destination;
+};
+
+FileStreams OpenStreams(const std::string& source, const std::string& destination) {
+  FileStreams streams;
+  streams.source = std::make_unique<TFileStream>(ByteString(source), fmOpenRead);
+  streams.destination = std::make_unique<TFileStream>(ByteString(destination), fmCreate);
+  return streams;
+}
+
+bool EncryptFile(ConsoleMessageBox& box, const std::string& source, const std::string& destination,
+                 const char* password, const ProcedureChoices& choices) {
+  FileStreams streams = OpenStreams(source, destination);
+  TFileStream& file = *streams.destination;
+  CipherProcedures procedures(box);
+  return procedures.EncryptStreams(std::move(streams.source), std::move(streams.destination), password, choices, [&] {
+    // Nothing is reported done that is not on disk in its place.
+    if (file.Commit()) return true;
+    box.Show({messages::Id::kEncryptWrite});
+    return false;
+  });
+}
+
+// A decryption into a file or standard output. The plaintext is put in
+// place only once its verdict is known: where the keystream rule is in
+// doubt and the other rule makes sense of the data where this one does not,
+// the run starts again under the other.
+class FileDecryption {
+ public:
+  // `sourceFd`: the source the run opened when it first looked (-1 for
+  // standard input), for looking at it again.
+  FileDecryption(ConsoleMessageBox& box, const std::string& source, int sourceFd, const std::string& destination,
+                 const char* password, const CommandOptions& options, const std::string& sourceName)
+      : box_(box),
+        source_(source),
+        sourceFd_(sourceFd),
+        destination_(destination),
+        password_(password),
+        options_(options) {
+    facts_.sourceName = sourceName;
+    facts_.passwordForm = password != nullptr;
+    facts_.compat = &options.compat;
+  }
+
+  bool Run() {
+    bool done = Attempt(cryptoapi::ImportedKeystream::kAsUnwrapped, true);
+    const bool otherRule = otherRuleChosen_;
+    if (otherRule) done = Attempt(ImportedAs(!Guess().restarted), false);
+    if (!done) return false;
+    if (otherRule && !options_.quiet) SayReadUnderOtherRule(Guess(), facts_.sourceName);
+    if (!facts_.passwordForm && !verdict_.ruleShown) facts_.doubt = Guess().doubt;
+    WarnOfVerdict(verdict_, facts_);
+    return true;
+  }
+
+ private:
+  bool Attempt(cryptoapi::ImportedKeystream imported, bool mayTryOther) {
+    FileStreams streams = OpenStreams(source_, destination_);
+    TFileStream& file = *streams.destination;
+    const SensedDecryption outcome =
+        DecryptSensed(box_, std::move(streams.source), std::move(streams.destination), password_,
+                      DecryptionChoices(options_.compat, imported), [&](const sense::Verdict& verdict) {
+                        if (mayTryOther && OtherRuleMakesSense(verdict)) {
+                          otherRuleChosen_ = true;
+                          return false;
+                        }
+                        if (file.Commit()) return true;
+                        box_.Show({messages::Id::kDecryptWrite});
+                        return false;
+                      });
+    verdict_ = outcome.verdict;
+    return outcome.done;
+  }
+
+  // Whether the other keystream rule makes sense of the data where the one
+  // tried did not, found by a run that only looks. Only a file can be read
+  // again, and only a file's output held back meanwhile.
+  bool OtherRuleMakesSense(const sense::Verdict& verdict) {
+    if (facts_.passwordForm || verdict.ruleShown || IsStandardStream(source_) || IsStandardStream(destination_)) {
+      return false;
+    }
+    const KeystreamGuess& guess = Guess();
+    facts_.doubt = guess.doubt;
+    if (!OtherRuleWorthTrying(guess.doubt, verdict)) return false;
+    facts_.otherRuleTried = true;
+    try {
+      // The very file the run opened, with an offset of its own: not the
+      // name again, which may lead elsewhere by now.
+      const std::string opened = "/proc/self/fd/" + std::to_string(sourceFd_);
+      kernel::UniqueFd again = kernel::OpenFile(opened.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+      if (!again.Valid()) return false;
+      SilentMessages silent;
+      const SensedDecryption other =
+          DecryptSensed(silent, std::make_unique<TDescriptorReader>(std::move(again), ByteString(source_)), nullptr,
+                        nullptr, DecryptionChoices(options_.compat, ImportedAs(!guess.restarted)));
+      return other.done && other.verdict.ruleShown;
+    } catch (const EStreamError&) {
+      return false;  // the first reading stands
+    }
+  }
+
+  const KeystreamGuess& Guess() {
+    if (!guess_) {
+      std::optional<std::vector<std::uint8_t>> blob;
+      if (sourceFd_ >= 0) blob = KeyBlobOf(sourceFd_);
+      guess_ = blob ? GuessKeystream(*blob) : KeystreamGuess{};
+      // Standard input cannot be looked at again: the key is not known.
+      if (!blob) guess_->doubt = RuleDoubt::kSlight;
+    }
+    return *guess_;
+  }
+
+  ConsoleMessageBox& box_;
+  const std::string& source_;
+  int sourceFd_;
+  const std::string& destination_;
+  const char* password_;
+  const CommandOptions& options_;
+  DecryptionFacts facts_;
+  sense::Verdict verdict_;
+  std::optional<KeystreamGuess> guess_;
+  bool otherRuleChosen_ = false;
+};
+
 }  // namespace
 
-int RunFileProcedure(const FileCommand& command, const std::string& source, const std::string& destination,
+int RunFileProcedure(FileDirection direction, const std::string& source, const std::string& destination,
                      const CommandOptions& options) {
+  const bool encrypting = direction == FileDirection::kEncrypt;
   const bool sourceIsStdin = IsStandardStream(source);
   const bool destinationIsStdout = IsStandardStream(destination);
   // Paths are the file system's own bytes (main() sets the file-name code
@@ -79,8 +217,8 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   facts.force = options.force;
   // Plaintext for a terminal is judged once it is decrypted, held until
   // then: a text is shown, binary plaintext needs -f.
-  const bool judgeForTerminal = !command.encrypting && facts.standardOutputIsTerminal && !options.force;
-  facts.content = command.encrypting ? OutputContent::kCiphertext
+  const bool judgeForTerminal = !encrypting && facts.standardOutputIsTerminal && !options.force;
+  facts.content = encrypting         ? OutputContent::kCiphertext
                   : judgeForTerminal ? OutputContent::kText
                                      : OutputContent::kBinaryPlaintext;
   if (const std::optional<Say> refusal = OutputRefusal(facts)) {
@@ -94,7 +232,7 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
 
   const bool inBatch = options.batchPassword != nullptr;
   if (!inBatch) {
-    if (const int usage = ApplyCompat(options.compat, command.encrypting, options.password.Given(), options.quiet)) {
+    if (const int usage = CheckCompat(options.compat, encrypting, options.password.Given(), options.quiet)) {
       return usage;
     }
   }
@@ -104,29 +242,31 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   // Standard input cannot be looked at without taking the bytes from the
   // procedure, so only files are judged.
   std::optional<std::vector<std::uint8_t>> start;
-  if (!command.encrypting && opened) start = FirstBytes(opened->Descriptor());
-  if (!command.encrypting && !sourceIsStdin &&
-      !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
+  if (!encrypting && opened) start = FirstBytes(opened->Descriptor());
+  if (!encrypting && !sourceIsStdin && !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
     return kExitFailure;
   }
-  if (!command.encrypting && !options.password.Given() && !KeyContainerToDecryptWith(sourceName)) return kExitFailure;
+  if (!encrypting && !options.password.Given() && !KeyContainerToDecryptWith(sourceName, start)) return kExitFailure;
 
   // For a recipient, the procedure's session key is wrapped under their
-  // public key instead of the user's own, for this run only.
+  // public key instead of the user's own, for this run only; a key that
+  // came from the platform gets the data the platform's way.
   std::optional<cryptoapi::RsaPublicKey> recipient;
-  if (command.encrypting && options.recipient) {
-    recipient = ReadRecipientKeyFile(*options.recipient);
+  bool platformRecipient = false;
+  if (encrypting && options.recipient) {
+    recipient = ReadRecipientKeyFile(*options.recipient, &platformRecipient);
     if (!recipient) return kExitFailure;
   }
   const ScopedRecipient wrappingFor(recipient);
 
   std::optional<LoadedPassword> ownPassword;
   if (!inBatch) {
-    ownPassword.emplace(LoadPassword(options.password, command.encrypting, TerminalOf(options)));
+    ownPassword.emplace(LoadPassword(options.password, encrypting, TerminalOf(options)));
     if (ownPassword->status != kExitSuccess) return ownPassword->status;
-    if (command.encrypting) WarnOfPasswordForm(options, *ownPassword);
+    if (encrypting) WarnOfPasswordForm(options, *ownPassword);
   }
   const LoadedPassword& password = inBatch ? *options.batchPassword : *ownPassword;
+  const char* secret = password.secret ? password.secret->c_str() : nullptr;
 
   std::optional<HeldStandardOutput> held = judgeForTerminal ? HeldStandardOutput::Hold() : std::nullopt;
   if (judgeForTerminal) {
@@ -137,7 +277,6 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   }
   ConsoleMessageBox box({sourceName, destinationName},
                         {options.quiet, true, judgeForTerminal, check ? &*check : nullptr});
-  CipherProcedures procedures(box);
   std::optional<ProgressLine> progress;
   std::optional<toolkit::ScopedTransferObserver> observing;
   if (!inBatch && !options.quiet && ::isatty(STDERR_FILENO) == 1) {
@@ -147,8 +286,12 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
   const MessageRoles roles{sourceName, destinationName};
   bool done = false;
   try {
-    done = (procedures.*command.procedure)(source.c_str(), destination.c_str(),
-                                           password.secret ? password.secret->c_str() : nullptr);
+    if (encrypting) {
+      done = EncryptFile(box, source, destination, secret, EncryptionChoices(options.compat, platformRecipient));
+    } else {
+      done = FileDecryption(box, source, opened ? opened->Descriptor() : -1, destination, secret, options, sourceName)
+                 .Run();
+    }
   } catch (...) {
     // What the file streams raise is said about the file it concerns.
     observing.reset();
@@ -177,7 +320,7 @@ int RunFileProcedure(const FileCommand& command, const std::string& source, cons
     default:
       break;
   }
-  if (!done && !command.encrypting && !password.secret) HintAtMissingKey(start, sourceName);
+  if (!done && !encrypting && !password.secret) HintAtMissingKey(start, sourceName);
   if (held) return done ? ShowHeldPlaintext(*held, box) : kExitFailure;
   if (done && recipient && !options.quiet) Tell(Say::kSentToRecipient, {recipient->Fingerprint()});
   return done ? kExitSuccess : kExitFailure;

@@ -1,22 +1,20 @@
 #pragma once
 // The run the two file commands share: the destination checked, the data's
 // form judged, the password read, then the procedure under a progress line.
+// An empty source is data too, both ways. A decryption makes no keys, its
+// plaintext is looked at for sense (sense/plaintext_check.h), and where the
+// key-header data's keystream rule is in doubt and the file can be read
+// again, the other rule is tried before the output is put in place.
 
 #include <string>
 
 #include "cli/commands.h"
-#include "crypto/cipher_procedures.h"
 
 namespace cipherdesk::cli {
 
-using FileProcedure = bool (CipherProcedures::*)(const char*, const char*, const char*);
+enum class FileDirection { kEncrypt, kDecrypt };
 
-struct FileCommand {
-  FileProcedure procedure;
-  bool encrypting;
-};
-
-[[nodiscard]] int RunFileProcedure(const FileCommand& command, const std::string& source,
-                                   const std::string& destination, const CommandOptions& options);
+[[nodiscard]] int RunFileProcedure(FileDirection direction, const std::string& source, const std::string& destination,
+                                   const CommandOptions& options);
 
 }  // namespace cipherdesk::cli

@@ -54,25 +54,4 @@ std::optional<std::string> HeldStandardOutput::Release() {
   return content;
 }
 
-std::optional<SubstitutedStandardInput> SubstitutedStandardInput::Holding(std::string_view content) {
-  kernel::UniqueFd held(::memfd_create("cipherdesk-held-input", MFD_CLOEXEC));
-  if (!held.Valid()) return std::nullopt;
-  if (kernel::WriteAll(held.Get(), content.data(), content.size()) != content.size() ||
-      ::lseek(held.Get(), 0, SEEK_SET) != 0) {
-    return std::nullopt;
-  }
-  kernel::UniqueFd original(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3));
-  if (!original.Valid() || ::dup2(held.Get(), STDIN_FILENO) < 0) return std::nullopt;
-  return SubstitutedStandardInput(std::move(original));
-}
-
-SubstitutedStandardInput::SubstitutedStandardInput(kernel::UniqueFd original) : original_(std::move(original)) {}
-
-SubstitutedStandardInput::SubstitutedStandardInput(SubstitutedStandardInput&& other) noexcept
-    : original_(std::move(other.original_)) {}
-
-SubstitutedStandardInput::~SubstitutedStandardInput() {
-  if (original_.Valid()) (void)::dup2(original_.Get(), STDIN_FILENO);
-}
-
 }  // namespace cipherdesk::cli

@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "platform/kernel/unique_fd.h"
 
@@ -32,24 +31,6 @@ class HeldStandardOutput {
   void GiveBack() noexcept;
 
   kernel::UniqueFd held_;
-  kernel::UniqueFd original_;
-};
-
-// Standard input that reads `content` from memory while the object lives,
-// for running a file procedure on bytes the command already holds.
-class SubstitutedStandardInput {
- public:
-  // nullopt (with errno set) when that cannot be arranged.
-  static std::optional<SubstitutedStandardInput> Holding(std::string_view content);
-
-  SubstitutedStandardInput(SubstitutedStandardInput&& other) noexcept;
-  SubstitutedStandardInput& operator=(SubstitutedStandardInput&&) = delete;
-  SubstitutedStandardInput(const SubstitutedStandardInput&) = delete;
-  ~SubstitutedStandardInput();
-
- private:
-  explicit SubstitutedStandardInput(kernel::UniqueFd original);
-
   kernel::UniqueFd original_;
 };
 

@@ -14,9 +14,9 @@
 #include "cli/console.h"
 #include "cli/escaped.h"
 #include "cli/form_sniffing.h"
+#include "cli/keystream_guess.h"
 #include "cli/language.h"
 #include "platform/cryptoapi/blob_unwrapping.h"
-#include "platform/cryptoapi/key_backup.h"
 #include "platform/cryptoapi/simple_blob.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -75,16 +75,13 @@ bool DescribeKeyHeader(const std::string& file, const Start& start, std::uint32_
   }
   bool printed = Print(Text(Say::kInspectKeyHeader, language,
                             {file, Number(blobLength), Number(bits), Number(start.length - headerLength)}));
-  const std::span<const std::uint8_t> blob(start.bytes.data() + 4, blobLength);
-  const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
-  if (!location) return printed && Print(Text(Say::kInspectNoKey, language));
-  const cryptoapi::Outcome<cryptoapi::UnwrappedKey> unwrapped = cryptoapi::UnwrapSimpleBlob(*location, blob);
-  if (!unwrapped.ok()) return printed && Print(Text(Say::kInspectNoKey, language));
-  const cryptoapi::UnwrappedKey& key = unwrapped.value();
-  const std::string sessionBits = Number(key.key.size() * 8);
-  printed = printed && Print(Text(key.byDecryptOnlyKey ? Say::kInspectOpenedByDecryptOnly : Say::kInspectOpenedByOwn,
-                                  language, {key.fingerprint, sessionBits}));
-  return printed;
+  const KeystreamGuess key = GuessKeystream(std::span(start.bytes.data() + 4, blobLength));
+  if (!key.opened) return printed && Print(Text(Say::kInspectNoKey, language));
+  // Where the key cannot tell who wrote the data, neither can this.
+  const Say opened = !key.byDecryptOnlyKey           ? Say::kInspectOpenedByOwn
+                     : key.doubt == RuleDoubt::kReal ? Say::kInspectOpenedForRecipient
+                                                     : Say::kInspectOpenedByDecryptOnly;
+  return printed && Print(Text(opened, language, {key.fingerprint, Number(key.sessionKeyBits)}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr std::size_t kLongestKeyFile = 64 * 1024;
 
 }  // namespace
 
-std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path) {
+std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path, bool* platformBlob) {
   const kernel::UniqueFd fd = kernel::OpenWalked(path, O_RDONLY | O_NOCTTY);
   if (!fd.Valid()) {
     Tell(Say::kCannotOpenPublicKey, {path, SystemReason(errno)});
@@ -35,6 +35,7 @@ std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path
   }
   content.resize(static_cast<std::size_t>(got));
   std::optional<cryptoapi::RsaPublicKey> key;
+  if (platformBlob != nullptr) *platformBlob = cryptoapi::IsPublicKeyBlob(content);
   if (content.size() <= kLongestKeyFile) {
     key = cryptoapi::IsPublicKeyBlob(content)
               ? cryptoapi::RsaPublicKey::FromPublicKeyBlob(content)
@@ -44,8 +45,8 @@ std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path
   return key;
 }
 
-std::optional<cryptoapi::RsaPublicKey> ReadRecipientKeyFile(const std::string& path) {
-  std::optional<cryptoapi::RsaPublicKey> key = ReadPublicKeyFile(path);
+std::optional<cryptoapi::RsaPublicKey> ReadRecipientKeyFile(const std::string& path, bool* platformBlob) {
+  std::optional<cryptoapi::RsaPublicKey> key = ReadPublicKeyFile(path, platformBlob);
   if (!key) return std::nullopt;
   using cryptoapi::RsaPublicKey;
   using Flaw = cryptoapi::WrappingFlaw;

@@ -11,11 +11,15 @@
 namespace cipherdesk::cli {
 
 // The key in `path`, or nothing after saying why (named by `path`).
-[[nodiscard]] std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path);
+// `platformBlob`, when given, learns whether it came as the platform's
+// PUBLICKEYBLOB: data for such a key is written the platform's way.
+[[nodiscard]] std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path,
+                                                                       bool* platformBlob = nullptr);
 
 // The same for a recipient of `encrypt -r`: a key that cannot wrap a
 // session key safely (RsaPublicKey::FlawForWrapping) is refused, saying why.
-[[nodiscard]] std::optional<cryptoapi::RsaPublicKey> ReadRecipientKeyFile(const std::string& path);
+[[nodiscard]] std::optional<cryptoapi::RsaPublicKey> ReadRecipientKeyFile(const std::string& path,
+                                                                          bool* platformBlob = nullptr);
 
 // What `key export --public` writes: two comment lines (the container and
 // the fingerprint), then the PEM block.

@@ -1,129 +1,133 @@
 // `cipherdesk-cli recrypt FILE...`: moves data onto the user's own key. Each
 // file is decrypted with whatever opens it (a decrypt-only key, or the
-// password given, with --compat where the platform wrote it), encrypted
-// again under the container's own exchange pair and our keystream, and the
-// new file is decrypted and compared before it takes the old one's place
-// atomically. A file that fails is left as it was, and the run goes on.
+// password given, with --compat where the platform wrote it) and encrypted
+// again under the container's own exchange pair and our keystream in one
+// pass through memory (recrypt_pass.h). The new file takes the old one's
+// place only when the decryption is shown right (sense/plaintext_check.h),
+// the new file decrypts to the same plaintext, and the old file is still
+// the one that was read, unchanged; otherwise the file stays byte for byte
+// and the run says why and what to try. --force puts what cannot be shown
+// right in place too, keeping the original beside it. A file that fails is
+// left as it was, and the run goes on.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <iterator>
+#include <cstdio>
 #include <optional>
+#include <set>
+#include <string_view>
 
 #include "cli/command_steps.h"
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/form_sniffing.h"
 #include "cli/key_notes.h"
+#include "cli/keystream_guess.h"
 #include "cli/language.h"
+#include "cli/recrypt_pass.h"
+#include "cli/run_choices.h"
+#include "cli/sensed_decryption.h"
 #include "crypto/cipher_procedures.h"
-#include "platform/cryptoapi/blob_unwrapping.h"
-#include "platform/cryptoapi/key_backup.h"
-#include "platform/cryptoapi/unnamed_provider.h"
+#include "platform/cryptoapi/simple_blob.h"
+#include "platform/kernel/destination_links.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
-#include "platform/kernel/interrupt_cleanup.h"
-#include "platform/kernel/unique_fd.h"
+#include "platform/kernel/path_walk.h"
 
 namespace cipherdesk::cli {
 namespace {
 
-// A private folder beside the file for the plaintext, the new ciphertext and
-// its check, so that the new file is renamed into place on the same file
-// system. Gone, with all it holds, on every way out, an interrupt included:
-// the plaintext never outlives the run.
-class WorkFolder {
- public:
-  static std::optional<WorkFolder> MakeBeside(const std::string& file, int& error) {
-    const std::size_t slash = file.rfind('/');
-    const std::string parentPath = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
-    std::string path = parentPath + "/.cipherdesk-recrypt-XXXXXX";
-    kernel::UniqueFd parent = kernel::OpenFile(parentPath.c_str(), O_RDONLY | O_DIRECTORY);
-    if (!parent.Valid() || ::mkdtemp(path.data()) == nullptr) {  // 0700
-      error = errno;
-      return std::nullopt;
-    }
-    WorkFolder work(std::move(path), std::move(parent));
-    work.folder_ = kernel::OpenFile(work.path_.c_str(), O_RDONLY | O_DIRECTORY);
-    if (!work.folder_.Valid()) {
-      error = errno;
-      return std::nullopt;
-    }
-    work.slots_[0] = kernel::RegisterTemporaryFolder(work.parent_.Get(), work.Name().c_str());
-    for (std::size_t i = 0; i < std::size(kFiles); ++i) {
-      work.slots_[i + 1] = kernel::RegisterTemporaryFile(work.folder_.Get(), kFiles[i]);
-    }
-    return work;
-  }
-  WorkFolder(WorkFolder&& other) noexcept
-      : path_(std::move(other.path_)), parent_(std::move(other.parent_)), folder_(std::move(other.folder_)) {
-    std::copy(std::begin(other.slots_), std::end(other.slots_), std::begin(slots_));
-    std::fill(std::begin(other.slots_), std::end(other.slots_), -1);
-    other.path_.clear();
-  }
-  WorkFolder& operator=(WorkFolder&&) = delete;
-  WorkFolder(const WorkFolder&) = delete;
-  ~WorkFolder() {
-    if (path_.empty()) return;
-    // Gone first, then forgotten: nobody else makes names in a private folder.
-    if (folder_.Valid()) {
-      for (const char* name : kFiles) (void)::unlinkat(folder_.Get(), name, 0);
-    }
-    (void)::unlinkat(parent_.Get(), Name().c_str(), AT_REMOVEDIR);
-    for (const int slot : slots_) kernel::ForgetRegistration(slot);
-  }
+// Where --force keeps the original.
+constexpr const char* kKeptSuffix = ".before-recrypt";
 
-  [[nodiscard]] std::string Path(const char* name) const { return path_ + "/" + name; }
+// Enough of a file's start for the key header of the largest key.
+constexpr std::size_t kHeaderRoom = 4 + cryptoapi::kSimpleBlobHeaderBytes + 16384 / 8;
 
-  static constexpr const char* kPlain = "plain";
-  static constexpr const char* kNew = "new";
-  static constexpr const char* kCheck = "check";
-
- private:
-  static constexpr const char* kFiles[] = {kPlain, kNew, kCheck};
-
-  WorkFolder(std::string path, kernel::UniqueFd parent) : path_(std::move(path)), parent_(std::move(parent)) {}
-  [[nodiscard]] std::string Name() const { return path_.substr(path_.rfind('/') + 1); }
-
-  std::string path_;
-  kernel::UniqueFd parent_;
-  kernel::UniqueFd folder_;
-  int slots_[4] = {-1, -1, -1, -1};
-};
-
-bool SameFile(const struct stat& a, const struct stat& b) {
+bool SameState(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-bool SameContent(const std::string& a, const std::string& b) {
-  const kernel::UniqueFd first = kernel::OpenFile(a.c_str(), O_RDONLY);
-  const kernel::UniqueFd second = kernel::OpenFile(b.c_str(), O_RDONLY);
-  if (!first.Valid() || !second.Valid()) return false;
-  std::vector<char> left(64 * 1024);
-  std::vector<char> right(left.size());
-  for (;;) {
-    const ssize_t got = kernel::ReadFull(first.Get(), left.data(), left.size());
-    const ssize_t other = kernel::ReadFull(second.Get(), right.data(), right.size());
-    if (got < 0 || got != other) return false;
-    if (got == 0) return true;
-    if (std::memcmp(left.data(), right.data(), static_cast<std::size_t>(got)) != 0) return false;
+// The file's folder and name, the file opened there without following a
+// link, and its state now; nullopt after saying why not.
+std::optional<CheckedFile> OpenChecked(const std::string& path) {
+  CheckedFile file;
+  file.path = path;
+  // Walked from a folder opened once, as every path is: the folder the
+  // file is replaced in is the one it was found in.
+  kernel::WalkedPath walked = kernel::WalkPath(path, kernel::LastName::kKeep);
+  if (walked.error != 0) {
+    Tell(Say::kCannotInspectSource, {path, SystemReason(walked.error)});
+    return std::nullopt;
   }
+  if (!walked.entry) {
+    Tell(Say::kCannotInspectSource, {path, SystemReason(ENOENT)});
+    return std::nullopt;
+  }
+  if (!S_ISREG(walked.entry->st_mode) || walked.name == ".") {
+    Tell(Say::kRecryptNotRegular, {path});
+    return std::nullopt;
+  }
+  file.name = walked.name;
+  file.folder = std::move(walked.folder);
+  file.fd = kernel::OpenAtWithoutFollowing(file.folder.Get(), file.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (!file.fd.Valid() || ::fstat(file.fd.Get(), &file.status) != 0) {
+    Tell(errno == ELOOP ? Say::kRecryptNotRegular : Say::kCannotInspectSource, {path, SystemReason(errno)});
+    return std::nullopt;
+  }
+  if (!S_ISREG(file.status.st_mode)) {
+    Tell(Say::kRecryptNotRegular, {path});
+    return std::nullopt;
+  }
+  return file;
 }
 
-std::optional<std::vector<std::uint8_t>> FirstBytesOf(const std::string& path) {
-  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (!fd.Valid()) return std::nullopt;
-  std::vector<std::uint8_t> bytes(4 + 16384 / 8 + 12);
-  const ssize_t got = kernel::ReadFull(fd.Get(), bytes.data(), bytes.size());
-  if (got < 0) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(got));
+std::optional<std::vector<std::uint8_t>> StartOf(const CheckedFile& file) {
+  std::vector<std::uint8_t> bytes(kHeaderRoom);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t read = ::pread(file.fd.Get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return std::nullopt;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  bytes.resize(got);
   return bytes;
+}
+
+// Gives the checked file a second name beside it, exactly that file (its
+// bytes, its rights), never replacing anything.
+int KeepOriginal(const CheckedFile& file, const std::string& keptName) {
+  char self[32];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", file.fd.Get());
+  if (::linkat(AT_FDCWD, self, file.folder.Get(), keptName.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+  if (!kernel::SyncToDisk(file.folder.Get())) return errno;
+  return 0;
+}
+
+// The working folders that recrypt once kept beside a file, with the whole
+// plaintext in them, and that a kill left behind: said, never removed,
+// since only the user knows whether anything there is still wanted.
+std::vector<std::string> EarlierWorkingFolders(int folder) {
+  std::vector<std::string> found;
+  const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (entries == nullptr) {
+    if (listed >= 0) ::close(listed);
+    return found;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    const std::string_view name = entry->d_name;
+    if (name.starts_with(".cipherdesk-recrypt-") && name.size() == 26) found.emplace_back(name);
+  }
+  ::closedir(entries);
+  return found;
 }
 
 enum class Result { kRecrypted, kAlreadyOwn, kFailed };
@@ -132,104 +136,144 @@ class Recrypter {
  public:
   Recrypter(const CommandOptions& options, const char* password) : options_(options), password_(password) {}
 
-  Result One(const std::string& file) {
-    struct stat before {};
-    if (::lstat(file.c_str(), &before) != 0) {
-      Tell(Say::kCannotInspectSource, {file, SystemReason(errno)});
-      return Result::kFailed;
-    }
-    if (!S_ISREG(before.st_mode)) {
-      Tell(Say::kRecryptNotRegular, {file});
-      return Result::kFailed;
-    }
-    const std::optional<std::vector<std::uint8_t>> start = FirstBytesOf(file);
+  Result Recrypt(const std::string& path) {
+    std::optional<CheckedFile> file = OpenChecked(path);
+    if (!file) return Result::kFailed;
+    SayEarlierWorkingFolders(*file);
+    const std::optional<std::vector<std::uint8_t>> start = StartOf(*file);
     if (!start) {
-      Tell(Say::kCannotInspectSource, {file, SystemReason(errno)});
+      Tell(Say::kCannotInspectSource, {path, SystemReason(errno)});
       return Result::kFailed;
     }
     const std::uint32_t blobLength = KeyBlobLength(*start);
     if (blobLength != 0 && password_ != nullptr) {
-      Tell(Say::kKeyHeaderWithPassword, {file});
+      Tell(Say::kKeyHeaderWithPassword, {path});
       return Result::kFailed;
     }
     if (blobLength == 0 && password_ == nullptr) {
-      Tell(Say::kRecryptNeedsPassword, {file});
+      Tell(Say::kRecryptNeedsPassword, {path});
       return Result::kFailed;
     }
-    if (blobLength != 0 && OpenedByOwnPair(*start, blobLength)) return Result::kAlreadyOwn;
+    KeystreamGuess guess;
+    if (blobLength != 0 && start->size() >= 4 + std::size_t{blobLength}) {
+      guess = GuessKeystream(std::span(start->data() + 4, blobLength));
+      if (guess.opened && !guess.byDecryptOnlyKey) return Result::kAlreadyOwn;
+    }
+    SetUpKeys();
 
-    int error = 0;
-    const std::optional<WorkFolder> work = WorkFolder::MakeBeside(file, error);
-    if (!work) {
-      Tell(Say::kRecryptCannotWork, {file, SystemReason(error)});
+    RecryptPass pass = RunRecryptPass(*file, password_, DecryptionChoices(options_.compat));
+    // Where the key cannot tell the keystream rule and this one showed no
+    // sense, the other one may.
+    bool otherRule = false;
+    if (pass.outcome == RecryptPass::Outcome::kWritten && OtherRuleWorthTrying(guess.doubt, pass.verdict)) {
+      RecryptPass other = RunRecryptPass(*file, nullptr, DecryptionChoices({}, ImportedAs(!guess.restarted)));
+      if (other.outcome == RecryptPass::Outcome::kWritten && other.verdict.ruleShown) {
+        pass = std::move(other);
+        otherRule = true;
+      }
+    }
+    switch (pass.outcome) {
+      case RecryptPass::Outcome::kWritten:
+        break;
+      case RecryptPass::Outcome::kFailed:
+        if (password_ == nullptr) HintAtMissingKey(start, path);
+        return Result::kFailed;
+      case RecryptPass::Outcome::kMismatch:
+        Tell(Say::kRecryptMismatch, {path});
+        return Result::kFailed;
+      case RecryptPass::Outcome::kNoWorkspace:
+        Tell(Say::kRecryptCannotWork, {path, SystemReason(pass.error)});
+        return Result::kFailed;
+    }
+    if (otherRule && !options_.quiet) SayReadUnderOtherRule(guess, path);
+    const bool shown = ShownRight(pass.verdict, blobLength != 0, guess);
+    if (!shown && !options_.force) {
+      SayWhyNotShown(pass.verdict, blobLength != 0, path);
       return Result::kFailed;
     }
-    const std::string plain = work->Path(WorkFolder::kPlain);
-    const std::string fresh = work->Path(WorkFolder::kNew);
-    const std::string check = work->Path(WorkFolder::kCheck);
-    // What opens the old data is the run's choice; what writes the new is
-    // always our own provider and key.
-    if (!Run(&CipherProcedures::FileDecrypt, file, plain, password_, ProviderForOldData())) return Result::kFailed;
-    if (!Run(&CipherProcedures::FileEncrypt, plain, fresh, nullptr, cryptoapi::UnnamedProvider::kOwn) ||
-        !Run(&CipherProcedures::FileDecrypt, fresh, check, nullptr, cryptoapi::UnnamedProvider::kOwn)) {
-      return Result::kFailed;
-    }
-    if (!SameContent(plain, check)) {
-      Tell(Say::kRecryptMismatch, {file});
-      return Result::kFailed;
-    }
-    struct stat now {};
-    if (::lstat(file.c_str(), &now) != 0 || !SameFile(before, now)) {
-      Tell(Say::kRecryptChanged, {file});
-      return Result::kFailed;
-    }
-    // The new file takes the old one's permissions.
-    if (::chmod(fresh.c_str(), before.st_mode & 07777) != 0 || ::rename(fresh.c_str(), file.c_str()) != 0) {
-      Tell(Say::kRecryptCannotReplace, {file, SystemReason(errno)});
-      return Result::kFailed;
-    }
-    const std::size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
-    const kernel::UniqueFd folderFd = kernel::OpenFile(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (!folderFd.Valid() || !kernel::SyncToDisk(folderFd.Get())) Tell(Say::kRecryptNotSynced, {file});
-    return Result::kRecrypted;
+    return PutInPlace(*file, *pass.content, !shown);
   }
 
  private:
-  using Procedure = bool (CipherProcedures::*)(const char*, const char*, const char*);
-
-  cryptoapi::UnnamedProvider ProviderForOldData() const {
-    if (!options_.compat.value) return cryptoapi::UnnamedProvider::kOwn;
-    return *options_.compat.value == "windows-base" ? cryptoapi::UnnamedProvider::kPlatformBase
-                                                    : cryptoapi::UnnamedProvider::kPlatformDefault;
-  }
-
-  static bool OpenedByOwnPair(const std::vector<std::uint8_t>& start, std::uint32_t blobLength) {
-    const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
-    if (!location || start.size() < 4 + std::size_t{blobLength}) return false;
-    const cryptoapi::Outcome<cryptoapi::UnwrappedKey> unwrapped =
-        cryptoapi::UnwrapSimpleBlob(*location, std::span(start.data() + 4, blobLength));
-    return unwrapped.ok() && !unwrapped.value().byDecryptOnlyKey;
-  }
-
-  // One procedure, its failures said under the file's name; what it raises
-  // is said too, and ends only this file.
-  bool Run(Procedure procedure, const std::string& source, const std::string& destination, const char* password,
-           cryptoapi::UnnamedProvider provider) {
-    cryptoapi::SetUnnamedProvider(provider);
-    ConsoleMessageBox box({source, destination}, {true, false});
-    CipherProcedures procedures(box);
-    try {
-      return (procedures.*procedure)(source.c_str(), destination.c_str(), password);
-    } catch (...) {
-      const MessageRoles roles{source, destination};
-      PrintCurrentException(&roles);
+  void SayEarlierWorkingFolders(const CheckedFile& file) {
+    const std::string folder = kernel::FolderOf(file.path);
+    if (!foldersLookedAt_.insert(folder).second) return;
+    for (const std::string& name : EarlierWorkingFolders(file.folder.Get())) {
+      Tell(Say::kRecryptEarlierWorkingFolder, {folder + "/" + name});
     }
-    return false;
+  }
+
+  // The key setup, once for the run and only when something is to be
+  // written: the first encryption makes the pairs that are missing.
+  void SetUpKeys() {
+    if (keysSetUp_) return;
+    keysSetUp_ = true;
+    ConsoleMessageBox box({}, {options_.quiet, true});
+    CipherProcedures(box).InitUser();
+  }
+
+  // Whether nothing but the right key and rule gives such a plaintext. A
+  // key-header's key is shown by its unwrapping; a password only by what it
+  // decrypts to. The rule matters past the first chunk only.
+  static bool ShownRight(const sense::Verdict& verdict, bool keyHeader, const KeystreamGuess& guess) {
+    const bool keyShown = keyHeader || verdict.keyShown;
+    const bool ruleShown = (keyHeader && guess.doubt == RuleDoubt::kNone) || verdict.ruleShown;
+    return keyShown && ruleShown;
+  }
+
+  void SayWhyNotShown(const sense::Verdict& verdict, bool keyHeader, const std::string& path) const {
+    const bool compat = options_.compat.Given();
+    if (!keyHeader && verdict.sense == sense::Sense::kImplausible) {
+      Tell(compat ? Say::kRecryptRandomWithCompat : Say::kRecryptRandom, {path});
+    } else if (!keyHeader && verdict.sense == sense::Sense::kFirstChunkOnly) {
+      Tell(compat ? Say::kRecryptFirstChunkWithCompat : Say::kRecryptFirstChunkWithoutCompat, {path});
+    } else {
+      Tell(Say::kRecryptCannotShow, {path, path + kKeptSuffix});
+    }
+  }
+
+  // The new file in the checked one's place, if it is still there and
+  // unchanged; `keep`: the original stays beside it.
+  Result PutInPlace(const CheckedFile& file, kernel::AtomicFile& content, bool keep) const {
+    struct stat now {};
+    const std::optional<kernel::FileIdentity> named = kernel::IdentityAt(file.folder.Get(), file.name.c_str());
+    if (::fstat(file.fd.Get(), &now) != 0 || !SameState(file.status, now) || !named ||
+        *named != kernel::FileIdentity{now.st_dev, now.st_ino}) {
+      Tell(Say::kRecryptChanged, {file.path});
+      return Result::kFailed;
+    }
+    const std::string keptName = file.name + kKeptSuffix;
+    if (keep) {
+      if (const int error = KeepOriginal(file, keptName); error != 0) {
+        Tell(error == EEXIST ? Say::kRecryptKeptExists : Say::kRecryptCannotKeep,
+             {file.path, file.path + kKeptSuffix, SystemReason(error)});
+        return Result::kFailed;
+      }
+    }
+    switch (content.Commit()) {
+      case kernel::CommitResult::kDone:
+        break;
+      case kernel::CommitResult::kPlacedNotSynced:
+        Tell(Say::kRecryptNotSynced, {file.path});
+        break;
+      case kernel::CommitResult::kChanged:
+      case kernel::CommitResult::kNameTaken:
+        if (keep) (void)::unlinkat(file.folder.Get(), keptName.c_str(), 0);
+        Tell(Say::kRecryptChanged, {file.path});
+        return Result::kFailed;
+      case kernel::CommitResult::kFailed:
+        if (keep) (void)::unlinkat(file.folder.Get(), keptName.c_str(), 0);
+        Tell(Say::kRecryptCannotReplace, {file.path, SystemReason(content.Error())});
+        return Result::kFailed;
+    }
+    if (keep) Tell(Say::kRecryptKeptOriginal, {file.path, file.path + kKeptSuffix});
+    return Result::kRecrypted;
   }
 
   const CommandOptions& options_;
   const char* password_;
+  bool keysSetUp_ = false;
+  std::set<std::string> foldersLookedAt_;
 };
 
 std::size_t RecryptEach(const std::vector<std::string>& files, const CommandOptions& options,
@@ -242,8 +286,8 @@ int RunRecrypt(const std::vector<std::string>& files, const CommandOptions& opti
     Tell(Say::kCompatNeedsPassword);
     return kExitUsage;
   }
-  // Checked as any --compat is; the provider is then chosen step by step.
-  if (const int usage = ApplyCompat(options.compat, false, options.password.Given(), true)) return usage;
+  // Checked as any --compat is; each run is then told its rules.
+  if (const int usage = CheckCompat(options.compat, false, options.password.Given(), true)) return usage;
   const LoadedPassword password =
       LoadPassword(options.password, false, options.terminal != nullptr ? *options.terminal : ControllingTerminal());
   if (password.status != kExitSuccess) return password.status;
@@ -263,7 +307,14 @@ std::size_t RecryptEach(const std::vector<std::string>& files, const CommandOpti
   std::size_t done = 0;
   std::size_t failed = 0;
   for (const std::string& file : files) {
-    switch (recrypter.One(file)) {
+    Result result = Result::kFailed;
+    try {
+      result = recrypter.Recrypt(file);
+    } catch (...) {
+      const MessageRoles roles{file, file};
+      PrintCurrentException(&roles);
+    }
+    switch (result) {
       case Result::kRecrypted:
         ++done;
         if (!options.quiet) Tell(Say::kRecrypted, {file});
@@ -278,7 +329,6 @@ std::size_t RecryptEach(const std::vector<std::string>& files, const CommandOpti
         break;
     }
   }
-  cryptoapi::SetUnnamedProvider(cryptoapi::UnnamedProvider::kOwn);
   if (failed > 0 || (!options.quiet && files.size() > 1)) {
     Tell(Say::kRecryptSummary, {std::to_string(done), std::to_string(files.size()), std::to_string(failed)});
   }
@@ -294,13 +344,14 @@ class RecryptCommand final : public Command {
             Say::kHelpRecryptSteps,
             {{"cipherdesk-cli key import old.privblob && cipherdesk-cli recrypt *.EnCrypt", {}},
              {"cipherdesk-cli recrypt --compat windows --password-file pw old.bin", {}}},
-            {}};
+            {Say::kHelpRecryptCheckNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
     options.Positionals("FILE", Say::kHelpRecryptFiles, files_);
     DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, true, false);
+    options.Flag("-f,--force", Say::kHelpRecryptForce, options_.force);
     DeclareQuiet(options, options_.quiet);
   }
 

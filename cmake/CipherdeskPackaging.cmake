@@ -25,6 +25,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CIPHERDESK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt's Wayland platform, so that the window runs natively on a GNOME or KDE
+# Wayland session (and at all where there is no XWayland).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# libmagic is loaded when it is needed (sense/file_type.cpp), so no library
+# dependency shows it; it brings its compiled database (libmagic-mgc).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmagic1")
 # GNOME Files shows "加密" / "解密" only with nautilus-python.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-nautilus")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

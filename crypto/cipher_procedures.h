@@ -6,10 +6,13 @@
 // rendering the messages in its own words.
 
 #include <functional>
+#include <memory>
 #include <span>
 
 #include "crypto/messages.h"
+#include "crypto/procedure_choices.h"
 #include "crypto/procedure_messages.h"
+#include "platform/toolkit/stream.h"
 
 namespace cipherdesk {
 
@@ -38,6 +41,16 @@ class CipherProcedures {
   // stores the plaintext up to its first zero byte, NUL terminated, in `output`.
   bool StringDecrypt(const char* hexText, std::span<char> output, const char* password);
 
+  // The procedures over streams their caller made, with the command line's
+  // choices. `complete` is called once every chunk is through and hands the
+  // result over (the caller commits its destination there); when it gives
+  // false the run fails with no message of the procedure's, its caller
+  // having said why or deciding what comes next.
+  bool EncryptStreams(std::unique_ptr<TStream> source, std::unique_ptr<TStream> destination, const char* password,
+                      const ProcedureChoices& choices, const std::function<bool()>& complete);
+  bool DecryptStreams(std::unique_ptr<TStream> source, std::unique_ptr<TStream> destination, const char* password,
+                      const ProcedureChoices& choices, const std::function<bool()>& complete);
+
  protected:
   void Show(const messages::Message& message) { messages_.Show(message); }
 
@@ -45,8 +58,10 @@ class CipherProcedures {
   // Steps from the key container setup to the completion message, shared by
   // the file and the string variants. `complete` hands the result over (and
   // shows its own message when it cannot); the caller then cleans up.
-  void RunEncryption(ProcedureState& state, const char* password, const std::function<bool()>& complete);
-  void RunDecryption(ProcedureState& state, const char* password, const std::function<bool()>& complete);
+  void RunEncryption(ProcedureState& state, const char* password, const ProcedureChoices& choices,
+                     const std::function<bool()>& complete);
+  void RunDecryption(ProcedureState& state, const char* password, const ProcedureChoices& choices,
+                     const std::function<bool()>& complete);
 
   ProcedureMessages& messages_;
 };

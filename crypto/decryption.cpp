@@ -27,10 +27,11 @@ constexpr DWORD kLargestKeyBlob = 1u << 20;
 
 using messages::Id;
 
-void CipherProcedures::RunDecryption(ProcedureState& s, const char* password, const std::function<bool()>& complete) {
-  InitUser();
+void CipherProcedures::RunDecryption(ProcedureState& s, const char* password, const ProcedureChoices& choices,
+                                     const std::function<bool()>& complete) {
+  if (choices.setUpKeys) InitUser();
 
-  if (!CryptAcquireContextA(&s.provider, nullptr, nullptr, PROV_RSA_FULL, 0)) {
+  if (!AcquireProcedureContext(s, password, choices)) {
     Show({Id::kDecryptNoHandle});
     return;
   }
@@ -84,21 +85,24 @@ void CipherProcedures::RunDecryption(ProcedureState& s, const char* password, co
     return;
   }
 
-  do {
-    DWORD n = static_cast<DWORD>(s.source->Read(s.chunk.get(), kChunkSize));
-    if (n == 0) {
-      Show({Id::kDecryptRead});
-      return;
-    }
-    if (!CryptDecrypt(s.sessionKey, 0, TRUE, 0, s.chunk.get(), &n)) {
-      Show({Id::kDecryptCipher});
-      return;
-    }
-    if (s.destination->Write(s.chunk.get(), static_cast<std::int32_t>(n)) == 0) {
-      Show({Id::kDecryptWrite});
-      return;
-    }
-  } while (s.source->Position() < s.source->Size());
+  // An empty ciphertext where the caller allows it: an empty plaintext.
+  if (!choices.emptySource || s.source->Position() < s.source->Size()) {
+    do {
+      DWORD n = static_cast<DWORD>(s.source->Read(s.chunk.get(), kChunkSize));
+      if (n == 0) {
+        Show({Id::kDecryptRead});
+        return;
+      }
+      if (!CryptDecrypt(s.sessionKey, 0, TRUE, 0, s.chunk.get(), &n)) {
+        Show({Id::kDecryptCipher});
+        return;
+      }
+      if (s.destination->Write(s.chunk.get(), static_cast<std::int32_t>(n)) == 0) {
+        Show({Id::kDecryptWrite});
+        return;
+      }
+    } while (s.source->Position() < s.source->Size());
+  }
 
   if (!complete()) return;
   s.result = true;
@@ -109,7 +113,7 @@ bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinati
   ProcedureState s;
   TFileStream& file = MakeFileStreams(s, sourcePath, destinationPath);
 
-  RunDecryption(s, password, [&] {
+  RunDecryption(s, password, {}, [&] {
     // Only a complete plaintext, on disk, replaces the destination.
     if (file.Commit()) return true;
     Show({Id::kDecryptWrite});
@@ -127,7 +131,7 @@ bool CipherProcedures::StringDecrypt(const char* hexText, std::span<char> output
   ProcedureState s;
   TStringStream& decrypted = MakeStringStreams(s, std::move(data));
 
-  RunDecryption(s, password, [&] {
+  RunDecryption(s, password, {}, [&] {
     const ByteString& plain = decrypted.DataString();
     const std::size_t length = std::min(plain.find('\0'), plain.size());
     if (length >= output.size()) {
@@ -138,6 +142,18 @@ bool CipherProcedures::StringDecrypt(const char* hexText, std::span<char> output
     output[length] = '\0';
     return true;
   });
+
+  s.CleanUp();
+  return s.result;
+}
+
+bool CipherProcedures::DecryptStreams(std::unique_ptr<TStream> source, std::unique_ptr<TStream> destination,
+                                      const char* password, const ProcedureChoices& choices,
+                                      const std::function<bool()>& complete) {
+  ProcedureState s;
+  TakeStreams(s, std::move(source), std::move(destination));
+
+  RunDecryption(s, password, choices, complete);
 
   s.CleanUp();
   return s.result;

@@ -15,10 +15,11 @@ namespace cipherdesk {
 
 using messages::Id;
 
-void CipherProcedures::RunEncryption(ProcedureState& s, const char* password, const std::function<bool()>& complete) {
-  InitUser();
+void CipherProcedures::RunEncryption(ProcedureState& s, const char* password, const ProcedureChoices& choices,
+                                     const std::function<bool()>& complete) {
+  if (choices.setUpKeys) InitUser();
 
-  if (!CryptAcquireContextA(&s.provider, nullptr, nullptr, PROV_RSA_FULL, 0)) {
+  if (!AcquireProcedureContext(s, password, choices)) {
     Show({Id::kEncryptNoHandle});
     return;
   }
@@ -84,21 +85,25 @@ void CipherProcedures::RunEncryption(ProcedureState& s, const char* password, co
     return;
   }
 
-  do {
-    DWORD n = static_cast<DWORD>(s.source->Read(s.chunk.get(), kChunkSize));
-    if (n == 0) {
-      Show({Id::kEncryptRead});
-      return;
-    }
-    if (!CryptEncrypt(s.sessionKey, 0, TRUE, 0, s.chunk.get(), &n, kChunkSize)) {
-      Show({Id::kEncryptCipher, GetLastError()});
-      return;
-    }
-    if (s.destination->Write(s.chunk.get(), static_cast<std::int32_t>(n)) == 0) {
-      Show({Id::kEncryptWrite});
-      return;
-    }
-  } while (s.source->Position() < s.source->Size());
+  // An empty source ends the data here where the caller allows it: the key
+  // header alone, or nothing at all in the password form.
+  if (!choices.emptySource || s.source->Position() < s.source->Size()) {
+    do {
+      DWORD n = static_cast<DWORD>(s.source->Read(s.chunk.get(), kChunkSize));
+      if (n == 0) {
+        Show({Id::kEncryptRead});
+        return;
+      }
+      if (!CryptEncrypt(s.sessionKey, 0, TRUE, 0, s.chunk.get(), &n, kChunkSize)) {
+        Show({Id::kEncryptCipher, GetLastError()});
+        return;
+      }
+      if (s.destination->Write(s.chunk.get(), static_cast<std::int32_t>(n)) == 0) {
+        Show({Id::kEncryptWrite});
+        return;
+      }
+    } while (s.source->Position() < s.source->Size());
+  }
 
   if (!complete()) return;
   s.result = true;
@@ -109,7 +114,7 @@ bool CipherProcedures::FileEncrypt(const char* sourcePath, const char* destinati
   ProcedureState s;
   TFileStream& file = MakeFileStreams(s, sourcePath, destinationPath);
 
-  RunEncryption(s, password, [&] {
+  RunEncryption(s, password, {}, [&] {
     // Buffered bytes, the disk sync and the rename into the destination's
     // place: nothing is reported done that is not on disk, and a run that
     // fails earlier leaves the destination as it was.
@@ -126,7 +131,7 @@ bool CipherProcedures::StringEncrypt(const char* text, std::span<char> output, c
   ProcedureState s;
   TStringStream& encrypted = MakeStringStreams(s, TextOf(text));
 
-  RunEncryption(s, password, [&] {
+  RunEncryption(s, password, {}, [&] {
     const ByteString hex = BytesToHex(encrypted.DataString());
     if (hex.size() >= output.size()) {
       Show({Id::kEncryptOutputTooSmall});
@@ -135,6 +140,18 @@ bool CipherProcedures::StringEncrypt(const char* text, std::span<char> output, c
     std::memcpy(output.data(), hex.c_str(), hex.size() + 1);
     return true;
   });
+
+  s.CleanUp();
+  return s.result;
+}
+
+bool CipherProcedures::EncryptStreams(std::unique_ptr<TStream> source, std::unique_ptr<TStream> destination,
+                                      const char* password, const ProcedureChoices& choices,
+                                      const std::function<bool()>& complete) {
+  ProcedureState s;
+  TakeStreams(s, std::move(source), std::move(destination));
+
+  RunEncryption(s, password, choices, complete);
 
   s.CleanUp();
   return s.result;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "crypto/buffer_allocation.h"
+#include "crypto/procedure_choices.h"
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/toolkit/byte_string.h"
 #include "platform/toolkit/stream.h"
@@ -39,5 +40,12 @@ struct ProcedureState {
 
   void CleanUp();
 };
+
+// The procedure's provider context, acquired as the choices say: on the
+// default container, or on none for a password where no key store is to
+// be used, with the keystream rules the caller chose. False when it cannot
+// be had; the procedure shows its own message.
+[[nodiscard]] bool AcquireProcedureContext(ProcedureState& state, const char* password,
+                                           const ProcedureChoices& choices);
 
 }  // namespace cipherdesk

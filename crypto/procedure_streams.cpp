@@ -21,4 +21,9 @@ TStringStream& MakeStringStreams(ProcedureState& state, ByteString source) {
   return text;
 }
 
+void TakeStreams(ProcedureState& state, std::unique_ptr<TStream> source, std::unique_ptr<TStream> destination) {
+  state.source = std::move(source);
+  state.destination = std::move(destination);
+}
+
 }  // namespace cipherdesk

@@ -4,6 +4,8 @@
 // An open or create that raises leaves the procedure with what exists held
 // by the state, which releases it.
 
+#include <memory>
+
 #include "crypto/procedure_state.h"
 #include "platform/toolkit/byte_string.h"
 #include "platform/toolkit/file_stream.h"
@@ -18,5 +20,8 @@ TFileStream& MakeFileStreams(ProcedureState& state, const char* sourcePath, cons
 
 // A string stream over `source` and an empty one; returns the destination.
 TStringStream& MakeStringStreams(ProcedureState& state, ByteString source);
+
+// Streams the caller made, held by the state from now on.
+void TakeStreams(ProcedureState& state, std::unique_ptr<TStream> source, std::unique_ptr<TStream> destination);
 
 }  // namespace cipherdesk

@@ -2,8 +2,8 @@
 # The figures people wait for, each beside its peer or limit, as one Markdown
 # table (the README carries one): the window's start, first use, short
 # commands, the large file in memory and on disk with the fraction of the
-# cipher-only limit, the cost of the platform's keystream rule, and the
-# end-to-end fuzzer's inputs a second. Builds what it runs: a Release tree
+# cipher-only limit, the platform's keystream rule against ours, the age format
+# against age, and the end-to-end fuzzer's inputs a second. Builds what it runs: a Release tree
 # with the window and the benchmarks (build/bench), and the fuzz targets with
 # clang (build/fuzz). Not a test: it asserts nothing, and nothing in the tests
 # runs it.
@@ -11,7 +11,8 @@
 # CIPHERDESK_BENCH_MIB sets the large file's size (default 256),
 # CIPHERDESK_BENCH_RUNS its runs (default 7), CIPHERDESK_BENCH_SHORT_RUNS the
 # short commands' (default 41), CIPHERDESK_BENCH_INIT_RUNS init's (default 21),
-# CIPHERDESK_BENCH_WINDOW_RUNS the window's (default 21) and
+# CIPHERDESK_BENCH_WINDOW_RUNS the window's (default 21),
+# CIPHERDESK_BENCH_AGE_MIB the age format's large file (default 1024) and
 # CIPHERDESK_BENCH_FUZZ_SECONDS each fuzz target's time (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,6 +42,9 @@ fi
 # for a whole process.
 build/bench/bench/cipherdesk_bench build/bench/cli/cipherdesk-cli build/bench
 
+# The age format against Debian's age: the large file, and scrypt.
+build/bench/bench/cipherdesk_age_bench build/bench/bench/cipherdesk_age_driver
+
 # The platform's keystream rule in the procedure's own calls: medians of
 # interleaved repetitions.
 build/bench/bench/cipherdesk_restart_bench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
@@ -49,7 +53,7 @@ build/bench/bench/cipherdesk_restart_bench --benchmark_repetitions=9 --benchmark
     $1 ~ /^"OurKeystream.*_median"$/ { ours = $4 }
     $1 ~ /^"PlatformKeystream.*_median"$/ { platform = $4 }
     END {
-      printf "| 4 MB decrypted in 1000-byte `CryptDecrypt` calls, the keystream restarted at every chunk (the keyed state copied back) | %.2f ms | the same calls under our own keystream: %.2f ms | %.2f | ≤ 1.2 |\n",
+      printf "| 4 MB decrypted in 1000-byte `CryptDecrypt` calls, the keystream restarted at every chunk (made once, then XORed in) | %.2f ms | the same calls under our own keystream: %.2f ms | %.2f | ≤ 0.33 |\n",
         platform, ours, platform / ours
     }'
 

@@ -7,6 +7,7 @@
 #include "platform/cryptoapi/handle_table.h"
 #include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/operation.h"
+#include "platform/cryptoapi/provider_objects.h"
 #include "platform/cryptoapi/recipient_key.h"
 #include "platform/cryptoapi/store_location.h"
 #include "platform/cryptoapi/unnamed_provider.h"
@@ -17,10 +18,28 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
                           DWORD dwFlags) {
   return RunOperation("CryptAcquireContextA", [&]() -> DWORD {
     if (phProv == nullptr) return ERROR_INVALID_PARAMETER;
-    if (dwFlags != 0 && dwFlags != CRYPT_NEWKEYSET) return NTE_BAD_FLAGS;
+    if (dwFlags != 0 && dwFlags != CRYPT_NEWKEYSET && dwFlags != CRYPT_VERIFYCONTEXT) return NTE_BAD_FLAGS;
     if (dwProvType != PROV_RSA_FULL) return NTE_PROV_TYPE_NOT_DEF;
     if (szProvider != nullptr && std::strcmp(szProvider, MS_DEF_PROV_A) != 0) return NTE_KEYSET_NOT_DEF;
     if (Backend() == nullptr) return NTE_PROVIDER_DLL_FAIL;
+    const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;
+    std::shared_ptr<const RsaPublicKey> recipient = szProvider == nullptr ? CurrentRecipient() : nullptr;
+    if (dwFlags == CRYPT_VERIFYCONTEXT) {
+      // No container is named, looked at or made: hashes and derived keys
+      // need none.
+      if (szContainer != nullptr) return NTE_BAD_FLAGS;
+      const HCRYPTPROV handle =
+          Handles().Add(std::make_shared<ProviderContext>(ProviderContext{{},
+                                                                          nullptr,
+                                                                          rules,
+                                                                          std::move(recipient),
+                                                                          ImportedKeystream::kAsUnwrapped,
+                                                                          std::make_unique<PairsAhead>(),
+                                                                          {}}));
+      if (handle == 0) return NTE_NO_MEMORY;
+      *phProv = handle;
+      return 0;
+    }
 
     // strnlen: a name one byte over the limit is as bad as any longer one.
     // No login name, no default container: never one under a stand-in name.
@@ -37,11 +56,9 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     }
     Outcome<std::shared_ptr<const OpenedContainer>> opened = OpenContainer(container);
     if (!opened.ok()) return opened.error();
-    const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;
-    std::shared_ptr<const RsaPublicKey> recipient = szProvider == nullptr ? CurrentRecipient() : nullptr;
-    auto context = std::make_shared<ProviderContext>(
-        ProviderContext{std::move(container), std::move(opened.value()), rules, std::move(recipient),
-                        std::make_unique<PairsAhead>(), cipherdesk::kernel::UniqueFd()});
+    auto context = std::make_shared<ProviderContext>(ProviderContext{
+        std::move(container), std::move(opened.value()), rules, std::move(recipient), ImportedKeystream::kAsUnwrapped,
+        std::make_unique<PairsAhead>(), cipherdesk::kernel::UniqueFd()});
     if (dwFlags == CRYPT_NEWKEYSET) {
       // A new container holds no pairs: both are made from now on, while the
       // caller says it has made the container.
@@ -70,6 +87,7 @@ BOOL CryptGetProvParam(HCRYPTPROV hProv, DWORD dwParam, BYTE* pbData, DWORD* pdw
     if (dwFlags != 0) return NTE_BAD_FLAGS;
     if (dwParam != PP_CONTAINER) return NTE_BAD_TYPE;
 
+    if (!provider->opened) return NTE_BAD_KEYSET;
     const std::string& name = provider->container.name;
     const auto needed = static_cast<DWORD>(name.size() + 1);  // with the NUL
     if (pbData == nullptr) {
@@ -82,6 +100,28 @@ BOOL CryptGetProvParam(HCRYPTPROV hProv, DWORD dwParam, BYTE* pbData, DWORD* pdw
     }
     std::memcpy(pbData, name.c_str(), needed);
     *pdwDataLen = needed;
+    return 0;
+  });
+}
+
+BOOL CryptSetProvParam(HCRYPTPROV hProv, DWORD dwParam, const BYTE* pbData, DWORD dwFlags) {
+  return RunOperation("CryptSetProvParam", [&]() -> DWORD {
+    const std::shared_ptr<ProviderContext> provider = Handles().Find<ProviderContext>(hProv);
+    if (!provider) return ERROR_INVALID_HANDLE;
+    if (dwFlags != 0) return NTE_BAD_FLAGS;
+    if (dwParam != PP_KEYSTREAM_RULES) return NTE_BAD_TYPE;
+    if (pbData == nullptr) return ERROR_INVALID_PARAMETER;
+    KeystreamRules rules;
+    std::memcpy(&rules, pbData, sizeof rules);
+    const bool knownImport = rules.imported == ImportedKeystream::kAsUnwrapped ||
+                             rules.imported == ImportedKeystream::kContinuous ||
+                             rules.imported == ImportedKeystream::kRestarted;
+    if (!knownImport || rules.made.keyBytes == 0 ||
+        rules.made.keyBytes + rules.made.saltBytes > SessionKey::kMaxKeyBytes) {
+      return NTE_BAD_DATA;
+    }
+    provider->rc4Rules = rules.made;
+    provider->importedKeystream = rules.imported;
     return 0;
   });
 }

@@ -23,6 +23,13 @@ Outcome<RsaKeyPair> WrappingPair(HCRYPTKEY handle) {
   return Failure{ERROR_INVALID_HANDLE};
 }
 
+// The unwrapping key's rules, the keystream's run as the context says.
+Rc4KeyRules WithKeystream(Rc4KeyRules rules, ImportedKeystream keystream) {
+  if (keystream != ImportedKeystream::kAsUnwrapped)
+    rules.restartsAfterFinal = keystream == ImportedKeystream::kRestarted;
+  return rules;
+}
+
 }  // namespace
 
 BOOL CryptExportKey(HCRYPTKEY hKey, HCRYPTKEY hExpKey, DWORD dwBlobType, DWORD dwFlags, BYTE* pbData,
@@ -72,6 +79,7 @@ BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYP
 
     Outcome<UnwrappedKey> unwrapped = Failure{NTE_BAD_KEY};
     if (hPubKey == 0) {
+      if (!provider->opened) return NTE_BAD_KEYSET;
       unwrapped = UnwrapSimpleBlob(*provider->opened, blob);
     } else {
       Outcome<RsaKeyPair> pair = WrappingPair(hPubKey);
@@ -80,7 +88,8 @@ BOOL CryptImportKey(HCRYPTPROV hProv, const BYTE* pbData, DWORD dwDataLen, HCRYP
     }
     if (!unwrapped.ok()) return unwrapped.error();
     std::shared_ptr<SessionKey> sessionKey =
-        SessionKey::Create(unwrapped.value().key, (dwFlags & CRYPT_EXPORTABLE) != 0, unwrapped.value().rules);
+        SessionKey::Create(unwrapped.value().key, (dwFlags & CRYPT_EXPORTABLE) != 0,
+                           WithKeystream(unwrapped.value().rules, provider->importedKeystream));
     if (!sessionKey) return NTE_FAIL;
     const HCRYPTKEY handle = Handles().Add(std::move(sessionKey));
     if (handle == 0) return NTE_NO_MEMORY;

@@ -84,6 +84,7 @@ BOOL CryptGetUserKey(HCRYPTPROV hProv, DWORD dwKeySpec, HCRYPTKEY* phUserKey) {
     const std::optional<PairKind> kind = PairKindOf(dwKeySpec);
     if (!kind) return NTE_BAD_KEY;
     if (*kind == PairKind::Exchange && provider->recipient) return AddPublicKey(*provider->recipient, phUserKey);
+    if (!provider->opened) return NTE_BAD_KEYSET;
     Outcome<RsaKeyPair> pair = LoadPair(*provider->opened, *kind);
     if (!pair.ok() && pair.error() == NTE_NO_KEY) StartMissingPairs(*provider, *kind);
     return AddPair(*kind, std::move(pair), phUserKey);
@@ -102,6 +103,7 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
     const std::optional<PairKind> kind = PairKindOf(Algid);
     if (!kind) return NTE_BAD_ALGID;
     if (!KeyFlagsAllowed(dwFlags, RsaKeyPair::kDefaultBits)) return NTE_BAD_FLAGS;
+    if (!provider->opened) return NTE_BAD_KEYSET;
     return AddPair(
         *kind,
         LoadOrCreatePair(

@@ -16,14 +16,23 @@
 // a context that names no provider answered as the platform's own default or
 // Base provider would (unnamed_provider.h), for the platform's password data.
 // CryptImportKey also opens blobs wrapped for the container's decrypt-only
-// keys, the platform's way (blob_unwrapping.h).
+// keys, the platform's way (blob_unwrapping.h). A caller that knows better
+// sets a context's rules itself (CryptSetProvParam, PP_KEYSTREAM_RULES).
+// CRYPT_VERIFYCONTEXT gives a context on no key container, for hashes and
+// derived keys: it has no pairs, and opens no key header.
 //
 // Error numbers beyond the obvious ones:
 //   CryptAcquireContextA  another provider name NTE_KEYSET_NOT_DEF, another type
 //                         NTE_PROV_TYPE_NOT_DEF, an unsafe container name
 //                         NTE_BAD_KEYSET_PARAM, a missing container NTE_BAD_KEYSET,
 //                         CRYPT_NEWKEYSET on an existing one NTE_EXISTS, RC4 or MD5
-//                         unavailable in OpenSSL NTE_PROVIDER_DLL_FAIL
+//                         unavailable in OpenSSL NTE_PROVIDER_DLL_FAIL,
+//                         CRYPT_VERIFYCONTEXT with a container name NTE_BAD_FLAGS
+//   verify context        CryptGetUserKey, CryptGenKey of a pair and
+//                         CryptImportKey of a SIMPLEBLOB NTE_BAD_KEYSET;
+//                         CryptGetProvParam(PP_CONTAINER) NTE_BAD_KEYSET
+//   CryptSetProvParam     another parameter NTE_BAD_TYPE, null data
+//                         ERROR_INVALID_PARAMETER
 //   store (any call)      a folder or pair file open to group/others, not ours
 //                         or a symbolic link NTE_PERM; an unreadable or
 //                         non-regular pair file NTE_KEYSET_ENTRY_BAD; a pair file
@@ -64,6 +73,9 @@ inline constexpr DWORD CRYPT_DELETEKEYSET = 0x00000010;
 
 // CryptGetProvParam
 inline constexpr DWORD PP_CONTAINER = 6;
+// CryptSetProvParam, the port's own: pbData points to a
+// cipherdesk::cryptoapi::KeystreamRules (key_rules.h).
+inline constexpr DWORD PP_KEYSTREAM_RULES = 0x80000001;
 
 // Key specs, which double as ALG_IDs for CryptGenKey
 inline constexpr DWORD AT_KEYEXCHANGE = 1;
@@ -91,6 +103,7 @@ inline constexpr DWORD HP_HASHSIZE = 0x0004;
                                         DWORD dwProvType, DWORD dwFlags);
 BOOL CryptReleaseContext(HCRYPTPROV hProv, DWORD dwFlags);
 [[nodiscard]] BOOL CryptGetProvParam(HCRYPTPROV hProv, DWORD dwParam, BYTE* pbData, DWORD* pdwDataLen, DWORD dwFlags);
+[[nodiscard]] BOOL CryptSetProvParam(HCRYPTPROV hProv, DWORD dwParam, const BYTE* pbData, DWORD dwFlags);
 
 [[nodiscard]] BOOL CryptGetUserKey(HCRYPTPROV hProv, DWORD dwKeySpec, HCRYPTKEY* phUserKey);
 [[nodiscard]] BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey);

@@ -27,4 +27,23 @@ inline constexpr Rc4KeyRules kPlatformDefaultRc4Rules{16, 0, true};
 // restarted per call.
 inline constexpr Rc4KeyRules kPlatformBaseRc4Rules{5, 11, true};
 
+// How the keystream of a key that a SIMPLEBLOB brings in runs. The key that
+// unwraps it decides (blob_unwrapping.h) unless the caller knows better: the
+// data alone does not say whether its writer restarted the keystream.
+enum class ImportedKeystream {
+  kAsUnwrapped,  // as the unwrapping key's rules have it
+  kContinuous,   // one keystream over the whole data, as ours
+  kRestarted,    // restarted after every final-flagged call, as the platform's
+};
+
+// A context's rules chosen by its caller (CryptSetProvParam with
+// PP_KEYSTREAM_RULES) rather than by which provider answers it: for a run
+// whose procedures read and write under different rules at the same time.
+struct KeystreamRules {
+  Rc4KeyRules made = kOwnRc4Rules;  // for the keys it generates and derives
+  ImportedKeystream imported = ImportedKeystream::kAsUnwrapped;
+
+  friend bool operator==(const KeystreamRules&, const KeystreamRules&) = default;
+};
+
 }  // namespace cipherdesk::cryptoapi

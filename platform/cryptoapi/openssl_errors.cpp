@@ -16,6 +16,8 @@ bool Drain(bool fetchFailureCounts) {
     if (ERR_SYSTEM_ERROR(error)) {
       memory = memory || reason == ENOMEM;
     } else {
+      // The default provider's random generator is always there: one that
+      // could not be set up lacked the memory for its cipher.
       memory = memory || reason == (ERR_R_MALLOC_FAILURE & ERR_REASON_MASK) ||
                (fetchFailureCounts &&
                 (reason == (ERR_R_UNSUPPORTED & ERR_REASON_MASK) || ERR_GET_LIB(error) == ERR_LIB_RAND));

@@ -11,18 +11,20 @@ std::shared_ptr<SessionKey> SessionKey::Create(std::span<const std::uint8_t> key
   // The salt is zeros after the key: the array starts zeroed.
   std::array<std::uint8_t, kMaxKeyBytes> keyed{};
   std::copy(key.begin(), key.end(), keyed.begin());
-  std::optional<Rc4Stream> stream =
-      Rc4Stream::Create(std::span(keyed.data(), key.size() + rules.saltBytes), rules.restartsAfterFinal);
+  const std::span rc4Key(keyed.data(), key.size() + rules.saltBytes);
+  std::optional<Keystream> keystream;
+  if (rules.restartsAfterFinal) {
+    if (auto restarting = RestartingRc4::Create(rc4Key)) keystream.emplace(std::move(*restarting));
+  } else {
+    if (auto stream = Rc4Stream::Create(rc4Key)) keystream.emplace(std::move(*stream));
+  }
   WipeMemory(keyed.data(), keyed.size());
-  if (!stream) return nullptr;
-  return std::make_shared<SessionKey>(std::move(*stream), key, exportable, rules.restartsAfterFinal);
+  if (!keystream) return nullptr;
+  return std::make_shared<SessionKey>(std::move(*keystream), key, exportable);
 }
 
-SessionKey::SessionKey(Rc4Stream stream, std::span<const std::uint8_t> key, bool exportable, bool restartsAfterFinal)
-    : stream_(std::move(stream)),
-      keySize_(std::min(key.size(), kMaxKeyBytes)),
-      exportable_(exportable),
-      restartsAfterFinal_(restartsAfterFinal) {
+SessionKey::SessionKey(Keystream keystream, std::span<const std::uint8_t> key, bool exportable)
+    : keystream_(std::move(keystream)), keySize_(std::min(key.size(), kMaxKeyBytes)), exportable_(exportable) {
   std::copy_n(key.begin(), keySize_, key_.begin());
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <variant>
 
 #include "platform/cryptoapi/key_rules.h"
 #include "platform/cryptoapi/key_store.h"
@@ -16,6 +17,7 @@
 #include "platform/cryptoapi/outcome.h"
 #include "platform/cryptoapi/pairs_ahead.h"
 #include "platform/cryptoapi/rc4_stream.h"
+#include "platform/cryptoapi/restarting_rc4.h"
 #include "platform/cryptoapi/rsa_key.h"
 #include "platform/cryptoapi/rsa_public_key.h"
 
@@ -23,12 +25,15 @@ namespace cipherdesk::cryptoapi {
 
 struct ProviderContext {
   ContainerLocation container;
-  // Checked and opened when the context was acquired.
+  // Checked and opened when the context was acquired; null for a verify
+  // context (CRYPT_VERIFYCONTEXT), which has no container.
   std::shared_ptr<const OpenedContainer> opened;
   Rc4KeyRules rc4Rules;  // for the session keys it generates and derives
   // The run's recipient (recipient_key.h), for a context that names no
   // provider; null: the user's own exchange pair.
   std::shared_ptr<const RsaPublicKey> recipient;
+  // How the keystream of a key it imports runs.
+  ImportedKeystream importedKeystream = ImportedKeystream::kAsUnwrapped;
   // The container's missing pairs, being made ahead for CryptGenKey.
   std::unique_ptr<PairsAhead> pairsAhead = std::make_unique<PairsAhead>();
   // The marker of the two pairs this context makes as one unit, held until
@@ -37,10 +42,12 @@ struct ProviderContext {
   kernel::UniqueFd pairUnit;
 };
 
-// An RC4 session key and its keystream.
+// An RC4 session key and its keystream: one that runs on (our rules) or one
+// that starts again after every final call (the platform's).
 class SessionKey {
  public:
   static constexpr std::size_t kMaxKeyBytes = 16;
+  using Keystream = std::variant<Rc4Stream, RestartingRc4>;
 
   // `key` is what a SIMPLEBLOB carries; RC4 is keyed with it followed by
   // rules.saltBytes zero bytes. Null if key and salt are longer than
@@ -48,7 +55,7 @@ class SessionKey {
   [[nodiscard]] static std::shared_ptr<SessionKey> Create(std::span<const std::uint8_t> key, bool exportable,
                                                           Rc4KeyRules rules = kOwnRc4Rules);
 
-  SessionKey(Rc4Stream stream, std::span<const std::uint8_t> key, bool exportable, bool restartsAfterFinal);
+  SessionKey(Keystream keystream, std::span<const std::uint8_t> key, bool exportable);
   ~SessionKey();
   SessionKey(const SessionKey&) = delete;
   SessionKey& operator=(const SessionKey&) = delete;
@@ -62,23 +69,16 @@ class SessionKey {
   // key's rules say so.
   [[nodiscard]] bool Apply(std::span<std::uint8_t> data, bool final) {
     std::lock_guard lock(mutex_);
-    if (restartPending_) {
-      if (!stream_.Restart()) return false;
-      restartPending_ = false;
-    }
-    if (!stream_.Apply(data)) return false;
-    restartPending_ = final && restartsAfterFinal_;
-    return true;
+    if (auto* restarting = std::get_if<RestartingRc4>(&keystream_)) return restarting->Apply(data, final);
+    return std::get<Rc4Stream>(keystream_).Apply(data);
   }
 
  private:
   std::mutex mutex_;
-  Rc4Stream stream_;
+  Keystream keystream_;
   std::array<std::uint8_t, kMaxKeyBytes> key_{};
   std::size_t keySize_ = 0;
   bool exportable_ = false;
-  bool restartsAfterFinal_ = false;
-  bool restartPending_ = false;
 };
 
 // One of the container's RSA pairs.

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/widgets/keep_unminimised.h"
+#include "platform/widgets/own_title_bar.h"
 
 namespace cipherdesk::widgets {
 namespace {
@@ -61,6 +62,7 @@ ProgressBox::ProgressBox(QWidget* window, const QString& action, const QString& 
   layout->addWidget(fileLabel);
   layout->addWidget(bar_);
   layout->addLayout(buttons);
+  if (BoxesDrawOwnTitle()) layout->addItem(AddOwnTitleBar(*this));
   layout->setSizeConstraint(QLayout::SetFixedSize);
   KeepUnminimised(*this);
 }

@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLabel>
+#include <QLayoutItem>
 #include <QList>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,6 +21,7 @@
 #include "platform/widgets/form.h"
 #include "platform/widgets/keep_unminimised.h"
 #include "platform/widgets/override_cursor.h"
+#include "platform/widgets/own_title_bar.h"
 
 namespace cipherdesk::widgets {
 namespace {
@@ -53,22 +56,57 @@ class CentredMessageBox final : public QMessageBox {
   }
 };
 
-// The box sizes itself to its text and button only; a row as wide as the
-// caption needs keeps the caption readable whole in the title bar.
-void MakeRoomForCaption(QMessageBox& box, const QString& caption) {
-  auto* grid = qobject_cast<QGridLayout*>(box.layout());
-  if (grid == nullptr) return;
+// A row as wide as the title needs in a window manager's title bar beside its
+// buttons, in the font Qt gives title bars.
+[[nodiscard]] QLayoutItem* RoomInAFrame(const QString& caption) {
   const int width =
       QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(caption) + kTitleBarExtra;
-  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
-                grid->columnCount());
+  return new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+}
+
+// The box sizes itself to its text and button only; `room`, a row as wide as
+// the title needs, keeps the title readable whole.
+void MakeRoomForTitle(QMessageBox& box, QLayoutItem* room) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) {
+    delete room;
+    return;
+  }
+  grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+// A box's kind, in the words a screen reader speaks: every box has the same
+// title, so the message box and the error display would sound alike.
+[[nodiscard]] QString KindName(QMessageBox::Icon icon) {
+  switch (icon) {
+    case QMessageBox::Critical:
+      return QString::fromUtf8("錯誤");
+    case QMessageBox::Question:
+      return QString::fromUtf8("問題");
+    default:
+      return QString::fromUtf8("訊息");
+  }
+}
+
+// The kind as the box's description, and as the name of its icon, which
+// would otherwise be read as an image without a name.
+void DescribeKind(QMessageBox& box, QMessageBox::Icon icon) {
+  const QString kind = KindName(icon);
+  box.setAccessibleDescription(kind);
+  if (icon == QMessageBox::NoIcon) return;
+  // The label that QMessageBox shows its icon in.
+  if (auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+    picture->setAccessibleName(kind);
+  }
 }
 
 // What every box of ours shares: plain text, application-modal, a fixed
 // border with a title and a close button, nothing to minimise or maximise (a
-// minimised modal box would leave the window dead).
+// minimised modal box would leave the window dead); on Wayland the title row
+// is the box's own (own_title_bar.h).
 void PrepareBox(QMessageBox& box, QMessageBox::Icon icon, const QString& caption, const QString& text) {
   box.setIcon(icon);
+  DescribeKind(box, icon);
   box.setWindowTitle(caption);
   // Plain text: a "<" in a message is a character, not markup. The label
   // keeps line feeds, expands tabs and wraps at word boundaries; Qt limits
@@ -78,7 +116,7 @@ void PrepareBox(QMessageBox& box, QMessageBox::Icon icon, const QString& caption
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                      Qt::MSWindowsFixedSizeDialogHint);
-  MakeRoomForCaption(box, caption);
+  MakeRoomForTitle(box, BoxesDrawOwnTitle() ? AddOwnTitleBar(box) : RoomInAFrame(caption));
   KeepUnminimised(box);
 }
 

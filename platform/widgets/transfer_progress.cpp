@@ -23,9 +23,22 @@ TransferProgress::TransferProgress(QWidget* window, TransferKind kind) : window_
 TransferProgress::~TransferProgress() = default;
 
 void TransferProgress::SourceOpened(const ByteString& path, std::int64_t size) {
+  if (box_ != nullptr) return;
+  path_ = path;
   size_ = size;
-  if (size < kShownFrom || box_ != nullptr) return;
-  box_ = std::make_unique<ProgressBox>(window_, ActionText(kind_), ToQString(path));
+}
+
+void TransferProgress::BytesRead(std::int64_t position) {
+  if (box_ == nullptr) {
+    if (size_ >= kShownFrom) ShowBox(position);
+    return;
+  }
+  if (std::chrono::steady_clock::now() - lastPump_ < kPumpInterval) return;
+  Pump(position);
+}
+
+void TransferProgress::ShowBox(std::int64_t position) {
+  box_ = std::make_unique<ProgressBox>(window_, ActionText(kind_), ToQString(path_));
   // Without a window (files opened from the desktop) only the box's own
   // Cancel and close button ask the work to stop.
   if (window_ != nullptr) {
@@ -35,12 +48,6 @@ void TransferProgress::SourceOpened(const ByteString& path, std::int64_t size) {
   // sign that work goes on.
   cursor_.emplace(Qt::BusyCursor);
   box_->show();
-  Pump(0);
-}
-
-void TransferProgress::BytesRead(std::int64_t position) {
-  if (box_ == nullptr) return;
-  if (std::chrono::steady_clock::now() - lastPump_ < kPumpInterval) return;
   Pump(position);
 }
 

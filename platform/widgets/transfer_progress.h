@@ -1,10 +1,12 @@
 #pragma once
 // Keeps the window alive while a file procedure works on a large file: once
-// the procedure opens a source of kShownFrom bytes or more, a modal progress
-// box stands over the window, and every kPumpInterval of work the event loop
-// runs once, so that the window and the box repaint and the box's Cancel can
-// be heard. Cancel, or closing the window, ends the procedure with EAbort at
-// its next read: it stops silently and releases what it holds.
+// the procedure reads from a source of kShownFrom bytes or more, a modal
+// progress box stands over the window, and every kPumpInterval of work the
+// event loop runs once, so that the window and the box repaint and the box's
+// Cancel can be heard. The box waits for that first read, not for the source
+// to open: the key setup runs in between, and its boxes (the first use's
+// "Create key container ...") must not stand over a box at nought. Cancel, or closing the window, ends the procedure
+// with EAbort at its next read: it stops silently and releases what it holds.
 //
 // Everything stays on the one thread: the procedure's own loop drives the
 // pumping through the file streams' transfer observer.
@@ -49,10 +51,12 @@ class TransferProgress final : public toolkit::TransferObserver {
   [[nodiscard]] ProgressBox* Box() const { return box_.get(); }
 
  private:
+  void ShowBox(std::int64_t position);
   void Pump(std::int64_t position);
 
   QWidget* window_;
   TransferKind kind_;
+  ByteString path_;
   std::int64_t size_ = 0;
   std::chrono::steady_clock::time_point lastPump_{};
   bool closeAsked_ = false;

@@ -2,8 +2,9 @@
 # The window as a screen reader reads it: the program under a virtual X
 # display with the accessibility bus (at-spi2-core, in a D-Bus session of its
 # own), read by pyatspi. Every button and text box has a Traditional Chinese
-# name and description, the key setup's message box is an alert, and the
-# progress box's bar reports its value and its Cancel can be pressed.
+# name and description; the key setup's message boxes and the error display
+# are alerts that say their kind ("訊息", "錯誤", the error's icon named so);
+# the progress box's bar reports its value and its Cancel can be pressed.
 #
 # usage: xvfb-run -a dbus-run-session -- accessibility_test.sh PROGRAM CLOSE-REQUEST-TOOL OUTPUT-FOLDER
 set -uo pipefail
@@ -44,4 +45,4 @@ status=$?
 program_pid=""
 ((status == 1)) || fail "a cancelled --encrypt ended with status $status, not 1"
 [[ ! -e "$large.EnCrypt" ]] || fail "the cancelled encryption left $large.EnCrypt"
-echo "accessibility: names, descriptions, the alert, the bar's value and 取消 read over AT-SPI"
+echo "accessibility: names, descriptions, the alerts and their kinds, the bar's value and 取消 read over AT-SPI"

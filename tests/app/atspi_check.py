@@ -2,7 +2,10 @@
 pyatspi on the accessibility bus.
 
 usage: atspi_check.py window   # every control's role, name and description;
-                               # InitUser() pressed, its box read as an alert
+                               # InitUser() pressed, its boxes read as alerts
+                               # of the kind "訊息"; a hex text that is none
+                               # decrypted: the error display, of the kind
+                               # "錯誤", its icon named
        atspi_check.py progress # the progress box: the bar's value, Cancel
 Prints what it found; exits 1 with the reason when something is missing.
 """
@@ -70,6 +73,26 @@ def first(app, role, name=None):
     return wait_for("a %s%s" % (role, "" if name is None else " named " + name), find)
 
 
+# Each box's kind, in its description; the error display's icon carries it
+# as its name, the message box has none.
+MESSAGE, ERROR = "訊息", "錯誤"
+
+
+def check_kind(alert, kind):
+    if alert.description != kind:
+        fail("the alert %s is described as %r, not as its kind %r" % (alert.name, alert.description, kind))
+    images = [n for n in walk(alert) if n.getRoleName() == "image"]
+    if kind == MESSAGE:
+        if images:
+            fail("the message box shows an image: %r" % [n.name for n in images])
+    elif [n.name for n in images] != [kind]:
+        fail("the %s alert's icon is %r, not one image named %r" % (kind, [n.name for n in images], kind))
+
+
+def alert_text(alert):
+    return " ".join(n.name for n in walk(alert) if n.getRoleName() == "label")
+
+
 def press(node):
     actions = node.queryAction()
     for index in range(actions.nActions):
@@ -99,10 +122,11 @@ def check_window():
     # The key setup speaks in message boxes: each is read as an alert.
     press(first(frame, "push button", "建立金鑰容器 InitUser()"))
     alert = first(app, "alert")
-    text = " ".join(n.name for n in walk(alert) if n.getRoleName() == "label")
+    text = alert_text(alert)
     if "container" not in text.lower():
         fail("the alert says %r, not what the key setup created" % text)
-    print("alert: %s" % text)
+    check_kind(alert, MESSAGE)
+    print("alert: %s / %s" % (text.strip(), alert.description))
     press(first(alert, "push button", "OK"))
     # The pairs' boxes follow: each read and answered the same way.
     while True:
@@ -110,8 +134,24 @@ def check_window():
         more = [n for n in walk(app) if n.getRoleName() == "alert"]
         if not more:
             break
-        print("alert: %s" % " ".join(n.name for n in walk(more[0]) if n.getRoleName() == "label"))
+        check_kind(more[0], MESSAGE)
+        print("alert: %s / %s" % (alert_text(more[0]).strip(), more[0].description))
         press(first(more[0], "push button", "OK"))
+    # A hex text that is none: the error display, the same title, its own kind.
+    first(frame, "text", "加密後的內容").queryEditableText().setTextContents("ZZ")
+    press(first(frame, "push button", "字串解密"))
+    alert = first(app, "alert")
+    text = alert_text(alert)
+    if "ZZ' is not a valid integer value." not in text:
+        fail("the error display says %r, not that ZZ is no number" % text)
+    if alert.name != APPLICATION:
+        fail("the error display is named %r, not %s" % (alert.name, APPLICATION))
+    check_kind(alert, ERROR)
+    print("error display: %s / %s, its icon named %s" % (text, alert.description, ERROR))
+    press(first(alert, "push button", "OK"))
+    # Gone before the window is asked to close, which a box would refuse.
+    wait_for("the end of the error display",
+             lambda: None if any(n.getRoleName() == "alert" for n in walk(app)) else True)
 
 
 def check_progress():

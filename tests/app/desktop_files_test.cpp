@@ -35,6 +35,18 @@ namespace fs = std::filesystem;
 const std::string kEncrypted = "檔案加密作業完成！\n";
 const std::string kDecrypted = "檔案解密作業完成！\n";
 
+// A file in `folder` of as many bytes as a progress box is shown for, zeros
+// that take no room on disk.
+[[nodiscard]] fs::path LargeFile(const fs::path& folder) {
+  fs::create_directories(folder);
+  const fs::path large = folder / "large.bin";
+  const int fd = ::open(large.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  EXPECT_EQ(::ftruncate(fd, widgets::TransferProgress::kShownFrom), 0);
+  ::close(fd);
+  return large;
+}
+
 class DesktopFilesTest : public CommandTest {
  protected:
   [[nodiscard]] fs::path Document(const std::string& name, const std::string& content) const {
@@ -222,14 +234,30 @@ TEST_F(DesktopFilesTest, FailingFilesDoNotStopTheOthers) {
   EXPECT_THAT(messages[3], HasSubstr("\n失敗：" + missing + "\n"));
 }
 
+// The first run on a fresh home creates the key pairs: their boxes come
+// before the progress box, not over it, and the work's own message after.
+class FirstUseDesktopTest : public MainWindowTest {};
+
+TEST_F(FirstUseDesktopTest, TheKeySetupsBoxesComeBeforeTheProgressBox) {
+  const fs::path large = LargeFile(home_.Root() / "documents");
+  std::vector<bool> overAProgressBox;
+  presenter_.whileShowing = [&] {
+    overAProgressBox.push_back(dynamic_cast<widgets::ProgressBox*>(QApplication::activeModalWidget()) != nullptr);
+  };
+
+  const auto results = RunFileAction(FileAction::kEncrypt, {large.string()});
+
+  ASSERT_EQ(results.size(), 1U);
+  EXPECT_EQ(results[0].outcome, FileOutcome::kDone);
+  std::vector<std::string> texts;
+  for (const auto& box : presenter_.shown) texts.push_back(box.text);
+  EXPECT_THAT(texts, ElementsAre("Create key container '" + LoginName() + "'\n", "Create signature key pair\n",
+                                 "Create key exchange key pair\n", kEncrypted));
+  EXPECT_THAT(overAProgressBox, ElementsAre(false, false, false, true));
+}
+
 TEST_F(DesktopFilesTest, CancelLeavesTheFileAsItWasAndStopsTheRest) {
-  const fs::path folder = home_.Root() / "documents";
-  fs::create_directories(folder);
-  const fs::path large = folder / "large.bin";
-  const int fd = ::open(large.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, widgets::TransferProgress::kShownFrom), 0);
-  ::close(fd);
+  const fs::path large = LargeFile(home_.Root() / "documents");
   const fs::path after = Document("after.txt", "after");
   // The box's Cancel, pressed from inside the loop the box keeps going.
   QTimer press;

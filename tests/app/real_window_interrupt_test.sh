@@ -33,6 +33,9 @@ for signal in TERM HUP; do
   big="$work/big.bin"
   truncate -s 2000M "$big" || fail "could not make the 2000 MiB file $big"
   pick_file "$big"
+  # The first run makes the key pairs: their three boxes come before the
+  # progress box.
+  [[ $signal == TERM ]] && answer_boxes "任何檔案加解密 , 巡迴測試" 3
   progress=$(find_window "檔案加密中…")
   [[ -n "$progress" ]] || fail "no progress box \"檔案加密中…\" within ${step_timeout}s"
   kill "-$signal" "$program_pid"

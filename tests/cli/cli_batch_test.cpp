@@ -12,6 +12,8 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
+#include "tests/support/quoted.h"
+#include "tests/support/shell_output.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -57,6 +59,44 @@ TEST_F(CliBatchTest, EachFileGoesNextToItselfAndComesBack) {
   EXPECT_EQ(ReadFile(a), "first");
   EXPECT_EQ(ReadFile(b), std::string(2500, '\xa4'));
   EXPECT_THAT(decrypted.err, HasSubstr("summary: 2 done, 0 failed, 0 skipped"));
+}
+
+// A real tree holds empty files: in both forms, it goes there and back
+// whole, the empty files empty.
+TEST_F(CliBatchTest, ATreeWithEmptyFilesMakesARoundTrip) {
+  WriteFile(PathOf("pw"), "secret\n");
+  for (const bool withPassword : {false, true}) {
+    SCOPED_TRACE(withPassword ? "password" : "key header");
+    fs::remove_all(PathOf("tree"));
+    fs::remove_all(PathOf("back"));
+    (void)Make("tree/empty", "");
+    (void)Make("tree/notes.txt", "some notes\n");
+    (void)Make("tree/sub/.keep", "");
+    (void)Make("tree/sub/data.bin", std::string(3000, '\x07'));
+    std::vector<std::string> password;
+    if (withPassword) password = {"--password-file", PathOf("pw")};
+    std::vector<std::string> encrypt = {"encrypt-files", "-q", "-r", PathOf("tree")};
+    encrypt.insert(encrypt.begin() + 1, password.begin(), password.end());
+    const CliResult encrypted = Run(encrypt);
+    EXPECT_EQ(encrypted.exitCode, 0) << encrypted.err;
+    EXPECT_EQ(fs::file_size(PathOf("tree/empty.EnCrypt")), withPassword ? 0u : kKeyHeaderLength);
+
+    // The encrypted files alone, in a tree of their own, back into files.
+    for (const char* name : {"empty", "notes.txt", "sub/.keep", "sub/data.bin"}) {
+      fs::create_directories((home_.Root() / "back" / name).parent_path());
+      fs::copy_file(PathOf(std::string("tree/") + name + ".EnCrypt"), PathOf(std::string("back/") + name + ".EnCrypt"));
+      fs::remove(PathOf(std::string("tree/") + name + ".EnCrypt"));
+    }
+    std::vector<std::string> decrypt = {"decrypt-files", "-q", "-r", PathOf("back")};
+    decrypt.insert(decrypt.begin() + 1, password.begin(), password.end());
+    const CliResult decrypted = Run(decrypt);
+    EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
+    for (const auto& entry : fs::recursive_directory_iterator(PathOf("back"))) {
+      if (entry.path().extension() == ".EnCrypt") fs::remove(entry.path());
+    }
+    EXPECT_EQ(ShellOutput("diff -r " + Quoted(PathOf("tree")) + " " + Quoted(PathOf("back")) + " && echo same"),
+              "same\n");
+  }
 }
 
 // The folder a walk meets: files to take, our own outputs and leftovers,

@@ -2,7 +2,6 @@
 // that refuses its writes, with the program run as a user would; and the
 // paths it is given, which are the file system's own bytes.
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <random>
 #include <string>
@@ -22,6 +20,7 @@
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
 #include "tests/support/key_cache.h"
+#include "tests/support/small_file_system.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -70,7 +69,6 @@ const FailureClass kFailureClasses[] = {
                                          CachedPairPem(KeyKind::Exchange, 1));
      },
      "cipherdesk-cli: SOURCE：從 blob 中取得鍵值時發生錯誤！\n"},
-    {"EmptySourceEncrypt", "encrypt", [] { return std::string(); }, "cipherdesk-cli: SOURCE：無法開啟原始檔！!\n"},
     {"EmptySourceDecrypt", "decrypt", [] { return std::string(); }, "cipherdesk-cli: SOURCE：無法讀取檔頭！\n"},
 };
 
@@ -94,35 +92,6 @@ TEST_P(CliFailureClassTest, LeavesTheDestinationByteForByteAndMakesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Classes, CliFailureClassTest, ::testing::ValuesIn(kFailureClasses),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// A small tmpfs of the test's own, mounted for as long as the object lives:
-// a real file system that runs out of room.
-class SmallFileSystem {
- public:
-  SmallFileSystem(const fs::path& where, const char* size) : where_(where) {
-    fs::create_directory(where_);
-    const std::string options = std::string("size=") + size + ",mode=0700";
-    mounted_ = ::mount("tmpfs", where_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  [[nodiscard]] bool Mounted() const { return mounted_; }
-  // Takes every block that is left.
-  void Fill() const {
-    std::ofstream filler(where_ / "filler", std::ios::binary);
-    const std::string block(4096, 'f');
-    while (filler.write(block.data(), block.size()) && filler.flush()) {
-    }
-  }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-};
 
 TEST_F(CliDestinationTest, AFullFileSystemLeavesTheDestinationAsItWas) {
   const fs::path disk = home_.Root() / "disk";

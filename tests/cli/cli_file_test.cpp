@@ -10,6 +10,7 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
+#include "tests/support/key_cache.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -243,6 +244,42 @@ TEST_F(CliFileTest, StandardInputRedirectedFromTheDestinationIsRefused) {
   }
 }
 
+// An empty file is data too: the key header alone, or nothing at all for a
+// password, and back to an empty file, through files and pipes alike.
+TEST_F(CliFileTest, AnEmptyFileMakesARoundTripInBothFormsAndOverPipes) {
+  WriteFile(PathOf("empty"), "");
+  WriteFile(PathOf("pw"), "secret\n");
+  for (const bool withPassword : {false, true}) {
+    SCOPED_TRACE(withPassword ? "password" : "key header");
+    std::vector<std::string> password;
+    if (withPassword) password = {"--password-file", PathOf("pw")};
+    const auto run = [&](std::vector<std::string> args, const std::string& input = "") {
+      args.insert(args.begin() + 2, password.begin(), password.end());
+      return Run(args, input);
+    };
+    const CliResult encrypted = run({"encrypt", "-q", "-f", PathOf("empty"), PathOf("enc")});
+    EXPECT_EQ(encrypted.exitCode, 0) << encrypted.err;
+    const std::string data = ReadFile(PathOf("enc"));
+    if (withPassword) {
+      EXPECT_EQ(data, "");
+    } else {
+      EXPECT_EQ(data.size(), kKeyHeaderLength);
+      EXPECT_EQ(openssl::UnwrapSessionKey(data, ContainerFolder() / "exchange.pem").size(), 16u);
+    }
+    const CliResult decrypted = run({"decrypt", "-q", "-f", PathOf("enc"), PathOf("dec")});
+    EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
+    EXPECT_EQ(decrypted.err, "");
+    EXPECT_EQ(ReadFile(PathOf("dec")), "");
+
+    const CliResult piped = run({"encrypt", "-q", "-", "-"});
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out.size(), withPassword ? 0u : kKeyHeaderLength);
+    const CliResult back = run({"decrypt", "-q", "-", "-"}, piped.out);
+    EXPECT_EQ(back.exitCode, 0) << back.err;
+    EXPECT_EQ(back.out, "");
+  }
+}
+
 TEST_F(CliFileTest, MissingSourceIsReportedAndCreatesNothing) {
   for (const char* command : {"encrypt", "decrypt"}) {
     const CliResult result = Run({command, PathOf("missing"), PathOf("out")});
@@ -255,19 +292,29 @@ TEST_F(CliFileTest, MissingSourceIsReportedAndCreatesNothing) {
 
 TEST_F(CliFileTest, FailureOfTheProcedureExitsWithOne) {
   WriteFile(PathOf("empty"), "");
-  const CliResult encrypted = Run({"encrypt", PathOf("empty"), PathOf("enc")});
-  EXPECT_EQ(encrypted.exitCode, 1);
-  EXPECT_EQ(encrypted.err,
-            "cipherdesk-cli: " + PathOf("empty") + ": nothing could be read (it is empty, or the read failed)\n");
-  const CliResult decrypted = Run({"decrypt", PathOf("empty"), PathOf("dec")});
-  EXPECT_EQ(decrypted.exitCode, 1);
-  EXPECT_EQ(decrypted.err, "cipherdesk-cli: " + PathOf("empty") + ": cannot read the key header\n");
-
-  locale_ = kChineseLocale;
-  EXPECT_EQ(Run({"encrypt", "-f", PathOf("empty"), PathOf("enc")}).err,
-            "cipherdesk-cli: " + PathOf("empty") + "：無法開啟原始檔！!\n");
-  EXPECT_EQ(Run({"decrypt", "-f", PathOf("empty"), PathOf("dec")}).err,
-            "cipherdesk-cli: " + PathOf("empty") + "：無法讀取檔頭！\n");
+  WriteFile(PathOf("foreign"), openssl::MakeKeyHeaderData(std::string(2500, 'p'), "0123456789abcdef",
+                                                          CachedPairPem(KeyKind::Exchange, 1)));
+  const struct {
+    const char* source;
+    const char* english;
+    const char* chinese;
+  } cases[] = {
+      {"empty", ": cannot read the key header\n", "：無法讀取檔頭！\n"},
+      {"foreign",
+       ": cannot unwrap the session key of the key header (the data was encrypted for another key container, or "
+       "is not key-header data)\n",
+       "：從 blob 中取得鍵值時發生錯誤！\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    locale_ = kEnglishLocale;
+    const CliResult decrypted = Run({"decrypt", PathOf(c.source), PathOf("dec")});
+    EXPECT_EQ(decrypted.exitCode, 1);
+    EXPECT_EQ(decrypted.err, "cipherdesk-cli: " + PathOf(c.source) + c.english);
+    locale_ = kChineseLocale;
+    EXPECT_EQ(Run({"decrypt", PathOf(c.source), PathOf("dec")}).err, "cipherdesk-cli: " + PathOf(c.source) + c.chinese);
+    EXPECT_FALSE(std::filesystem::exists(PathOf("dec")));
+  }
 }
 
 }  // namespace

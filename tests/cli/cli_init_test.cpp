@@ -154,7 +154,7 @@ TEST_F(CliTest, EachCommandsHelpEndsWithExamplesAndExitStatus) {
   }
   locale_ = kEnglishLocale;
   EXPECT_THAT(Run({"help", "encrypt"}).out, HasSubstr("no salt"));
-  EXPECT_THAT(Run({"help", "decrypt"}).out, HasSubstr("A wrong password cannot be detected"));
+  EXPECT_THAT(Run({"help", "decrypt"}).out, HasSubstr("a warning says when it looks\nrandom"));
   const CliResult overview = Run({"help"});
   EXPECT_EQ(overview.exitCode, 0);
   EXPECT_THAT(overview.out, HasSubstr("encrypt-text"));

@@ -156,6 +156,54 @@ TEST_F(CliKeyTest, ImportCompletesAContainerHoldingOneOfThePairs) {
   EXPECT_EQ(PublicPem(other.KeyStore() / LoginName() / "exchange.pem"), PublicPem(CachedPairPem(KeyKind::Exchange)));
 }
 
+// A decryption makes no keys: with the exchange pair gone it says which
+// pair and how to bring it back, and leaves the store as it is, so that the
+// backup still restores it.
+TEST_F(CliKeyTest, ADecryptThatFindsItsPairMissingSaysWhichAndMakesNone) {
+  const std::string backup = MakeBackup();
+  WriteFile(PathOf("plain"), "for my own key only\n");
+  ASSERT_EQ(Run({"encrypt", "-q", PathOf("plain"), PathOf("own")}).exitCode, 0);
+  const CliResult hex = Run({"encrypt-text", "-q"}, "for my own key only");
+  ASSERT_EQ(hex.exitCode, 0);
+  fs::remove(ContainerFolder() / "exchange.pem");
+  const auto before = Snapshot(home_.DataHome());
+  const std::string missing =
+      "this data is wrapped for your key-exchange pair, and your key container has none (exchange.pem is missing "
+      "from " +
+      ContainerFolder().string() +
+      "); nothing was created. Restore it from your backup with "
+      "`cipherdesk-cli key import BACKUP`";
+  const CliResult file = Run({"decrypt", PathOf("own"), PathOf("back")});
+  EXPECT_EQ(file.exitCode, 1);
+  EXPECT_EQ(file.err, "cipherdesk-cli: " + PathOf("own") + ": " + missing + "\n");
+  const CliResult text = Run({"decrypt-text"}, hex.out);
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.err, "cipherdesk-cli: standard input: " + missing + "\n");
+  EXPECT_EQ(Snapshot(home_.DataHome()), before);
+  EXPECT_FALSE(fs::exists(PathOf("back")));
+
+  const CliResult restored = Import(home_.Root(), backup, PathOf("pass"));
+  EXPECT_EQ(restored.exitCode, 0) << restored.err;
+  const CliResult decrypted = Run({"decrypt", "-q", PathOf("own"), PathOf("back")});
+  EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(ReadFile(PathOf("back")), "for my own key only\n");
+}
+
+// A password needs no key store: its decryption makes none.
+TEST_F(CliKeyTest, APasswordDecryptionMakesNoKeyStore) {
+  const TempHome sender;
+  WriteFile(sender.Root() / "plain", "a note\n");
+  ASSERT_EQ(RunCli(sender.Root(), {"encrypt", "-q", "--password-file", PathOf("pass"),
+                                   (sender.Root() / "plain").string(), PathOf("note.enc")})
+                .exitCode,
+            0);
+  const CliResult decrypted = Run({"decrypt", "--password-file", PathOf("pass"), PathOf("note.enc"), PathOf("note")});
+  EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(ReadFile(PathOf("note")), "a note\n");
+  EXPECT_THAT(decrypted.err, Not(HasSubstr("creating")));
+  EXPECT_FALSE(StoreTouched());
+}
+
 TEST_F(CliKeyTest, OpensslReadsEachBlockAndShowsTheKdf) {
   const std::string backup = ReadFile(MakeBackup());
   EXPECT_THAT(backup, AllOf(HasSubstr("# signature RSA 3072 " + OpensslFingerprint(CachedPairPem(KeyKind::Signature))),

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -25,6 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr const char* kCompatWarning = "--compat enciphers every 1000 bytes with the same keystream";
 
@@ -112,6 +114,47 @@ TEST_F(CliLegacyTest, WithoutCompatOnlyThePlatformsFirstChunkReadsRight) {
   const std::string plain = Vector("plain.bin");
   EXPECT_EQ(read.substr(0, 1000), plain.substr(0, 1000));
   EXPECT_NE(read.substr(1000), plain.substr(1000));
+}
+
+// The data carries no check, so the decryption is looked at: every wrong
+// password, and every --compat missing or not needed, gets one warning line
+// naming what to try; the right choice none. The outcome stays as it was.
+TEST_F(CliLegacyTest, TheCheckWarnsOfEveryWrongPasswordOrRuleOnThePlatformsData) {
+  WriteFile(PathOf("bad"), "secrets\n");
+  const struct {
+    const char* file;
+    const char* password;
+    const char* compat;   // "" for none
+    const char* warning;  // "" for none
+  } cases[] = {
+      {"pw_default.bin", "pw", "windows", ""},
+      {"pw_default.bin", "bad", "windows",
+       "looks random from its first byte: most likely a wrong password, or a --compat"},
+      {"pw_default.bin", "pw", "",
+       "only the first 1000 bytes of the decrypted data make sense, the rest looks random: "
+       "the platform wrote it, most likely; decrypt it again with --compat windows"},
+      {"pw_default.bin", "pw", "windows-base", "looks random from its first byte"},
+      {"pw_base.bin", "pw", "windows-base", ""},
+      {"pw_base.bin", "bad", "windows-base", "looks random from its first byte"},
+      {"pw_base.bin", "pw", "", "(try --compat windows-base)"},
+      {"pw_base.bin", "pw", "windows", "looks random from its first byte"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.password + " " + c.compat);
+    std::vector<std::string> args = {"decrypt", "-q", "-f", "--password-file", PathOf(c.password)};
+    if (*c.compat != '\0') args.insert(args.end(), {"--compat", c.compat});
+    args.insert(args.end(), {Legacy(c.file).string(), PathOf("out")});
+    const CliResult decrypted = Run(args);
+    EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
+    if (*c.warning == '\0') {
+      EXPECT_EQ(decrypted.err, "");
+      EXPECT_EQ(ReadFile(PathOf("out")), Vector("plain.bin"));
+    } else {
+      EXPECT_THAT(decrypted.err, StartsWith("cipherdesk-cli: warning: " + Legacy(c.file).string() + ": "));
+      EXPECT_THAT(decrypted.err, HasSubstr(c.warning));
+      EXPECT_EQ(std::count(decrypted.err.begin(), decrypted.err.end(), '\n'), 1) << "one line";
+    }
+  }
 }
 
 TEST_F(CliLegacyTest, CompatChunksMatchOpensslRestartedAtEveryBoundary) {
@@ -300,7 +343,7 @@ TEST_F(CliLegacyTest, RecryptMovesThePlatformsDataOntoTheOwnKeyKeepingTheMode) {
   EXPECT_EQ(again.exitCode, 0);
   EXPECT_THAT(again.err, HasSubstr("already wrapped for your own exchange pair; left as it is"));
   for (const auto& entry : fs::directory_iterator(home_.Root())) {
-    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("cipherdesk-recrypt"))) << "no working folder left";
+    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".cipherdesk-"))) << "nothing left beside it";
   }
 }
 
@@ -328,13 +371,128 @@ TEST_F(CliLegacyTest, RecryptLeavesEachFileThatFailsAsItWasAndGoesOn) {
   EXPECT_THAT(run.err, HasSubstr("recrypted 1 of 3 files; 2 failed"));
   EXPECT_EQ(ReadFile(noKey), noKeyBefore);
   for (const auto& entry : fs::directory_iterator(home_.Root())) {
-    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("cipherdesk-recrypt"))) << "no working folder left";
+    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr(".cipherdesk-"))) << "nothing left beside it";
   }
 }
 
-// An interrupt while the plaintext waits in the working folder takes the
-// folder and the plaintext with it, and leaves the file as it was.
-TEST_F(CliLegacyTest, RecryptInterruptedLeavesNoPlaintextAndTheFileAsItWas) {
+// Nothing that cannot be shown right replaces a file: a wrong password, a
+// --compat missing or not needed, on the platform's files and on ours.
+TEST_F(CliLegacyTest, RecryptLeavesWhatItCannotShowRightByteForByte) {
+  ImportPlatformKey();
+  WriteFile(PathOf("bad"), "secrets\n");
+  std::string text;
+  while (text.size() < 5000) text += "a line of our own notes\n";
+  WriteFile(PathOf("notes"), text);
+  ASSERT_EQ(Run({"encrypt", "-q", "--password-file", PathOf("pw"), PathOf("notes"), PathOf("ours.bin")}).exitCode, 0);
+  const struct {
+    const char* file;
+    const char* password;
+    const char* compat;
+    const char* said;
+  } cases[] = {
+      {"pw_default.bin", "bad", "windows", "looks random from the first byte, so it is not replaced"},
+      {"pw_default.bin", "pw", "",
+       "only the first 1000 bytes of its decryption make sense, so it is not replaced: "
+       "the platform wrote it, most likely; try --compat windows"},
+      {"pw_default.bin", "pw", "windows-base", "a --compat it does not need"},
+      {"pw_base.bin", "bad", "windows-base", "a wrong password"},
+      {"pw_base.bin", "pw", "", "try another, or --compat windows-base"},
+      {"pw_base.bin", "pw", "windows", "a --compat it does not need"},
+      {"ours.bin", "bad", "", "a wrong password, most likely"},
+      {"ours.bin", "pw", "windows", "not written the platform's way, most likely; try without --compat"},
+      {"ours.bin", "pw", "windows-base", "a --compat it does not need"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.password + " " + c.compat);
+    const std::string file = std::string(c.file) == "ours.bin" ? PathOf("ours.bin") : Copy(c.file, c.file);
+    const std::string before = ReadFile(file);
+    std::vector<std::string> args = {"recrypt", "--password-file", PathOf(c.password)};
+    if (*c.compat != '\0') args.insert(args.end(), {"--compat", c.compat});
+    args.push_back(file);
+    const CliResult refused = Run(args);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.err, HasSubstr(file + ": "));
+    EXPECT_THAT(refused.err, HasSubstr(c.said));
+    EXPECT_THAT(refused.err, HasSubstr(file + ": left as it was"));
+    EXPECT_EQ(ReadFile(file), before);
+  }
+  // Every file of the platform's reference data, under a wrong password
+  // (the key-header file refuses a password before anything runs).
+  for (const auto& entry : fs::directory_iterator(VectorsDir() / "legacy-platform")) {
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const std::string file = Copy(name.c_str(), "any-" + name);
+    const std::string before = ReadFile(file);
+    const CliResult refused = Run({"recrypt", "--password-file", PathOf("bad"), file});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_THAT(refused.err, HasSubstr(file + ": left as it was"));
+    EXPECT_EQ(ReadFile(file), before);
+  }
+  for (const auto& entry : fs::directory_iterator(home_.Root())) {
+    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("cipherdesk"))) << "nothing beside them";
+    EXPECT_THAT(entry.path().filename().string(), Not(HasSubstr("before-recrypt")));
+  }
+}
+
+// Data that looks random after its start (compressed, here) cannot be shown
+// right under a password: recrypt says so, and with --force puts the new
+// file in place keeping the original beside it, byte for byte, with its
+// rights.
+TEST_F(CliLegacyTest, RecryptForceKeepsTheOriginalOfWhatCannotBeShownRight) {
+  std::string compressed = ShellOutput("head -c 200000 /dev/zero | tr '\\0' 'z' | gzip -c; head -c 30000 /dev/urandom");
+  WriteFile(PathOf("archive"), compressed);
+  const std::string file = PathOf("archive.penc");
+  ASSERT_EQ(Run({"encrypt", "-q", "--password-file", PathOf("pw"), PathOf("archive"), file}).exitCode, 0);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string before = ReadFile(file);
+
+  const CliResult refused = Run({"recrypt", "--password-file", PathOf("pw"), file});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_THAT(refused.err, HasSubstr(file + ": its decryption cannot be shown right"));
+  EXPECT_THAT(refused.err, HasSubstr("--force, which keeps the original as " + file + ".before-recrypt"));
+  EXPECT_EQ(ReadFile(file), before);
+
+  const CliResult forced = Run({"recrypt", "--force", "--password-file", PathOf("pw"), file});
+  EXPECT_EQ(forced.exitCode, 0) << forced.err;
+  EXPECT_THAT(forced.err, HasSubstr(file + ": the original is kept as " + file + ".before-recrypt"));
+  EXPECT_EQ(ReadFile(file + ".before-recrypt"), before);
+  EXPECT_EQ(ModeOf(file + ".before-recrypt"), 0640u);
+  EXPECT_EQ(ModeOf(file), 0640u);
+  ASSERT_EQ(Run({"decrypt", "-q", file, PathOf("back")}).exitCode, 0);
+  EXPECT_EQ(ReadFile(PathOf("back")), compressed);
+
+  // A kept original is never replaced.
+  const std::string again = PathOf("again.penc");
+  ASSERT_EQ(Run({"encrypt", "-q", "--password-file", PathOf("pw"), PathOf("archive"), again}).exitCode, 0);
+  WriteFile(again + ".before-recrypt", "someone's file\n");
+  const std::string againBefore = ReadFile(again);
+  const CliResult kept = Run({"recrypt", "--force", "--password-file", PathOf("pw"), again});
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_THAT(kept.err, HasSubstr(again + ".before-recrypt exists already"));
+  EXPECT_EQ(ReadFile(again), againBefore);
+  EXPECT_EQ(ReadFile(again + ".before-recrypt"), "someone's file\n");
+}
+
+// What an earlier recrypt left when it was killed (its working folder, with
+// a plaintext in it) is said, and left to the user.
+TEST_F(CliLegacyTest, RecryptSaysWhereAnEarlierOneLeftAPlaintext) {
+  ImportPlatformKey();
+  const std::string file = Copy("kh_default.bin", "a.EnCrypt");
+  fs::create_directory(PathOf(".cipherdesk-recrypt-AbC123"));
+  WriteFile(PathOf(".cipherdesk-recrypt-AbC123/plain"), "an old plaintext\n");
+  const CliResult recrypted = Run({"recrypt", file, Copy("kh_default.bin", "b.EnCrypt")});
+  EXPECT_EQ(recrypted.exitCode, 0) << recrypted.err;
+  const std::string said = "cipherdesk-cli: warning: " + home_.Root().string() +
+                           "/.cipherdesk-recrypt-AbC123 is a working folder that an earlier version of recrypt left "
+                           "behind when it was stopped; it may hold a whole plaintext: look inside, and remove it\n";
+  EXPECT_THAT(recrypted.err, HasSubstr(said));
+  EXPECT_EQ(recrypted.err.find(said), recrypted.err.rfind(said)) << "once a folder";
+  EXPECT_EQ(ReadFile(PathOf(".cipherdesk-recrypt-AbC123/plain")), "an old plaintext\n");
+}
+
+// An interrupt while the new file is being written leaves the file as it
+// was and nothing beside it.
+TEST_F(CliLegacyTest, RecryptInterruptedLeavesTheFileAsItWasAndNothingBesideIt) {
   WriteFile(PathOf("large"), "");
   fs::resize_file(PathOf("large"), std::uintmax_t{192} << 20);
   const std::string file = PathOf("large.penc");
@@ -344,16 +502,7 @@ TEST_F(CliLegacyTest, RecryptInterruptedLeavesNoPlaintextAndTheFileAsItWas) {
   const std::string head = ReadFile(file).substr(0, 4096);
 
   CliProcess run(home_.Root(), {"recrypt", "--password-file", PathOf("pw"), file}, "");
-  bool plaintextWaiting = false;
-  for (int tries = 0; tries < 12000 && !plaintextWaiting; ++tries) {
-    for (const auto& entry : fs::directory_iterator(home_.Root())) {
-      if (entry.path().filename().string().starts_with(".cipherdesk-recrypt-") && fs::exists(entry.path() / "plain")) {
-        plaintextWaiting = true;
-      }
-    }
-    if (!plaintextWaiting) ::usleep(5000);
-  }
-  ASSERT_TRUE(plaintextWaiting) << "the plaintext never showed in a working folder";
+  ASSERT_TRUE(AwaitOutputInProgress(run.Pid(), home_.Root())) << "the new file never showed in progress";
   ASSERT_EQ(::kill(run.Pid(), SIGINT), 0);
   const CliResult result = run.Wait();
   EXPECT_EQ(result.exitCode, 130) << result.err;

@@ -9,15 +9,7 @@
 #include <string>
 
 #include "tests/cli/cli_fixture.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CIPHERDESK_CLANG_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef CIPHERDESK_CLANG_ADDRESS_SANITIZER
-#define CIPHERDESK_CLANG_ADDRESS_SANITIZER 0
-#endif
+#include "tests/support/address_sanitizer.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -47,7 +39,7 @@ class CliResourcesTest : public CliTest {
 // in steps of 16 KiB over the 2 MiB below it, where each step of reading a
 // key (decoding, decrypting, the trial run of the pair) fails in turn.
 TEST_F(CliResourcesTest, RunningOutOfMemoryIsNeverCalledDamageOrAWrongPassphrase) {
-#if defined(__SANITIZE_ADDRESS__) || CIPHERDESK_CLANG_ADDRESS_SANITIZER
+#if CIPHERDESK_ADDRESS_SANITIZER
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory up front: under a small RLIMIT_AS the "
                   "program cannot even start";
 #endif

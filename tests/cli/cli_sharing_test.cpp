@@ -15,6 +15,7 @@
 #include "tests/crypto/openssl_reference.h"
 #include "tests/support/key_cache.h"
 #include "tests/support/made_up_public_key.h"
+#include "tests/support/quoted.h"
 #include "tests/support/shell_output.h"
 #include "tests/support/vectors.h"
 
@@ -23,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class CliSharingTest : public CliTest {
@@ -187,6 +189,93 @@ TEST_F(CliSharingTest, DegenerateRecipientKeysAreRefusedWithTheirReasonAndNothin
   WriteFile(work / "remade.pub", MadeUpPublicKeyPem("0x" + n, "65537", work));
   EXPECT_EQ(Bob({"encrypt", "-q", "-r", (work / "remade.pub").string(), BobsPath("plain"), BobsPath("out")}).exitCode,
             0);
+}
+
+// A recipient key that is not a container's pair here: a 2048-bit key made
+// by openssl, handed out as PEM or as the platform's PUBLICKEYBLOB (by
+// openssl's MSBLOB writer), and held by Carol as a decrypt-only key.
+class CliRecipientRuleTest : public CliSharingTest {
+ protected:
+  void SetUp() override {
+    CliSharingTest::SetUp();
+    WriteFile(bob_.Root() / "plain", sensible_);
+    const std::string key = Quoted(KeyFile());
+    (void)ShellOutput("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out " + key +
+                      " 2>/dev/null && openssl pkey -in " + key + " -pubout -out " + Quoted(BobsPath("k.pub")) +
+                      " && openssl rsa -in " + key + " -pubout -outform MSBLOB -out " + Quoted(BobsPath("k.pubblob")) +
+                      " 2>/dev/null && openssl rsa -in " + key + " -outform MSBLOB -out " +
+                      Quoted(carol_.Root() / "k.privblob") + " 2>/dev/null");
+    cipherdesk::testing::PlantKeyContainer(carol_.KeyStore(), LoginName(), 2);
+  }
+
+  [[nodiscard]] fs::path KeyFile() const { return carol_.Root() / "k.pem"; }
+  CliResult Carol(const std::vector<std::string>& args, const std::string& input = "") const {
+    return RunCli(carol_.Root(), args, input);
+  }
+  [[nodiscard]] std::string CarolsPath(const std::string& name) const { return (carol_.Root() / name).string(); }
+
+  // What Bob sends for the key in `file`, as Carol receives it.
+  std::string Sent(const std::string& file) const {
+    const CliResult sent = Bob({"encrypt", "-q", "-r", BobsPath(file), BobsPath("plain"), BobsPath("sent")});
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    fs::copy_file(BobsPath("sent"), CarolsPath("received"), fs::copy_options::overwrite_existing);
+    return ReadFile(BobsPath("sent"));
+  }
+
+  TempHome carol_;
+  // Text, so that every chunk shows which keystream rule reads it right.
+  std::string sensible_ = [] {
+    std::string text;
+    while (text.size() < 3500) text += "line " + std::to_string(text.size()) + " of the report\n";
+    return text;
+  }();
+};
+
+TEST_F(CliRecipientRuleTest, APlatformKeyGetsThePlatformsKeystreamWhichOpensslReadsChunkByChunk) {
+  const std::string data = Sent("k.pubblob");
+  // By openssl alone: the session key unwrapped from the reversed blob
+  // body, then each 1000-byte chunk with RC4 restarted.
+  const std::string sessionKey = openssl::UnwrapSessionKey(data, KeyFile());
+  ASSERT_EQ(sessionKey.size(), 16u);
+  const std::string ciphertext = data.substr(4 + 12 + 256);
+  std::string read;
+  for (std::size_t at = 0; at < ciphertext.size(); at += 1000) {
+    read += openssl::Rc4(openssl::LowerHex(sessionKey), ciphertext.substr(at, 1000));
+  }
+  EXPECT_EQ(read, sensible_);
+
+  // Carol holds the platform's private blob as a decrypt-only key.
+  ASSERT_EQ(Carol({"key", "import", CarolsPath("k.privblob")}).exitCode, 0);
+  const CliResult decrypted = Carol({"decrypt", CarolsPath("received"), CarolsPath("read")});
+  EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(ReadFile(CarolsPath("read")), sensible_);
+  EXPECT_THAT(decrypted.err, Not(HasSubstr("warning")));
+  EXPECT_THAT(decrypted.err, Not(HasSubstr("read with")));
+}
+
+TEST_F(CliRecipientRuleTest, APemKeysDataReadsRightForItsDecryptOnlyHolder) {
+  const std::string data = Sent("k.pub");
+  EXPECT_EQ(openssl::DecryptKeyHeaderData(data, KeyFile()), sensible_) << "one keystream, as for our own pairs";
+
+  // Carol imported the PEM key itself: a decrypt-only key, whose data the
+  // key alone cannot tell the platform's from a sender's here.
+  ASSERT_EQ(Carol({"key", "import", KeyFile().string()}).exitCode, 0);
+  const CliResult inspected = Carol({"inspect", CarolsPath("received")});
+  EXPECT_THAT(inspected.out, HasSubstr("the platform's data, or written for a recipient key"));
+  const CliResult decrypted = Carol({"decrypt", CarolsPath("received"), CarolsPath("read")});
+  EXPECT_EQ(decrypted.exitCode, 0) << decrypted.err;
+  EXPECT_EQ(ReadFile(CarolsPath("read")), sensible_);
+  EXPECT_THAT(decrypted.err, HasSubstr(CarolsPath("received") + ": read with one keystream over the whole data"));
+  EXPECT_THAT(decrypted.err, Not(HasSubstr("warning")));
+  const CliResult text = Carol({"decrypt-text", "-q"}, openssl::UpperHex(data));
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, sensible_);
+
+  // And recrypt moves it onto Carol's own pair, read the same way.
+  const CliResult recrypted = Carol({"recrypt", CarolsPath("received")});
+  EXPECT_EQ(recrypted.exitCode, 0) << recrypted.err;
+  ASSERT_EQ(Carol({"decrypt", "-q", "-f", CarolsPath("received"), CarolsPath("read")}).exitCode, 0);
+  EXPECT_EQ(ReadFile(CarolsPath("read")), sensible_);
 }
 
 TEST_F(CliSharingTest, APublicKeyExportNeverReplacesAFileAndTakesNoPassphrase) {

@@ -13,17 +13,8 @@
 #include "platform/kernel/codepage950.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
+#include "tests/support/address_sanitizer.h"
 #include "tests/support/recording_message_box.h"
-
-// GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CIPHERDESK_CLANG_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef CIPHERDESK_CLANG_ADDRESS_SANITIZER
-#define CIPHERDESK_CLANG_ADDRESS_SANITIZER 0
-#endif
 
 namespace cipherdesk::testing {
 namespace {
@@ -104,7 +95,7 @@ TEST_F(CliTextTest, DecryptTextTakesTheHexTextOfTheLongestText) {
 // enough to start" to "nearly enough" make the shortage strike at each step
 // in turn, whatever the build's layout.
 TEST_F(CliTextTest, RunningOutOfMemoryEndsWithAMessageAndStatusOne) {
-#if defined(__SANITIZE_ADDRESS__) || CIPHERDESK_CLANG_ADDRESS_SANITIZER
+#if CIPHERDESK_ADDRESS_SANITIZER
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of shadow memory up front: under a small RLIMIT_AS the "
                   "program cannot even start";
 #endif

@@ -32,6 +32,31 @@ share=$root/usr/share
 export XDG_DATA_DIRS="$share:/usr/share" XDG_CONFIG_HOME="$home/config" XDG_CONFIG_DIRS="$home/config-dirs"
 export XDG_CURRENT_DESKTOP=GNOME PATH="$root/usr/bin:$PATH"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_CONFIG_DIRS"
+# Each installed entry checked by the rules of the desktop that reads it:
+# the application entries by freedesktop's validator, each translatable text
+# there also in Traditional Chinese; the service menu by KDE's (Type=Service,
+# MimeType, Actions, all/allfiles), which desktop-file-validate does not know.
+entries=("$share/applications/"*.desktop)
+desktop-file-validate "${entries[@]}" || fail "desktop-file-validate found faults in ${entries[*]}"
+for entry in "${entries[@]}"; do
+  for key in GenericName Comment; do
+    if grep -q "^$key=" "$entry" && ! grep -q "^$key\[zh_TW\]=" "$entry"; then
+      fail "$(basename "$entry") has a $key but no $key[zh_TW]"
+    fi
+  done
+done
+echo "application entries: valid, with zh_TW beside every GenericName and Comment"
+service_menu=$share/kio/servicemenus/cipherdesk.desktop
+[[ -f "$service_menu" ]] || fail "the install put no service menu in share/kio/servicemenus"
+kde_check="$(dirname "$0")/kde_service_menu_check.py"
+/usr/bin/python3 "$kde_check" "$service_menu" || fail "the service menu breaks KDE's rules"
+# The checker itself, on a copy with the faults it is there for.
+broken="$home/broken-servicemenu.desktop"
+sed -e 's/^Type=Service/Type=Application/' -e '/^\[Desktop Action decrypt\]/,$d' "$service_menu" >"$broken"
+if /usr/bin/python3 "$kde_check" "$broken" 2>/dev/null; then
+  fail "the KDE check passed a service menu of Type=Application missing an action"
+fi
+
 update-mime-database "$share/mime" || fail "update-mime-database $share/mime failed"
 update-desktop-database "$share/applications" || fail "update-desktop-database $share/applications failed"
 

@@ -34,10 +34,12 @@ class RecordingPresenter final : public widgets::Presenter {
 
   void ShowMessage(const QString& caption, const QString& text) override {
     shown.push_back({Kind::Message, caption.toStdString(), text.toStdString()});
+    if (whileShowing) whileShowing();
   }
 
   void ShowError(const QString& caption, const QString& text) override {
     shown.push_back({Kind::Error, caption.toStdString(), text.toStdString()});
+    if (whileShowing) whileShowing();
   }
 
   // The next scripted answer (UTF-8 path, nullopt = cancel); a dialog opened
@@ -92,6 +94,9 @@ class RecordingPresenter final : public widgets::Presenter {
   // Run while a question is open, before its answer: what another program
   // might do while the user reads.
   std::function<void()> whileAsking;
+  // Run while a message box or the error display is open: what else the
+  // user sees then.
+  std::function<void()> whileShowing;
 
  private:
   [[nodiscard]] std::vector<Shown> Of(Kind kind) const {

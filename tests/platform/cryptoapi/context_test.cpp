@@ -73,7 +73,7 @@ TEST_F(ContextTest, AnswersOnlyItsProviderTypeAndFlags) {
       {"an empty name", "", PROV_RSA_FULL, 0, NTE_KEYSET_NOT_DEF},
       {"PROV_RSA_AES", nullptr, 24, 0, NTE_PROV_TYPE_NOT_DEF},
       {"type 0", MS_DEF_PROV_A, 0, 0, NTE_PROV_TYPE_NOT_DEF},
-      {"CRYPT_VERIFYCONTEXT", nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT, NTE_BAD_FLAGS},
+      {"CRYPT_VERIFYCONTEXT naming a container", nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT, NTE_BAD_FLAGS},
       {"CRYPT_DELETEKEYSET", nullptr, PROV_RSA_FULL, CRYPT_DELETEKEYSET, NTE_BAD_FLAGS},
       {"CRYPT_NEWKEYSET | CRYPT_SILENT", nullptr, PROV_RSA_FULL, CRYPT_NEWKEYSET | 0x40, NTE_BAD_FLAGS},
   };
@@ -81,6 +81,30 @@ TEST_F(ContextTest, AnswersOnlyItsProviderTypeAndFlags) {
     EXPECT_EQ(AcquireFailure("carol", c.provider, c.type, c.flags), c.error) << c.what;
   }
   EXPECT_TRUE(fs::exists(home_.KeyStore() / "carol")) << "CRYPT_DELETEKEYSET deleted nothing";
+}
+
+// A verify context needs no key store, looks at none and makes none: it
+// hashes and derives keys, and has no pair to give or to unwrap with.
+TEST_F(ContextTest, AVerifyContextHasNoContainer) {
+  HCRYPTPROV provider = 0;
+  ASSERT_TRUE(CryptAcquireContextA(&provider, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
+  HCRYPTHASH hash = 0;
+  HCRYPTKEY derived = 0;
+  EXPECT_TRUE(CryptCreateHash(provider, CALG_MD5, 0, 0, &hash));
+  EXPECT_TRUE(CryptHashData(hash, reinterpret_cast<const BYTE*>("secret"), 6, 0));
+  EXPECT_TRUE(CryptDeriveKey(provider, CALG_RC4, hash, 0, &derived));
+  CryptDestroyHash(hash);
+  CryptDestroyKey(derived);
+
+  HCRYPTKEY key = 0;
+  const Bytes blob = SimpleBlobAround(Bytes(384, 0x42));
+  EXPECT_EQ(FailureOf([&] { return CryptGetUserKey(provider, AT_KEYEXCHANGE, &key); }), NTE_BAD_KEYSET);
+  EXPECT_EQ(FailureOf([&] { return CryptGenKey(provider, AT_SIGNATURE, 0, &key); }), NTE_BAD_KEYSET);
+  EXPECT_EQ(FailureOf([&] { return CryptImportKey(provider, blob.data(), blob.size(), 0, 0, &key); }), NTE_BAD_KEYSET);
+  DWORD length = 0;
+  EXPECT_EQ(FailureOf([&] { return CryptGetProvParam(provider, PP_CONTAINER, nullptr, &length, 0); }), NTE_BAD_KEYSET);
+  CryptReleaseContext(provider, 0);
+  EXPECT_FALSE(fs::exists(home_.DataHome() / "cipherdesk")) << "nothing looked for, nothing made";
 }
 
 // The name becomes a folder name: it can never lead out of the store.

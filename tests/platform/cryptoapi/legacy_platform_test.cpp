@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "platform/cryptoapi/blob_unwrapping.h"
 #include "platform/cryptoapi/key_store.h"
+#include "platform/cryptoapi/restarting_rc4.h"
 #include "platform/cryptoapi/unnamed_provider.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 
@@ -148,6 +151,93 @@ TEST_F(LegacyPlatformTest, OnlyAFinalCallRestartsTheKeystream) {
   CryptReleaseContext(provider, 0);
 }
 
+struct Call {
+  std::size_t bytes;
+  bool final;
+};
+
+// `data` through the handle in calls of `pattern` (cycled, the last one cut
+// to what is left), encrypting and decrypting by turns.
+Bytes InCalls(HCRYPTKEY key, Bytes data, std::span<const Call> pattern) {
+  for (std::size_t at = 0, i = 0; at < data.size(); ++i) {
+    const Call& call = pattern[i % pattern.size()];
+    DWORD n = static_cast<DWORD>(std::min(call.bytes, data.size() - at));
+    const BOOL ok = i % 2 == 0 ? CryptEncrypt(key, 0, call.final, 0, data.data() + at, &n, n)
+                               : CryptDecrypt(key, 0, call.final, 0, data.data() + at, &n);
+    EXPECT_TRUE(ok) << "call " << i << ": " << std::hex << GetLastError();
+    at += n;
+  }
+  return data;
+}
+
+// The same by the rule alone over openssl's keystream: every call goes on
+// from where the last one stopped, or from byte 0 after a final one.
+Bytes ByTheRule(Bytes data, std::span<const Call> pattern, const Bytes& keystream) {
+  std::size_t position = 0;
+  for (std::size_t at = 0, i = 0; at < data.size(); ++i) {
+    const Call& call = pattern[i % pattern.size()];
+    const std::size_t n = std::min(call.bytes, data.size() - at);
+    for (std::size_t j = 0; j < n; ++j) data[at + j] ^= keystream.at(position + j);
+    position = call.final ? 0 : position + n;
+    at += n;
+  }
+  return data;
+}
+
+// Calls of every length and flag, over a few megabytes of random data: the
+// keystream made once and XORed in must give what RC4 restarted after every
+// final call gives, also where a call or a run of calls reaches past the
+// longest keystream kept.
+TEST_F(LegacyPlatformTest, CallsOfEveryLengthAndFlagFollowTheRestartRule) {
+  constexpr std::size_t kPad = RestartingRc4::kMaxPadBytes;
+  const struct {
+    const char* name;
+    std::vector<Call> pattern;
+  } cases[] = {
+      {"1000-byte final calls, the last one short", {{kChunk, true}}},
+      {"calls that are not final in between", {{1, false}, {299, false}, {700, true}, {17, true}, {983, false}}},
+      {"zero-length calls", {{0, true}, {500, false}, {0, false}, {500, true}, {0, true}, {0, false}}},
+      {"a call longer than the pad", {{kChunk, true}, {kPad + 4321, true}, {kChunk, true}, {3 * kPad, true}}},
+      {"runs of calls past the pad, then back at the start",
+       {{50'000, false}, {50'000, false}, {kChunk, true}, {kPad + 1, true}, {kPad - 1, false}, {7, true}}},
+  };
+  const Bytes rc4Key = FromHex("5ebe2294ecd0e0f08eab7690d2a6ee69");  // MD5("secret")
+  const Bytes keystream = OpensslRc4Keystream(rc4Key, 3 * kPad, home_.Root());
+  Bytes data(3'000'617);
+  std::mt19937 random(20240933);
+  for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
+  const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformDefault);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HCRYPTKEY key = DerivedKey(provider, kPassword);
+    const Bytes got = InCalls(key, data, c.pattern);
+    const Bytes expected = ByTheRule(data, c.pattern, keystream);
+    const auto wrong = std::mismatch(got.begin(), got.end(), expected.begin());
+    EXPECT_EQ(static_cast<std::size_t>(wrong.first - got.begin()), data.size()) << "the first byte that differs";
+    CryptDestroyKey(key);
+  }
+  CryptReleaseContext(provider, 0);
+}
+
+// Keys of different passwords, used by turns, each keep their own keystream.
+TEST_F(LegacyPlatformTest, EveryKeyKeepsItsOwnKeystream) {
+  const struct {
+    const char* password;
+    Bytes rc4Key;
+  } keys[] = {{kPassword, FromHex("5ebe2294ecd0e0f08eab7690d2a6ee69")},
+              {"password", FromHex("5f4dcc3b5aa765d61d8327deb882cf99")}};  // their MD5
+  const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformDefault);
+  const HCRYPTKEY handles[] = {DerivedKey(provider, keys[0].password), DerivedKey(provider, keys[1].password)};
+  const Bytes streams[] = {OpensslRc4Keystream(keys[0].rc4Key, kChunk, home_.Root()),
+                           OpensslRc4Keystream(keys[1].rc4Key, kChunk, home_.Root())};
+  for (int round = 0; round < 6; ++round) {
+    const int k = round % 2;
+    EXPECT_EQ(Keystream(handles[k], kChunk), streams[k]) << "round " << round;
+  }
+  for (const HCRYPTKEY handle : handles) CryptDestroyKey(handle);
+  CryptReleaseContext(provider, 0);
+}
+
 // What the platform's providers generate: 40 bits (Base, with 11 zero salt
 // bytes the blob does not carry) or 128 bits.
 TEST_F(LegacyPlatformTest, GeneratedSessionKeysHaveThePlatformsLengthAndSalt) {
@@ -232,6 +322,45 @@ TEST_F(LegacyPlatformTest, KeysUnwrappedByTheOwnPairRunOnUnderEveryChoice) {
   const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformDefault);
   const HCRYPTKEY session = Import(provider, SimpleBlobAround(WrapKey(CachedPair(testing::KeyKind::Exchange), key)));
   EXPECT_EQ(InChunks(session, Bytes(2000, 0), true), stream);
+  CryptReleaseContext(provider, 0);
+}
+
+// A context told its rules by its caller (PP_KEYSTREAM_RULES) reads and
+// writes as the platform or as we do, whatever the switch for contexts
+// that name no provider says, and imports a key header's key with the
+// keystream the caller knows it was written under.
+TEST_F(LegacyPlatformTest, RulesSetOnAContextOverrideTheProvidersChoice) {
+  const Bytes plain = ReadVector("plain.bin");
+  const auto withRules = [&](Rc4KeyRules made, ImportedKeystream imported) {
+    const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformBase);  // what the rules set aside
+    const KeystreamRules rules{made, imported};
+    EXPECT_TRUE(CryptSetProvParam(provider, PP_KEYSTREAM_RULES, reinterpret_cast<const BYTE*>(&rules), 0));
+    return provider;
+  };
+  HCRYPTPROV provider = withRules(kPlatformDefaultRc4Rules, ImportedKeystream::kAsUnwrapped);
+  EXPECT_EQ(InChunks(DerivedKey(provider, kPassword), ReadVector("pw_default.bin"), false), plain);
+  CryptReleaseContext(provider, 0);
+
+  ASSERT_EQ(AddDecryptOnlyKey(Location(), PlatformExchangeKey()), 0u);
+  const Bytes file = ReadVector("kh_default.bin");
+  const Bytes blob(file.begin() + 4, file.begin() + 80);
+  const Bytes ciphertext(file.begin() + 80, file.end());
+  for (const ImportedKeystream imported : {ImportedKeystream::kAsUnwrapped, ImportedKeystream::kRestarted}) {
+    provider = withRules(kOwnRc4Rules, imported);
+    EXPECT_EQ(InChunks(Import(provider, blob), ciphertext, false), plain);
+    CryptReleaseContext(provider, 0);
+  }
+  provider = withRules(kOwnRc4Rules, ImportedKeystream::kContinuous);
+  const Bytes continuous = InChunks(Import(provider, blob), ciphertext, false);
+  EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + kChunk, continuous.begin()));
+  EXPECT_FALSE(std::equal(plain.begin() + kChunk, plain.end(), continuous.begin() + kChunk));
+
+  const KeystreamRules tooLong{{16, 11, true}, ImportedKeystream::kAsUnwrapped};
+  EXPECT_EQ(FailureOf([&] {
+              return CryptSetProvParam(provider, PP_KEYSTREAM_RULES, reinterpret_cast<const BYTE*>(&tooLong), 0);
+            }),
+            NTE_BAD_DATA);
+  EXPECT_EQ(FailureOf([&] { return CryptSetProvParam(provider, PP_CONTAINER, nullptr, 0); }), NTE_BAD_TYPE);
   CryptReleaseContext(provider, 0);
 }
 

@@ -1,4 +1,5 @@
-// RC4 against RFC 6229, inside the layer and through the provider's key
+// RC4 against RFC 6229, inside the layer (the running stream and the one
+// that starts again after every final call) and through the provider's key
 // handles, and the keystream's course over many calls.
 
 #include <map>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "platform/cryptoapi/rc4_stream.h"
+#include "platform/cryptoapi/restarting_rc4.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 
 namespace cipherdesk::cryptoapi::test {
@@ -51,6 +53,39 @@ TEST(Rc4Stream, GivesRfc6229KeystreamsForEveryKeyLength) {
 TEST(Rc4Stream, RefusesKeysOutsideRc4sRange) {
   EXPECT_FALSE(Rc4Stream::Create({}));
   EXPECT_FALSE(Rc4Stream::Create(Bytes(257, 1)));
+  EXPECT_FALSE(RestartingRc4::Create({}));
+  EXPECT_FALSE(RestartingRc4::Create(Bytes(257, 1)));
+}
+
+// kStreamBytes of keystream in calls of `sizes` (cycled), each not final but
+// the last.
+Bytes InPieces(RestartingRc4& stream, std::span<const std::size_t> sizes) {
+  Bytes out;
+  for (std::size_t i = 0; out.size() < kStreamBytes; ++i) {
+    Bytes piece(std::min(sizes[i % sizes.size()], kStreamBytes - out.size()), 0);
+    EXPECT_TRUE(stream.Apply(piece, out.size() + piece.size() == kStreamBytes));
+    out.insert(out.end(), piece.begin(), piece.end());
+  }
+  return out;
+}
+
+// The first time RC4 makes the bytes, later they come from the pad: in one
+// call or in pieces that go on from one another, the RFC's keystream comes
+// out again after every final call, for every key length.
+TEST(RestartingRc4, GivesRfc6229KeystreamsAgainAfterEveryFinalCall) {
+  static constexpr std::size_t kPieces[] = {1, 15, 16, 17, 240, 0, 1000, 7, 999, 33};
+  for (const auto& [key, expected] : LoadRfc6229()) {
+    auto stream = RestartingRc4::Create(key);
+    ASSERT_TRUE(stream) << ToHex(key);
+    Bytes first(16, 0);
+    ASSERT_TRUE(stream->Apply(first, true));
+    EXPECT_EQ(ToHex(first), ToHex(expected.at(0))) << "key " << ToHex(key);
+    ExpectMatchesRfc6229(InPieces(*stream, kPieces), expected, key);  // the pad grows piece by piece
+    Bytes whole(kStreamBytes, 0);
+    ASSERT_TRUE(stream->Apply(whole, true));
+    ExpectMatchesRfc6229(whole, expected, key);
+    ExpectMatchesRfc6229(InPieces(*stream, kPieces), expected, key);
+  }
 }
 
 class ProviderRc4Test : public ProviderTest {

@@ -1,6 +1,7 @@
-// The progress box of long file work: shown for a large source only, it
-// keeps the window live and turns Cancel, or closing the window, into the
-// silent EAbort at the procedure's next read.
+// The progress box of long file work: shown for a large source only, from
+// the procedure's first read on (the key setup between the opening and that
+// read speaks first), it keeps the window live and turns Cancel, or closing
+// the window, into the silent EAbort at the procedure's next read.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <thread>
 
+#include "platform/toolkit/byte_string.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/transfer_observer.h"
 #include "platform/widgets/progress_box.h"
@@ -29,6 +31,12 @@ constexpr std::int64_t kLarge = TransferProgress::kShownFrom;
 
 // Long enough that the next read pumps the event loop.
 void WaitPastThePumpInterval() { std::this_thread::sleep_for(TransferProgress::kPumpInterval * 2); }
+
+// A procedure opens `path` and reads its first bytes.
+void StartReading(TransferProgress& progress, const ByteString& path, std::int64_t size) {
+  progress.SourceOpened(path, size);
+  progress.BytesRead(4);
+}
 
 class Progress : public ::testing::Test {
  protected:
@@ -74,6 +82,8 @@ class ProgressKind : public Progress, public ::testing::WithParamInterface<KindC
 TEST_P(ProgressKind, ALargeSourceShowsAModalBoxWithTheActionTheFileAndTheBar) {
   TransferProgress progress(&window, GetParam().kind);
   progress.SourceOpened("/home/someone/big file.bin", 4 * kLarge);
+  EXPECT_EQ(progress.Box(), nullptr) << "shown before the first read, where the key setup's boxes come";
+  progress.BytesRead(4);
   ProgressBox* box = progress.Box();
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(box->isVisible());
@@ -100,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ProgressKind,
 TEST_F(Progress, TheBoxGoesWithTheProcedure) {
   {
     TransferProgress progress(&window, TransferKind::kEncrypting);
-    progress.SourceOpened("/tmp/big", kLarge);
+    StartReading(progress, "/tmp/big", kLarge);
+    ASSERT_NE(progress.Box(), nullptr);
   }
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -121,7 +132,7 @@ class ProgressStop : public Progress, public ::testing::WithParamInterface<StopC
 
 TEST_P(ProgressStop, EndsTheProcedureWithEAbortAtItsNextRead) {
   TransferProgress progress(&window, TransferKind::kDecrypting);
-  progress.SourceOpened("/tmp/big", 2 * kLarge);
+  StartReading(progress, "/tmp/big", 2 * kLarge);
   ASSERT_NE(progress.Box(), nullptr);
   WaitPastThePumpInterval();
   progress.BytesRead(1000);  // the work goes on until asked
@@ -142,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Progress, TheBoxStaysOpenWhenAskedToStopUntilTheProcedureEnds) {
   TransferProgress progress(&window, TransferKind::kEncrypting);
-  progress.SourceOpened("/tmp/big", kLarge);
+  StartReading(progress, "/tmp/big", kLarge);
+  ASSERT_NE(progress.Box(), nullptr);
   QTest::keyClick(progress.Box(), Qt::Key_Escape);
   EXPECT_TRUE(progress.Box()->isVisible());
   EXPECT_TRUE(progress.Box()->CancelAsked());
