@@ -11,6 +11,7 @@
 #include "crypto/procedure_messages.h"
 #include "platform/toolkit/destination_check.h"
 #include "platform/toolkit/errors.h"
+#include "platform/toolkit/source_check.h"
 #include "platform/widgets/application.h"
 #include "platform/widgets/message_dialog.h"
 #include "platform/widgets/override_cursor.h"
@@ -107,6 +108,8 @@ class DesktopFiles {
         return result;
       }
       const ByteString sourcePath = WindowPath(source);
+      // Opened before the question, and read as it was then.
+      const toolkit::SourceCheck opened(sourcePath);
       const std::optional<CheckedOutput> output = ChosenOutput(result.output);
       if (!output) {
         result.outcome = FileOutcome::kSkipped;
@@ -176,6 +179,10 @@ class DesktopFiles {
 }  // namespace
 
 std::vector<FileResult> RunFileAction(FileAction action, const std::vector<std::string>& files) {
+  // Files of the desktop are read as the command line reads them, beside
+  // whoever else reads them (source_check.h); the window's own commands
+  // keep their sources to themselves.
+  toolkit::SetSourceSharing(toolkit::SourceSharing::kShared);
   DesktopFiles desktop(action);
   std::vector<FileResult> results;
   bool cancelled = false;

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   // SIGINT, SIGTERM and SIGHUP end the program as before, leaving no
   // temporary file of an output in progress.
   cipherdesk::kernel::InstallInterruptCleanup();
+  cipherdesk::kernel::IgnoreBrokenPipes();
   // Qt would abort with a message about platform plugins; say plainly what is
   // missing instead.
   if (!cipherdesk::DisplayAvailable()) {

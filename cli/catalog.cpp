@@ -8,6 +8,7 @@
 #include "platform/cryptoapi/store_location.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/data_home_check.h"
+#include "platform/toolkit/file_stream.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -100,6 +101,11 @@ constexpr Forms OwnForms(Say what) {
           "warning: {0} is written whole, but its folder could not be synced ({1}): after a crash the new file "
           "may be missing",
           "警告：{0} 已完整寫入，但無法同步其所在的資料夾（{1}）：當機後新檔案可能不見");
+    case Say::kNewFolderNotSynced:
+      return Both(
+          "warning: the folder {0} is made, but the folder that holds it could not be synced ({1}): after a crash "
+          "it may be missing",
+          "警告：已建立資料夾 {0}，但無法同步存放它的資料夾（{1}）：當機後它可能不見");
     case Say::kWarning:
       return Both("warning: {0}", "警告：{0}");
     case Say::kNoLoginName:
@@ -264,6 +270,8 @@ constexpr Forms OwnForms(Say what) {
       return Both("{0} is a symbolic link", "{0} 是符號連結");
     case Say::kFolderOpenToOthers:
       return Both("{0} is open to others (mode {1}; it must be 0700)", "{0} 開放給其他人（權限 {1}；必須是 0700）");
+    case Say::kFileOpenToOthers:
+      return Both("{0} is open to others (mode {1}; it must be 0600)", "{0} 開放給其他人（權限 {1}；必須是 0600）");
     case Say::kCannotReadPassword:
       return Both("cannot read the password from {0}: {1}", "無法從{0}讀取密碼：{1}");
     case Say::kCannotReadPassphrase:
@@ -385,6 +393,12 @@ constexpr Forms OwnForms(Say what) {
           "the key derivation of the {0} key (the {1} pair) of '{2}' is too costly ({3}); the backup is damaged "
           "or not ours",
           "第{0}把金鑰（{1}金鑰對，在「{2}」中）的金鑰衍生成本過高（{3}）；這份備份已損壞，或不是本程式製作的");
+    case Say::kBackupPairMalformed:
+      return Both(
+          "the key derivation parameters of the {0} key (the {1} pair) of '{2}' are malformed (a count of zero, or "
+          "an scrypt N that is not a power of two); the backup is damaged or not ours",
+          "第{0}把金鑰（{1}金鑰對，在「{2}」中）的金鑰衍生參數格式錯誤（次數為零，或 scrypt 的 N 不是 2 "
+          "的乘冪）；這份備份已損壞，或不是本程式製作的");
     case Say::kIterationCount:
       return Both("{0} iterations", "{0} 次迭代");
     case Say::kScryptCost:
@@ -406,12 +420,12 @@ constexpr Forms OwnForms(Say what) {
     case Say::kCannotCreateFile:
       return Both("Cannot create file {0}", "無法建立檔案「{0}」");
     case Say::kForeignEntryInSharedFolder:
-      return Both(
-          "another user's symbolic link or file in a folder that everyone may write is not followed or "
-          "replaced",
-          "在人人可寫入的資料夾中，其他使用者的符號連結或檔案不會被跟隨或取代");
+      return Both("another user's symbolic link or file in a folder that others may write is not followed or replaced",
+                  "在其他人可寫入的資料夾中，其他使用者的符號連結或檔案不會被跟隨或取代");
     case Say::kChangedSinceChecked:
       return Both("another file took its place after it was checked", "檢查之後，另一個檔案佔了它的位置");
+    case Say::kChangedWhileRead:
+      return Both("it changed after the run opened it; nothing was written", "執行期間它被改動了；沒有寫入任何東西");
     case Say::kStreamWriteError:
       return Both("{0}: stream write error", "{0}：寫入失敗");
     case Say::kSourceTooLarge:
@@ -452,6 +466,8 @@ constexpr Forms OwnForms(Say what) {
       return Both("unexpected argument '{0}'", "多出了不認得的引數「{0}」");
     case Say::kExcludes:
       return Both("{0} and {1} cannot be given together", "{0} 與 {1} 不能同時使用");
+    case Say::kNeedsOption:
+      return Both("{0} goes only with {1}", "{0} 只能與 {1} 一起使用");
     case Say::kStandardInputTwice:
       return Both("{0} and '-' as SRC both read standard input; give the password with -p or --password-file",
                   "{0} 與當作 SRC 的 '-' 都要讀取標準輸入；請改用 -p 或 --password-file 提供密碼");
@@ -500,6 +516,27 @@ constexpr Forms OwnForms(Say what) {
     case Say::kRecipientTooWeak:
       return Both("'{0}' holds an RSA key of {1} bits, too weak to encrypt for: at least {2} bits are required",
                   "「{0}」存放的是 {1} 位元的 RSA 金鑰，強度不足，不能為它加密：至少需要 {2} 位元");
+    case Say::kRecipientTooLong:
+      return Both("'{0}' holds an RSA key of {1} bits, longer than any that can be encrypted for: at most {2} bits",
+                  "「{0}」存放的是 {1} 位元的 RSA 金鑰，超過能為其加密的長度：至多 {2} 位元");
+    case Say::kRecipientBadModulus:
+      return Both(
+          "'{0}' holds an RSA key whose modulus is not a positive odd number, which no real key has: the file is "
+          "damaged or made to fail",
+          "「{0}」存放的 RSA 金鑰的模數不是正奇數，真正的金鑰不會如此：檔案已損壞，或是刻意造成失敗的");
+    case Say::kRecipientEvenExponent:
+      return Both(
+          "'{0}' holds an RSA key with an even public exponent, which no real key has: the file is damaged or made "
+          "to fail",
+          "「{0}」存放的 RSA 金鑰的公開指數是偶數，真正的金鑰不會如此：檔案已損壞，或是刻意造成失敗的");
+    case Say::kRecipientSmallExponent:
+      return Both(
+          "'{0}' holds an RSA key with the public exponent {1}, too small to encrypt for safely: at least {2} is "
+          "required",
+          "「{0}」存放的 RSA 金鑰的公開指數為 {1}，太小，無法安全地為它加密：至少需要 {2}");
+    case Say::kRecipientFailsCheck:
+      return Both("'{0}' holds an RSA key that fails OpenSSL's public key check: the file is damaged or made to fail",
+                  "「{0}」存放的 RSA 金鑰未通過 OpenSSL 的公開金鑰檢查：檔案已損壞，或是刻意造成失敗的");
     case Say::kSentToRecipient:
       return Both("only the key container of {0} decrypts it; you cannot",
                   "只有 {0} 的金鑰容器能解密它；您自己無法解密");
@@ -547,6 +584,11 @@ constexpr Forms OwnForms(Say what) {
       return Both("Replace outputs that exist", "取代已存在的輸出檔");
     case Say::kHelpDryRun:
       return Both("List what would be written, and write nothing", "列出會寫出的檔案，但不寫入任何東西");
+    case Say::kHelpNullSeparated:
+      return Both(
+          "With --dry-run: each file that would be written, then its output, the names as they are, each ended by "
+          "a zero byte (for xargs -0)",
+          "與 --dry-run 一起使用：列出每個會處理的檔案及其輸出檔，檔名保持原樣，各以零位元組結尾（供 xargs -0 使用）");
     case Say::kHelpFileBatchNote:
       return Both(
           "Each file F is written to F.EnCrypt next to it, each X.EnCrypt back to X (another file named on the command line to F.DeCrypt). With -r folders are walked: links are not followed, temporary files are left alone, and only the files the command is for are taken. An existing output is skipped unless -f. Every file's outcome is said on its own line, the run goes on past a failed file and a summary ends it; the exit status is 1 when a file failed. A password is asked once for the whole run.",
@@ -652,6 +694,12 @@ constexpr Forms OwnForms(Say what) {
           "the key derivation of decrypt-only key {0} of '{1}' is too costly ({2}); the backup is damaged or "
           "not ours",
           "第 {0} 把只供解密的金鑰（在「{1}」中）的金鑰衍生成本過高（{2}）；這份備份已損壞，或不是本程式製作的");
+    case Say::kBackupKeyMalformed:
+      return Both(
+          "the key derivation parameters of decrypt-only key {0} of '{1}' are malformed (a count of zero, or an "
+          "scrypt N that is not a power of two); the backup is damaged or not ours",
+          "第 {0} 把只供解密的金鑰（在「{1}」中）的金鑰衍生參數格式錯誤（次數為零，或 scrypt 的 N 不是 2 "
+          "的乘冪）；這份備份已損壞，或不是本程式製作的");
     case Say::kUnrecognisedKeyFile:
       return Both(
           "'{0}' is neither a key backup nor a private key this program reads (a PRIVATEKEYBLOB, a PVK "
@@ -672,6 +720,11 @@ constexpr Forms OwnForms(Say what) {
     case Say::kKeyFileTooCostly:
       return Both("the key derivation of '{0}' is too costly ({1}); the file is damaged, or made to keep us busy",
                   "「{0}」的金鑰衍生成本過高（{1}）；檔案已損壞，或是刻意要拖住本程式");
+    case Say::kKeyFileMalformed:
+      return Both(
+          "the key derivation parameters of '{0}' are malformed (a count of zero, or an scrypt N that is not a power "
+          "of two); the file is damaged",
+          "「{0}」的金鑰衍生參數格式錯誤（次數為零，或 scrypt 的 N 不是 2 的乘冪）；檔案已損壞");
     case Say::kNotEnoughMemoryToRead:
       return Both("not enough memory to read '{0}'", "記憶體不足，無法讀取「{0}」");
     case Say::kCannotStoreKey:
@@ -1179,6 +1232,8 @@ std::string FolderRefusalText(const kernel::FolderRefusal& refusal, Language lan
       return Text(Say::kFolderIsSymbolicLink, language, {refusal.path});
     case Reason::kOpenToOthers:
       return Text(Say::kFolderOpenToOthers, language, {refusal.path, mode});
+    case Reason::kFileOpenToOthers:
+      return Text(Say::kFileOpenToOthers, language, {refusal.path, mode});
   }
   return refusal.path;
 }
@@ -1199,6 +1254,11 @@ std::string KeyRefusalText(const cryptoapi::KeyRefusal& refusal, Language langua
 namespace {
 
 // How costly a refused key derivation is, e.g. "2147483647 iterations".
+// Refused for parameters no derivation can run with, rather than their cost.
+bool Malformed(const cryptoapi::BackupProblem& problem) {
+  return problem.derivation.kind == cryptoapi::KeyDerivationCost::Kind::kMalformed;
+}
+
 std::string DerivationCostText(const cryptoapi::KeyDerivationCost& cost, Language language) {
   if (cost.kind == cryptoapi::KeyDerivationCost::Kind::kScrypt) {
     return Text(Say::kScryptCost, language, {std::to_string(cost.n), std::to_string(cost.r), std::to_string(cost.p)});
@@ -1257,6 +1317,7 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
       return Text(Say::kBackupPairUnusable, language,
                   {ordinal, kind, problem.path, UnusableKeyText(problem.refusal.key, language)});
     case What::kBackupPairTooCostly:
+      if (Malformed(problem)) return Text(Say::kBackupPairMalformed, language, {ordinal, kind, problem.path});
       return Text(Say::kBackupPairTooCostly, language,
                   {ordinal, kind, problem.path, DerivationCostText(problem.derivation, language)});
     case What::kCannotDecryptKey:
@@ -1265,6 +1326,8 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
       return Text(Say::kBackupKeyUnusable, language,
                   {std::to_string(problem.count), problem.path, UnusableKeyText(problem.refusal.key, language)});
     case What::kBackupKeyTooCostly:
+      if (Malformed(problem))
+        return Text(Say::kBackupKeyMalformed, language, {std::to_string(problem.count), problem.path});
       return Text(Say::kBackupKeyTooCostly, language,
                   {std::to_string(problem.count), problem.path, DerivationCostText(problem.derivation, language)});
     case What::kUnrecognisedKeyFile:
@@ -1278,6 +1341,7 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
     case What::kKeyFileUnusable:
       return Text(Say::kKeyFileUnusable, language, {problem.path, UnusableKeyText(problem.refusal.key, language)});
     case What::kKeyFileTooCostly:
+      if (Malformed(problem)) return Text(Say::kKeyFileMalformed, language, {problem.path});
       return Text(Say::kKeyFileTooCostly, language, {problem.path, DerivationCostText(problem.derivation, language)});
     case What::kNoPassphrase:
       return {};  // its source has said why
@@ -1286,7 +1350,11 @@ std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language 
     case What::kCannotStoreKey: {
       char number[16];
       std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(problem.storeError));
-      return Text(Say::kCannotStoreKey, language, {problem.path, number});
+      const std::string line = Text(Say::kCannotStoreKey, language, {problem.path, number});
+      // The system's reason, when the store kept one (a full disk, no file
+      // descriptor left).
+      if (problem.systemError == 0) return line;
+      return Text(Say::kWithReason, language, {line, SystemReason(problem.systemError, language)});
     }
     case What::kDecryptOnlyUnreadable:
       return Text(Say::kDecryptOnlyUnreadable, language, {problem.file});
@@ -1345,6 +1413,9 @@ std::string UsageErrorText(const UsageError& error, Language language) {
     case Kind::kStandardInputTwice:
       line = Text(Say::kStandardInputTwice, language, {subject(0)});
       break;
+    case Kind::kNeedsOption:
+      line = Text(Say::kNeedsOption, language, {subject(0), subject(1)});
+      break;
     case Kind::kInvalidWrap:
       line = Text(Say::kInvalidWrap, language, {subject(1)});
       break;
@@ -1371,8 +1442,18 @@ MessageKind KindOf(messages::Id id) {
   }
 }
 
-std::string ProcedureLine(const messages::Message& message, Language language, const MessageRoles& roles) {
-  if (message.id == messages::Id::kSetupContainerFailed) return KeyStoreRefusal(language);
+namespace {
+
+// A line about the key container with what the store refused and why, when
+// its error was a refusal and the store said which folder or file it was.
+std::string WithStoreRefusal(std::string line, const messages::Message& message, Language language) {
+  const std::optional<kernel::FolderRefusal>& refusal = kernel::LastDataHomeRefusal();
+  if (message.error != NTE_PERM || !refusal) return line;
+  return Text(Say::kWithReason, language, {line, FolderRefusalText(*refusal, language)});
+}
+
+std::string ProcedureLineWithoutRefusal(const messages::Message& message, Language language,
+                                        const MessageRoles& roles) {
   const ProcedureForms forms = ProcedureEntry(message.id);
   const std::string value = ValueText(message);
   if (language == Language::kEnglish) return Filled(forms.english, {roles.source, roles.destination, value});
@@ -1386,6 +1467,25 @@ std::string ProcedureLine(const messages::Message& message, Language language, c
   const std::string& file = namesDestination ? roles.destination : roles.source;
   if ((namesDestination || namesSource) && !file.empty()) return Text(Say::kWithReason, language, {file, line});
   return line;
+}
+
+// A line saying the output could not be written, with the system's reason
+// (a full disk, a quota, an I/O error) when the file stream kept one.
+std::string WithOutputFailure(std::string line, const messages::Message& message, Language language) {
+  using messages::Id;
+  const bool writing = message.id == Id::kEncryptWriteLength || message.id == Id::kEncryptWriteBlob ||
+                       message.id == Id::kEncryptWrite || message.id == Id::kDecryptWrite;
+  const int failure = toolkit::LastOutputFailure();
+  if (!writing || failure == 0) return line;
+  return Text(Say::kWithReason, language, {line, SystemReason(failure, language)});
+}
+
+}  // namespace
+
+std::string ProcedureLine(const messages::Message& message, Language language, const MessageRoles& roles) {
+  if (message.id == messages::Id::kSetupContainerFailed) return KeyStoreRefusal(language);
+  std::string line = ProcedureLineWithoutRefusal(message, language, roles);
+  return WithOutputFailure(WithStoreRefusal(std::move(line), message, language), message, language);
 }
 
 }  // namespace cipherdesk::cli

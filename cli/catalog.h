@@ -34,6 +34,7 @@ enum class Say {
   kDestinationAppeared,
   kDestinationChanged,
   kFolderNotSynced,
+  kNewFolderNotSynced,
   kWarning,
   kContainerNotConfirmed,
   kNoLoginName,
@@ -80,6 +81,7 @@ enum class Say {
   kFolderWritableByOthers,
   kFolderIsSymbolicLink,
   kFolderOpenToOthers,
+  kFileOpenToOthers,
   kCannotReadPassword,
   kCannotReadPassphrase,
   kPasswordTooLong,
@@ -128,6 +130,7 @@ enum class Say {
   kCannotDecryptPair,
   kBackupPairUnusable,
   kBackupPairTooCostly,
+  kBackupPairMalformed,
   kIterationCount,
   kScryptCost,
   kSameKeyTwice,
@@ -139,6 +142,7 @@ enum class Say {
   kCannotCreateFile,
   kForeignEntryInSharedFolder,
   kChangedSinceChecked,
+  kChangedWhileRead,
   kStreamWriteError,
   kSourceTooLarge,
   kKeyNotRsa,
@@ -157,6 +161,7 @@ enum class Say {
   kFlagWithValue,
   kUnexpectedArgument,
   kExcludes,
+  kNeedsOption,
   kStandardInputTwice,
   kUnreadableCommandLine,
   kInvalidWrap,
@@ -172,6 +177,11 @@ enum class Say {
   kCannotWritePublicKey,
   kPublicKeyExported,
   kRecipientTooWeak,
+  kRecipientTooLong,
+  kRecipientBadModulus,
+  kRecipientEvenExponent,
+  kRecipientSmallExponent,
+  kRecipientFailsCheck,
   kSentToRecipient,
   kHelpPublic,
   kHelpPublicNote,
@@ -189,6 +199,7 @@ enum class Say {
   kHelpRecursive,
   kHelpBatchForce,
   kHelpDryRun,
+  kHelpNullSeparated,
   kHelpFileBatchNote,
   kSeeCommandHelp,
   kListSeparator,
@@ -265,12 +276,14 @@ enum class Say {
   kCannotDecryptKey,
   kBackupKeyUnusable,
   kBackupKeyTooCostly,
+  kBackupKeyMalformed,
   kUnrecognisedKeyFile,
   kPublicKeyOnly,
   kKeyFileDamaged,
   kKeyFilePassphrase,
   kKeyFileUnusable,
   kKeyFileTooCostly,
+  kKeyFileMalformed,
   kNotEnoughMemoryToRead,
   kCannotStoreKey,
   kDecryptOnlyUnreadable,
@@ -369,6 +382,7 @@ struct UsageError {
     kExcludes,            // subjects: the two options
     kInvalidWrap,         // subjects: the option, the value given (not a width)
     kStandardInputTwice,  // subjects: the option that reads standard input
+    kNeedsOption,         // subjects: the option, the option it goes with
     kUnreadable,          // nothing more to tell
   };
   Kind kind = Kind::kUnreadable;

@@ -13,6 +13,7 @@
 #include "cli/command_steps.h"
 #include "cli/console.h"
 #include "cli/help_text.h"
+#include "cli/key_notes.h"
 #include "cli/language.h"
 #include "cli/usage_check.h"
 
@@ -192,7 +193,11 @@ int CommandLine::Run(int argc, char** argv) {
   if (helpChosen_) return PrintHelp(helpTopic_);
   if (chosen_ == nullptr) return RefuseUsage({UsageError::Kind::kUnreadable, {}, {}, {}});
   if (const std::optional<UsageError> error = chosen_->Contradiction()) return RefuseUsage(*error);
-  return chosen_->Run();
+  const int status = chosen_->Run();
+  // After the command's own lines: whatever it made that is not yet safe on
+  // the disk.
+  WarnOfUnsynced();
+  return status;
 }
 
 }  // namespace

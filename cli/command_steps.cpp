@@ -90,13 +90,19 @@ bool WriteStandardOutput(std::string_view data) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> FirstBytes(const std::string& path) {
-  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NONBLOCK);
-  if (!fd.Valid() || !kernel::IsRegularFile(fd.Get())) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> FirstBytes(int fd) {
+  if (fd < 0 || !kernel::IsRegularFile(fd)) return std::nullopt;
   std::vector<std::uint8_t> bytes(kSniffedBytes);
-  const ssize_t got = kernel::ReadFull(fd.Get(), bytes.data(), bytes.size());
-  if (got < 0) return std::nullopt;
-  bytes.resize(static_cast<std::size_t>(got));
+  std::size_t got = 0;
+  // At its start, without moving the offset the run reads from.
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
   return bytes;
 }
 
@@ -126,19 +132,20 @@ bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, 
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> KeyBlobOf(const std::string& path) {
-  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (!fd.Valid() || !kernel::IsRegularFile(fd.Get())) return std::nullopt;
-  std::vector<std::uint8_t> header(kSniffedBytes);
-  ssize_t got = kernel::ReadFull(fd.Get(), header.data(), header.size());
-  if (got != static_cast<ssize_t>(header.size())) return std::nullopt;
-  const std::uint32_t blobLength = KeyBlobLength(header);
+std::optional<std::vector<std::uint8_t>> KeyBlobOf(int fd) {
+  const std::optional<std::vector<std::uint8_t>> header = FirstBytes(fd);
+  if (!header || header->size() != kSniffedBytes) return std::nullopt;
+  const std::uint32_t blobLength = KeyBlobLength(*header);
   if (blobLength == 0) return std::nullopt;
   std::vector<std::uint8_t> blob(blobLength);
-  std::copy(header.begin() + 4, header.end(), blob.begin());
-  const std::size_t rest = blob.size() - (header.size() - 4);
-  got = kernel::ReadFull(fd.Get(), blob.data() + (header.size() - 4), rest);
-  if (got != static_cast<ssize_t>(rest)) return std::nullopt;
+  std::size_t got = 0;
+  // After the length field, without moving the offset the run reads from.
+  while (got < blob.size()) {
+    const ssize_t n = ::pread(fd, blob.data() + got, blob.size() - got, static_cast<off_t>(4 + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
   return blob;
 }
 

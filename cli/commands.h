@@ -12,6 +12,7 @@
 #include "cli/compat_option.h"
 #include "cli/password_source.h"
 #include "cli/terminal.h"
+#include "platform/kernel/atomic_file.h"
 
 namespace cipherdesk::cli {
 
@@ -27,6 +28,9 @@ struct CommandOptions {
   // once, applies --compat, warns and draws one progress line for all of
   // them: each file's command then does none of that itself.
   const LoadedPassword* batchPassword = nullptr;
+  // Set by such a run for a file its folder walk found: the source must
+  // still be that file when it is opened.
+  std::optional<kernel::FileIdentity> sourceIdentity;
 };
 
 [[nodiscard]] std::unique_ptr<Command> MakeInitCommand();

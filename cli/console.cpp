@@ -31,6 +31,8 @@ std::optional<std::string> RefusalReason(StreamRefusal refusal) {
       return Text(Say::kForeignEntryInSharedFolder, RunLanguage());
     case StreamRefusal::kChangedSinceChecked:
       return Text(Say::kChangedSinceChecked, RunLanguage());
+    case StreamRefusal::kChangedWhileRead:
+      return Text(Say::kChangedWhileRead, RunLanguage());
     case StreamRefusal::kNone:
       break;
   }

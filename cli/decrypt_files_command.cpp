@@ -21,6 +21,8 @@ class DecryptFilesCommand final : public Command {
 
   void DeclareOptions(OptionList& options) override { DeclareFileBatchOptions(options, arguments_, options_, false); }
 
+  std::optional<UsageError> Contradiction() const override { return BatchContradiction(arguments_.choice, Name()); }
+
   int Run() override { return RunDecryptFiles(arguments_.paths, arguments_.choice, options_); }
 
  private:

@@ -21,6 +21,8 @@ class EncryptFilesCommand final : public Command {
 
   void DeclareOptions(OptionList& options) override { DeclareFileBatchOptions(options, arguments_, options_, true); }
 
+  std::optional<UsageError> Contradiction() const override { return BatchContradiction(arguments_.choice, Name()); }
+
   int Run() override { return RunEncryptFiles(arguments_.paths, arguments_.choice, options_); }
 
  private:

@@ -1,5 +1,7 @@
 #include "cli/file_batch.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,38 +9,47 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <string_view>
-#include <system_error>
 
 #include "cli/catalog.h"
 #include "cli/command_steps.h"
 #include "cli/compat_option.h"
 #include "cli/console.h"
+#include "cli/escaped.h"
 #include "cli/progress_line.h"
 #include "crypto/output_names.h"
 #include "platform/kernel/atomic_file.h"
+#include "platform/kernel/file_checks.h"
+#include "platform/kernel/path_walk.h"
 #include "platform/toolkit/transfer_observer.h"
 
 namespace cipherdesk::cli {
 namespace {
-
-namespace fs = std::filesystem;
 
 struct Planned {
   std::string source;
   std::string output;
   std::int64_t size = 0;
   bool outputExists = false;
+  // The file found: the run reads it only while the source is still it.
+  kernel::FileIdentity identity;
+};
+
+struct Found {
+  std::string path;
+  struct stat status {};
 };
 
 // What a walk takes: the files this run is for, and never our own leftovers.
-[[nodiscard]] bool Wanted(FileAction action, const fs::path& path) {
-  const std::string name = path.filename().string();
+[[nodiscard]] bool Wanted(FileAction action, const std::string& name) {
   if (kernel::IsTemporaryName(name)) return false;
   return action == FileAction::kDecrypt ? HasEncryptedSuffix(name) : !HasEncryptedSuffix(name);
+}
+
+[[nodiscard]] std::string Joined(const std::string& folder, const std::string& name) {
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
 class Collector {
@@ -46,16 +57,19 @@ class Collector {
   Collector(FileAction action, bool recursive) : action_(action), recursive_(recursive) {}
 
   // A path as named on the command line: a file is taken whatever its name;
-  // a folder only with -r.
+  // a folder only with -r. Links are followed as every path of a run is
+  // (platform/kernel/path_walk.h).
   void Add(const std::string& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-      Tell(Say::kBatchCannotOpen, {path, SystemReason(errno)});
+    const kernel::WalkedPath walked = kernel::WalkPath(path, kernel::LastName::kFollow);
+    if (walked.error != 0 || !walked.entry) {
+      const std::string reason = walked.refused ? Shown(Say::kForeignEntryInSharedFolder)
+                                                : SystemReason(walked.error != 0 ? walked.error : ENOENT);
+      Tell(Say::kBatchCannotOpen, {path, reason});
       ++failed_;
       return;
     }
-    if (!S_ISDIR(status.st_mode)) {
-      Take(path);
+    if (!S_ISDIR(walked.entry->st_mode)) {
+      Take({path, *walked.entry});
       return;
     }
     if (!recursive_) {
@@ -63,69 +77,77 @@ class Collector {
       ++failed_;
       return;
     }
-    Walk(path);
+    Walk(walked.folder.Get(), walked.name, path);
   }
 
-  [[nodiscard]] const std::vector<std::string>& Files() const { return files_; }
+  [[nodiscard]] const std::vector<Found>& Files() const { return files_; }
   [[nodiscard]] int Failed() const { return failed_; }
 
  private:
-  // In name order, a folder's files before its subfolders; links, whether to
-  // files or folders, are passed by.
-  void Walk(const fs::path& folder) {
-    std::error_code error;
-    fs::directory_iterator entries(folder, error);
-    if (error) {
-      Tell(Say::kBatchCannotWalk, {folder.string(), SystemReason(error.value())});
+  // The folder `name` in the open folder `parent`, `path` for messages: in
+  // name order, its files before its subfolders. Each folder is opened from
+  // the one above it and never through a link, and links, whether to files
+  // or folders, are passed by: a name swapped for a link meanwhile leads
+  // nowhere.
+  void Walk(int parent, const std::string& name, const std::string& path) {
+    const kernel::UniqueFd folder = kernel::OpenAtWithoutFollowing(parent, name.c_str(), O_RDONLY | O_DIRECTORY);
+    DIR* listing = folder.Valid() ? ::fdopendir(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0)) : nullptr;
+    if (listing == nullptr) {
+      Tell(Say::kBatchCannotWalk, {path, SystemReason(errno)});
       ++failed_;
       return;
     }
-    std::vector<fs::path> files;
-    std::vector<fs::path> folders;
-    for (; entries != fs::directory_iterator(); entries.increment(error)) {
-      if (error) break;
-      std::error_code statusError;
-      const fs::file_status status = entries->symlink_status(statusError);
-      if (statusError || fs::is_symlink(status) || kernel::IsTemporaryName(entries->path().filename().string()))
+    std::vector<Found> files;
+    std::vector<std::string> folders;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string entryName = entry->d_name;
+      struct stat status {};
+      if (entryName == "." || entryName == ".." || kernel::IsTemporaryName(entryName) ||
+          ::fstatat(folder.Get(), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        errno = 0;
         continue;
-      if (fs::is_directory(status)) {
-        folders.push_back(entries->path());
-      } else if (fs::is_regular_file(status) && Wanted(action_, entries->path())) {
-        files.push_back(entries->path());
       }
+      if (S_ISDIR(status.st_mode)) {
+        folders.push_back(entryName);
+      } else if (S_ISREG(status.st_mode) && Wanted(action_, entryName)) {
+        files.push_back({entryName, status});
+      }
+      errno = 0;
     }
-    if (error) {
-      Tell(Say::kBatchCannotWalk, {folder.string(), SystemReason(error.value())});
+    const int error = errno;
+    ::closedir(listing);
+    if (error != 0) {
+      Tell(Say::kBatchCannotWalk, {path, SystemReason(error)});
       ++failed_;
     }
-    std::sort(files.begin(), files.end());
+    std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
     std::sort(folders.begin(), folders.end());
-    for (const fs::path& file : files) Take(file.string());
-    for (const fs::path& sub : folders) Walk(sub);
+    for (Found& file : files) Take({Joined(path, file.path), file.status});
+    for (const std::string& sub : folders) Walk(folder.Get(), sub, Joined(path, sub));
   }
 
   // A file named twice, or met again in a folder also named, is worked on
   // once: the second time its output would already be there.
-  void Take(const std::string& path) {
-    std::error_code error;
-    const fs::path canonical = fs::weakly_canonical(path, error);
-    if (!seen_.insert(error ? path : canonical.string()).second) return;
-    files_.push_back(path);
+  void Take(Found file) {
+    if (!seen_.insert({file.status.st_dev, file.status.st_ino}).second) return;
+    files_.push_back(std::move(file));
   }
 
   FileAction action_;
   bool recursive_;
-  std::vector<std::string> files_;
-  std::set<std::string> seen_;
+  std::vector<Found> files_;
+  std::set<std::pair<dev_t, ino_t>> seen_;
   int failed_ = 0;
 };
 
-[[nodiscard]] std::vector<Planned> Plan(FileAction action, const std::vector<std::string>& files) {
+[[nodiscard]] std::vector<Planned> Plan(FileAction action, const std::vector<Found>& files) {
   std::vector<Planned> plan;
-  for (const std::string& file : files) {
-    Planned planned{file, OutputName(action, file)};
+  for (const Found& file : files) {
+    Planned planned{file.path, OutputName(action, file.path), 0, false, {}};
+    if (S_ISREG(file.status.st_mode)) planned.size = file.status.st_size;
+    planned.identity = {file.status.st_dev, file.status.st_ino};
     struct stat status {};
-    if (::stat(file.c_str(), &status) == 0 && S_ISREG(status.st_mode)) planned.size = status.st_size;
     planned.outputExists = ::lstat(planned.output.c_str(), &status) == 0;
     plan.push_back(std::move(planned));
   }
@@ -154,10 +176,16 @@ class RunProgress final : public toolkit::TransferObserver {
   bool opened_ = false;
 };
 
+// A line of the dry run's list: names from outside escaped, as on standard
+// error, so that none acts on a terminal or breaks the list's lines.
 void PrintOut(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
+  const std::string escaped = Escaped(line);
+  std::fwrite(escaped.data(), 1, escaped.size(), stdout);
   std::fputc('\n', stdout);
 }
+
+// A name as it is, for a list read by a program (xargs -0).
+void PrintName(const std::string& name) { std::fwrite(name.c_str(), 1, name.size() + 1, stdout); }
 
 int RunBatch(FileAction action, const std::vector<std::string>& paths, const BatchChoice& choice,
              const CommandOptions& options) {
@@ -169,13 +197,20 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
 
   if (choice.dryRun) {
     for (const Planned& file : plan) {
-      if (file.outputExists && !options.force) {
-        PrintOut(Text(Say::kBatchWouldSkip, RunLanguage(), {file.source, file.output}));
+      const bool skipped = file.outputExists && !options.force;
+      if (choice.nullSeparated) {
+        if (skipped) continue;
+        PrintName(file.source);
+        PrintName(file.output);
       } else {
-        PrintOut(Text(Say::kBatchWouldWrite, RunLanguage(), {file.source, file.output}));
+        PrintOut(
+            Text(skipped ? Say::kBatchWouldSkip : Say::kBatchWouldWrite, RunLanguage(), {file.source, file.output}));
       }
     }
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+      Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), SystemReason(errno)});
+      return kExitFailure;
+    }
     return failed > 0 ? kExitFailure : kExitSuccess;
   }
 
@@ -213,6 +248,7 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
       ++skipped;
     } else {
       if (progress) progress->StartFile(before);
+      each.sourceIdentity = file.identity;
       const int status =
           encrypting ? RunFileEncrypt(file.source, file.output, each) : RunFileDecrypt(file.source, file.output, each);
       ++(status == kExitSuccess ? done : failed);
@@ -246,9 +282,17 @@ void DeclareFileBatchOptions(OptionList& options, BatchArguments& arguments, Com
   options.Flag("-r,--recursive", Say::kHelpRecursive, arguments.choice.recursive);
   options.Flag("-f,--force", Say::kHelpBatchForce, shared.force);
   options.Flag("--dry-run", Say::kHelpDryRun, arguments.choice.dryRun);
+  options.Flag("-0,--null", Say::kHelpNullSeparated, arguments.choice.nullSeparated);
   DeclareCompat(options, shared.compat);
   DeclarePasswordOptions(options, shared.password, true, encrypting);
   DeclareQuiet(options, shared.quiet);
+}
+
+std::optional<UsageError> BatchContradiction(const BatchChoice& choice, std::string_view command) {
+  if (choice.nullSeparated && !choice.dryRun) {
+    return UsageError{UsageError::Kind::kNeedsOption, {"-0/--null", "--dry-run"}, {}, std::string(command)};
+  }
+  return std::nullopt;
 }
 
 int RunEncryptFiles(const std::vector<std::string>& paths, const BatchChoice& choice, const CommandOptions& options) {

@@ -8,9 +8,12 @@
 // unless -f. Every file's outcome is said on its own line and the run goes
 // on past a failed file; a summary ends it, and the status is 1 when any
 // file failed. The password is read once for the whole run; on a terminal
-// one progress line covers all of it. --dry-run lists what would be written.
+// one progress line covers all of it. --dry-run lists what would be written,
+// names escaped as in every message (-0: raw, each ended by a zero byte).
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/command.h"
@@ -21,6 +24,8 @@ namespace cipherdesk::cli {
 struct BatchChoice {
   bool recursive = false;
   bool dryRun = false;
+  // The dry run's list as names ended by zero bytes rather than lines.
+  bool nullSeparated = false;
 };
 
 struct BatchArguments {
@@ -31,6 +36,9 @@ struct BatchArguments {
 // The options both commands take: their paths, -r, -f, --dry-run, and the
 // single-file commands' password options, --compat and -q.
 void DeclareFileBatchOptions(OptionList& options, BatchArguments& arguments, CommandOptions& shared, bool encrypting);
+
+// -0 without --dry-run, which it shapes.
+[[nodiscard]] std::optional<UsageError> BatchContradiction(const BatchChoice& choice, std::string_view command);
 
 // What both commands' help says after the examples.
 

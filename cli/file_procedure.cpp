@@ -23,14 +23,12 @@
 #include "platform/toolkit/destination_check.h"
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_stream.h"
+#include "platform/toolkit/source_check.h"
 #include "platform/toolkit/system_path.h"
 #include "platform/toolkit/transfer_observer.h"
 
 namespace cipherdesk::cli {
 namespace {
-
-// The name the file layer will give the file system for `path`.
-std::string FileSystemName(const std::string& path) { return toolkit::SystemPath(path).value_or(path); }
 
 // The run's recipient, set while the object lives.
 class ScopedRecipient {
@@ -47,13 +45,6 @@ class ScopedRecipient {
  private:
   bool set_;
 };
-
-// The size of a regular file; 0 for anything else or what cannot be looked at.
-std::int64_t FileSize(const std::string& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return status.st_size;
-}
 
 // The decrypted plaintext that was held back from the terminal: shown when
 // it is text, refused when it is binary.
@@ -107,9 +98,16 @@ bool EncryptFile(ConsoleMessageBox& box, const std::string& source, const std::s
 // the run starts again under the other.
 class FileDecryption {
  public:
-  FileDecryption(ConsoleMessageBox& box, const std::string& source, const std::string& destination,
+  // `sourceFd`: the source the run opened when it first looked (-1 for
+  // standard input), for looking at it again.
+  FileDecryption(ConsoleMessageBox& box, const std::string& source, int sourceFd, const std::string& destination,
                  const char* password, const CommandOptions& options, const std::string& sourceName)
-      : box_(box), source_(source), destination_(destination), password_(password), options_(options) {
+      : box_(box),
+        source_(source),
+        sourceFd_(sourceFd),
+        destination_(destination),
+        password_(password),
+        options_(options) {
     facts_.sourceName = sourceName;
     facts_.passwordForm = password != nullptr;
     facts_.compat = &options.compat;
@@ -157,7 +155,11 @@ class FileDecryption {
     if (!OtherRuleWorthTrying(guess.doubt, verdict)) return false;
     facts_.otherRuleTried = true;
     try {
-      kernel::UniqueFd again = kernel::OpenFile(FileSystemName(source_).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+      // The very file the run opened, with an offset of its own: not the
+      // name again, which may lead elsewhere by now.
+      const std::string opened = "/proc/self/fd/" + std::to_string(sourceFd_);
+      kernel::UniqueFd again = kernel::OpenFile(opened.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+      if (!again.Valid()) return false;
       SilentMessages silent;
       const SensedDecryption other =
           DecryptSensed(silent, std::make_unique<TDescriptorReader>(std::move(again), ByteString(source_)), nullptr,
@@ -171,7 +173,7 @@ class FileDecryption {
   const KeystreamGuess& Guess() {
     if (!guess_) {
       std::optional<std::vector<std::uint8_t>> blob;
-      if (!IsStandardStream(source_)) blob = KeyBlobOf(FileSystemName(source_));
+      if (sourceFd_ >= 0) blob = KeyBlobOf(sourceFd_);
       guess_ = blob ? GuessKeystream(*blob) : KeystreamGuess{};
       // Standard input cannot be looked at again: the key is not known.
       if (!blob) guess_->doubt = RuleDoubt::kSlight;
@@ -181,6 +183,7 @@ class FileDecryption {
 
   ConsoleMessageBox& box_;
   const std::string& source_;
+  int sourceFd_;
   const std::string& destination_;
   const char* password_;
   const CommandOptions& options_;
@@ -200,8 +203,11 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
   // Paths are the file system's own bytes (main() sets the file-name code
   // page), passed on unchanged; only texts are code page 950.
 
-  // Looked at once, before the password is asked for: what the run may
-  // replace is what is there now (toolkit/destination_check.h).
+  // Looked at once, before the password is asked for: what the run reads
+  // is the file opened now, and what it may replace is what is there now
+  // (toolkit/source_check.h, toolkit/destination_check.h).
+  std::optional<toolkit::SourceCheck> opened;
+  if (!sourceIsStdin) opened.emplace(source, options.sourceIdentity);
   std::optional<toolkit::DestinationCheck> check;
   if (!destinationIsStdout) check.emplace(destination);
   OutputFacts facts;
@@ -219,7 +225,7 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
     Tell(*refusal, {destination});
     return kExitFailure;
   }
-  if (judgeForTerminal && !sourceIsStdin && FileSize(FileSystemName(source)) > std::int64_t{kTextLimitBytes}) {
+  if (judgeForTerminal && opened && opened->Size() > std::int64_t{kTextLimitBytes}) {
     Tell(Say::kTooLargeForTerminal, {source, std::to_string(kTextLimitMiB)});
     return kExitFailure;
   }
@@ -236,7 +242,7 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
   // Standard input cannot be looked at without taking the bytes from the
   // procedure, so only files are judged.
   std::optional<std::vector<std::uint8_t>> start;
-  if (!encrypting && !sourceIsStdin) start = FirstBytes(FileSystemName(source));
+  if (!encrypting && opened) start = FirstBytes(opened->Descriptor());
   if (!encrypting && !sourceIsStdin && !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
     return kExitFailure;
   }
@@ -248,13 +254,8 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
   std::optional<cryptoapi::RsaPublicKey> recipient;
   bool platformRecipient = false;
   if (encrypting && options.recipient) {
-    recipient = ReadPublicKeyFile(*options.recipient, &platformRecipient);
+    recipient = ReadRecipientKeyFile(*options.recipient, &platformRecipient);
     if (!recipient) return kExitFailure;
-    if (recipient->Bits() < cryptoapi::RsaPublicKey::kMinWrappingBits) {
-      Tell(Say::kRecipientTooWeak, {*options.recipient, std::to_string(recipient->Bits()),
-                                    std::to_string(cryptoapi::RsaPublicKey::kMinWrappingBits)});
-      return kExitFailure;
-    }
   }
   const ScopedRecipient wrappingFor(recipient);
 
@@ -288,7 +289,8 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
     if (encrypting) {
       done = EncryptFile(box, source, destination, secret, EncryptionChoices(options.compat, platformRecipient));
     } else {
-      done = FileDecryption(box, source, destination, secret, options, sourceName).Run();
+      done = FileDecryption(box, source, opened ? opened->Descriptor() : -1, destination, secret, options, sourceName)
+                 .Run();
     }
   } catch (...) {
     // What the file streams raise is said about the file it concerns.

@@ -20,6 +20,7 @@
 #include "platform/cryptoapi/simple_blob.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/path_walk.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cli {
@@ -35,7 +36,7 @@ struct Start {
 };
 
 std::optional<Start> ReadStart(const std::string& path, int& error) {
-  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  const kernel::UniqueFd fd = kernel::OpenWalked(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   struct stat status {};
   if (!fd.Valid() || ::fstat(fd.Get(), &status) != 0) {
     error = errno;

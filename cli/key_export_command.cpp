@@ -108,7 +108,6 @@ int RunKeyExport(const std::string& out, const SecretSource& choice, Terminal& t
     return kExitFailure;
   }
   Tell(Say::kBackedUp, {location->name, out});
-  WarnOfUnsyncedFolder(cryptoapi::ContainerFolderPath(*location));
   PrintPairs(*pairs, decryptOnly);
   return kExitSuccess;
 }

@@ -61,7 +61,6 @@ int ReportBackupImport(const ImportReport& report, const std::string& file,
   switch (report.outcome) {
     case ImportReport::Outcome::Restored:
       Tell(Say::kRestored, {file, location.name, folder});
-      WarnOfUnsyncedFolder(folder);
       PrintPairs(report.backup, report.decryptOnly);
       if (!report.decryptOnly.empty()) {
         Tell(Say::kDecryptOnlyRestored,
@@ -129,6 +128,10 @@ int RunKeyImport(const std::string& file, const SecretSource& choice, Terminal& 
   }
   const std::string_view text(reinterpret_cast<const char*>(content->data()), content->size());
   if (cryptoapi::LooksLikeBackup(text)) {
+    if (const std::optional<cryptoapi::BackupProblem> refused = cryptoapi::RefusedBeforeThePassphrase(file, text)) {
+      Tell(Say::kNothingChanged, {BackupProblemText(*refused, RunLanguage())});
+      return kExitFailure;
+    }
     const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, false);
     if (!passphrase) return kExitFailure;
     return ReportBackupImport(cryptoapi::ImportBackupText(*location, file, text, View(*passphrase)), file, *location);

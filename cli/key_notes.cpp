@@ -11,8 +11,8 @@
 #include "crypto/cipher_procedures.h"
 #include "platform/cryptoapi/key_backup.h"
 #include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/new_file_writer.h"
 #include "platform/cryptoapi/store_location.h"
+#include "platform/kernel/unsynced_notes.h"
 
 namespace cipherdesk::cli {
 
@@ -28,18 +28,20 @@ bool KeyWorkPossible() {
   return true;
 }
 
-void WarnOfUnsyncedFolder(const std::string& folder) {
-  const std::optional<cryptoapi::UnsyncedFolder> unsynced = cryptoapi::TakeUnsyncedFolder();
-  if (!unsynced) return;
-  const std::string file =
-      unsynced->file.find('/') == std::string::npos ? folder + "/" + unsynced->file : unsynced->file;
-  Tell(Say::kFolderNotSynced, {file, SystemReason(unsynced->error)});
+void WarnOfUnsynced() noexcept {
+  try {
+    for (const kernel::Unsynced& made : kernel::TakeUnsynced()) {
+      const bool folder = made.kind == kernel::Unsynced::Kind::kFolder;
+      Tell(folder ? Say::kNewFolderNotSynced : Say::kFolderNotSynced, {made.path, SystemReason(made.error)});
+    }
+  } catch (...) {
+    // Only warnings: the command's outcome stands as it is.
+  }
 }
 
 KeyNotes::KeyNotes(bool alwaysHint, bool quiet)
     : alwaysHint_(alwaysHint), quiet_(quiet), readyBefore_(KeyContainerReady()) {
   cryptoapi::ClearKeyRefusal();
-  (void)cryptoapi::TakeUnsyncedFolder();
 }
 
 void KeyNotes::Print() const noexcept {
@@ -53,9 +55,6 @@ void KeyNotes::Print() const noexcept {
 void KeyNotes::PrintLines() const {
   if (const std::optional<cryptoapi::KeyRefusal> refusal = cryptoapi::LastKeyRefusal()) {
     PrintError(KeyRefusalText(*refusal, RunLanguage()));
-  }
-  if (const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation()) {
-    WarnOfUnsyncedFolder(cryptoapi::ContainerFolderPath(*location));
   }
   // Keys this run made are told with their folder even when quiet; the
   // folder of keys that were there is told only when asked for.

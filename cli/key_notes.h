@@ -12,9 +12,10 @@ namespace cipherdesk::cli {
 // why, and the command does nothing.
 [[nodiscard]] bool KeyWorkPossible();
 
-// A file the run wrote whose folder could not be synced: written, said with
-// a warning. A bare name is a file of the key container in `folder`.
-void WarnOfUnsyncedFolder(const std::string& folder);
+// Each file and folder the run made whose folder could not be synced: made,
+// said with a warning (platform/kernel/unsynced_notes.h). The command line
+// calls it once a command is done.
+void WarnOfUnsynced() noexcept;
 
 class KeyNotes {
  public:

@@ -10,6 +10,7 @@
 #include "platform/cryptoapi/recipient_key.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/path_walk.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cli {
@@ -21,7 +22,7 @@ constexpr std::size_t kLongestKeyFile = 64 * 1024;
 }  // namespace
 
 std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path, bool* platformBlob) {
-  const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY | O_NOCTTY);
+  const kernel::UniqueFd fd = kernel::OpenWalked(path, O_RDONLY | O_NOCTTY);
   if (!fd.Valid()) {
     Tell(Say::kCannotOpenPublicKey, {path, SystemReason(errno)});
     return std::nullopt;
@@ -42,6 +43,38 @@ std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path
   }
   if (!key) Tell(Say::kNotAPublicKey, {path});
   return key;
+}
+
+std::optional<cryptoapi::RsaPublicKey> ReadRecipientKeyFile(const std::string& path, bool* platformBlob) {
+  std::optional<cryptoapi::RsaPublicKey> key = ReadPublicKeyFile(path, platformBlob);
+  if (!key) return std::nullopt;
+  using cryptoapi::RsaPublicKey;
+  using Flaw = cryptoapi::WrappingFlaw;
+  const std::string bits = std::to_string(key->Bits());
+  switch (key->FlawForWrapping()) {
+    case Flaw::kNone:
+      return key;
+    case Flaw::kTooShort:
+      Tell(Say::kRecipientTooWeak, {path, bits, std::to_string(RsaPublicKey::kMinWrappingBits)});
+      break;
+    case Flaw::kTooLong:
+      Tell(Say::kRecipientTooLong, {path, bits, std::to_string(RsaPublicKey::kMaxBits)});
+      break;
+    case Flaw::kBadModulus:
+      Tell(Say::kRecipientBadModulus, {path});
+      break;
+    case Flaw::kEvenExponent:
+      Tell(Say::kRecipientEvenExponent, {path});
+      break;
+    case Flaw::kSmallExponent:
+      Tell(Say::kRecipientSmallExponent,
+           {path, key->ExponentText(), std::to_string(RsaPublicKey::kMinWrappingExponent)});
+      break;
+    case Flaw::kFailsPublicCheck:
+      Tell(Say::kRecipientFailsCheck, {path});
+      break;
+  }
+  return std::nullopt;
 }
 
 std::string PublicKeyFileText(const cryptoapi::RsaPublicKey& key, const std::string& container) {

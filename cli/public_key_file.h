@@ -16,6 +16,11 @@ namespace cipherdesk::cli {
 [[nodiscard]] std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path,
                                                                        bool* platformBlob = nullptr);
 
+// The same for a recipient of `encrypt -r`: a key that cannot wrap a
+// session key safely (RsaPublicKey::FlawForWrapping) is refused, saying why.
+[[nodiscard]] std::optional<cryptoapi::RsaPublicKey> ReadRecipientKeyFile(const std::string& path,
+                                                                          bool* platformBlob = nullptr);
+
 // What `key export --public` writes: two comment lines (the container and
 // the fingerprint), then the PEM block.
 [[nodiscard]] std::string PublicKeyFileText(const cryptoapi::RsaPublicKey& key, const std::string& container);

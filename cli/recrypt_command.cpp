@@ -36,6 +36,7 @@
 #include "platform/kernel/destination_links.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/path_walk.h"
 
 namespace cipherdesk::cli {
 namespace {
@@ -57,20 +58,24 @@ bool SameState(const struct stat& a, const struct stat& b) {
 std::optional<CheckedFile> OpenChecked(const std::string& path) {
   CheckedFile file;
   file.path = path;
-  file.name = kernel::NameOf(path);
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) {
-    Tell(Say::kCannotInspectSource, {path, SystemReason(errno)});
+  // Walked from a folder opened once, as every path is: the folder the
+  // file is replaced in is the one it was found in.
+  kernel::WalkedPath walked = kernel::WalkPath(path, kernel::LastName::kKeep);
+  if (walked.error != 0) {
+    Tell(Say::kCannotInspectSource, {path, SystemReason(walked.error)});
     return std::nullopt;
   }
-  if (!S_ISREG(status.st_mode) || file.name.empty()) {
+  if (!walked.entry) {
+    Tell(Say::kCannotInspectSource, {path, SystemReason(ENOENT)});
+    return std::nullopt;
+  }
+  if (!S_ISREG(walked.entry->st_mode) || walked.name == ".") {
     Tell(Say::kRecryptNotRegular, {path});
     return std::nullopt;
   }
-  file.folder = kernel::OpenFile(kernel::FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-  if (file.folder.Valid()) {
-    file.fd = kernel::OpenAtWithoutFollowing(file.folder.Get(), file.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  }
+  file.name = walked.name;
+  file.folder = std::move(walked.folder);
+  file.fd = kernel::OpenAtWithoutFollowing(file.folder.Get(), file.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (!file.fd.Valid() || ::fstat(file.fd.Get(), &file.status) != 0) {
     Tell(errno == ELOOP ? Say::kRecryptNotRegular : Say::kCannotInspectSource, {path, SystemReason(errno)});
     return std::nullopt;

@@ -29,7 +29,13 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
       // need none.
       if (szContainer != nullptr) return NTE_BAD_FLAGS;
       const HCRYPTPROV handle =
-          Handles().Add(std::make_shared<ProviderContext>(ProviderContext{{}, nullptr, rules, std::move(recipient)}));
+          Handles().Add(std::make_shared<ProviderContext>(ProviderContext{{},
+                                                                          nullptr,
+                                                                          rules,
+                                                                          std::move(recipient),
+                                                                          ImportedKeystream::kAsUnwrapped,
+                                                                          std::make_unique<PairsAhead>(),
+                                                                          {}}));
       if (handle == 0) return NTE_NO_MEMORY;
       *phProv = handle;
       return 0;
@@ -50,8 +56,9 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     }
     Outcome<std::shared_ptr<const OpenedContainer>> opened = OpenContainer(container);
     if (!opened.ok()) return opened.error();
-    auto context = std::make_shared<ProviderContext>(
-        ProviderContext{std::move(container), std::move(opened.value()), rules, std::move(recipient)});
+    auto context = std::make_shared<ProviderContext>(ProviderContext{
+        std::move(container), std::move(opened.value()), rules, std::move(recipient), ImportedKeystream::kAsUnwrapped,
+        std::make_unique<PairsAhead>(), cipherdesk::kernel::UniqueFd()});
     if (dwFlags == CRYPT_NEWKEYSET) {
       // A new container holds no pairs: both are made from now on, while the
       // caller says it has made the container.

@@ -105,7 +105,10 @@ BOOL CryptGenKey(HCRYPTPROV hProv, ALG_ID Algid, DWORD dwFlags, HCRYPTKEY* phKey
     if (!KeyFlagsAllowed(dwFlags, RsaKeyPair::kDefaultBits)) return NTE_BAD_FLAGS;
     if (!provider->opened) return NTE_BAD_KEYSET;
     return AddPair(
-        *kind, LoadOrCreatePair(provider->container, *kind, [&] { return provider->pairsAhead->Take(*kind); }), phKey);
+        *kind,
+        LoadOrCreatePair(
+            provider->container, *kind, [&] { return provider->pairsAhead->Take(*kind); }, &provider->pairUnit),
+        phKey);
   });
 }
 

@@ -4,11 +4,14 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 
+#include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/openssl_ptr.h"
 
 namespace cipherdesk::cryptoapi {
@@ -28,9 +31,24 @@ std::optional<std::uint64_t> Count(const ASN1_INTEGER* integer) {
   return value;
 }
 
+DerivationVerdict Malformed(KeyDerivationCost& cost) {
+  cost.kind = KeyDerivationCost::Kind::kMalformed;
+  return DerivationVerdict::kMalformed;
+}
+
 DerivationVerdict CheckIterations(const ASN1_INTEGER* iterations, KeyDerivationCost& cost) {
+  if (iterations == nullptr) return DerivationVerdict::kUnreadable;
   const std::optional<std::uint64_t> count = Count(iterations);
-  if (!count) return DerivationVerdict::kUnreadable;
+  if (!count) {
+    // Zero or negative; a count beyond 64 bits is merely too costly.
+    std::int64_t value = 0;
+    if (iterations->type == V_ASN1_NEG_INTEGER || (ASN1_INTEGER_get_int64(&value, iterations) == 1 && value <= 0)) {
+      return Malformed(cost);
+    }
+    cost.kind = KeyDerivationCost::Kind::kIterations;
+    cost.iterations = UINT64_MAX;
+    return DerivationVerdict::kTooCostly;
+  }
   if (*count <= RsaKeyPair::kMaxPassphraseIterations) return DerivationVerdict::kAffordable;
   cost.kind = KeyDerivationCost::Kind::kIterations;
   cost.iterations = *count;
@@ -41,8 +59,11 @@ DerivationVerdict CheckScrypt(const SCRYPT_PARAMS& params, OSSL_LIB_CTX* library
   const std::optional<std::uint64_t> n = Count(params.costParameter);
   const std::optional<std::uint64_t> r = Count(params.blockSize);
   const std::optional<std::uint64_t> p = Count(params.parallelizationParameter);
-  // N is a power of two above 1 in every scrypt.
-  if (!n || !r || !p || *n < 2 || (*n & (*n - 1)) != 0) return DerivationVerdict::kUnreadable;
+  if (params.costParameter == nullptr || params.blockSize == nullptr || params.parallelizationParameter == nullptr) {
+    return DerivationVerdict::kUnreadable;
+  }
+  // N is a power of two above 1 in every scrypt, and none of them is 0.
+  if (!n || !r || !p || *n < 2 || (*n & (*n - 1)) != 0) return Malformed(cost);
   constexpr std::uint64_t kLimit = RsaKeyPair::kMaxScryptWork;
   // Divisions, so that no product can overflow.
   const bool overWork = *n > kLimit || *r > kLimit / *n || *p > kLimit / (*n * *r);
@@ -91,6 +112,27 @@ DerivationVerdict CheckDerivationCost(const X509_SIG& sealed, OSSL_LIB_CTX* libr
     return params ? CheckIterations(params->iter, cost) : DerivationVerdict::kUnreadable;
   }
   return DerivationVerdict::kAffordable;  // not a scheme OpenSSL decrypts
+}
+
+std::optional<RefusedDerivation> FirstRefusedDerivation(std::string_view pem) {
+  const OpenSslBackend* backend = Backend();
+  if (backend == nullptr || pem.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+  OpenSslPtr<BIO> input(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+  if (!input) return std::nullopt;
+  std::optional<RefusedDerivation> refused;
+  // Each block in turn, passing over blocks of other kinds; the sealed form
+  // is only decoded, never decrypted.
+  for (std::size_t block = 0; !refused; ++block) {
+    OpenSslPtr<X509_SIG> sealed(PEM_read_bio_PKCS8(input.get(), nullptr, RefusePassphrase, nullptr));
+    if (!sealed) break;
+    KeyDerivationCost cost;
+    const DerivationVerdict verdict = CheckDerivationCost(*sealed, backend->library, cost);
+    if (verdict == DerivationVerdict::kTooCostly || verdict == DerivationVerdict::kMalformed) {
+      refused = RefusedDerivation{block, cost};
+    }
+  }
+  ERR_clear_error();
+  return refused;
 }
 
 bool SealedAsOwnKeys(const X509_SIG& sealed) {

@@ -123,6 +123,13 @@ ForeignKeyReading Decode(std::span<const std::uint8_t> content, const char* inpu
 ForeignKeyReading DecodeEncryptedPem(std::string_view pem, PassphraseState& passphrase) {
   ForeignKeyReading reading;
   reading.form = KeyFileForm::kPem;
+  // Looked at before the passphrase is asked for: a block that would cost
+  // hours, or cannot be derived at all, is refused at once.
+  if (const std::optional<RefusedDerivation> refused = FirstRefusedDerivation(pem)) {
+    reading.status = Status::kTooCostly;
+    reading.derivation = refused->cost;
+    return reading;
+  }
   const SecretBytes* secret = passphrase.Get();
   if (secret == nullptr) {
     reading.status = Status::kNoPassphrase;
@@ -153,7 +160,8 @@ std::optional<ForeignKeyReading> RefuseCostlyDer(std::span<const std::uint8_t> c
   if (!sealed || backend == nullptr) return std::nullopt;
   ForeignKeyReading reading;
   reading.form = KeyFileForm::kDer;
-  if (CheckDerivationCost(*sealed, backend->library, reading.derivation) == DerivationVerdict::kTooCostly) {
+  const DerivationVerdict verdict = CheckDerivationCost(*sealed, backend->library, reading.derivation);
+  if (verdict == DerivationVerdict::kTooCostly || verdict == DerivationVerdict::kMalformed) {
     ERR_clear_error();
     reading.status = Status::kTooCostly;
     return reading;

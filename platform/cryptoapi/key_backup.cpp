@@ -5,11 +5,13 @@
 
 #include <cerrno>
 
+#include "platform/cryptoapi/derivation_cost_check.h"
 #include "platform/cryptoapi/new_file_writer.h"
 #include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/store_location.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/path_walk.h"
 #include "platform/kernel/unique_fd.h"
 
 namespace cipherdesk::cryptoapi {
@@ -230,7 +232,7 @@ bool LooksLikeBackup(std::string_view text) {
 }
 
 std::optional<SecretBytes> ReadImportFile(const std::string& path, BackupProblem& problem) {
-  const kernel::UniqueFd file = kernel::OpenFile(path.c_str(), O_RDONLY | O_NOCTTY);
+  const kernel::UniqueFd file = kernel::OpenWalked(path, O_RDONLY | O_NOCTTY);
   if (!file.Valid()) {
     problem = SystemProblem(What::kCannotOpenBackup, path, errno);
     return std::nullopt;
@@ -259,6 +261,20 @@ ImportReport ImportBackup(const ContainerLocation& location, const std::string& 
 
 namespace {
 
+// A problem with block `index` of a backup: one of the pairs, or a
+// decrypt-only key (its place counted from 1).
+BackupProblem BlockProblem(What what, const std::string& path, std::size_t index) {
+  BackupProblem problem = PairProblem(what, path, kKinds[index < 2 ? index : 1]);
+  problem.count = index - 1;
+  return problem;
+}
+
+BackupProblem DerivationProblem(const std::string& path, std::size_t index, const KeyDerivationCost& cost) {
+  BackupProblem problem = BlockProblem(index < 2 ? What::kBackupPairTooCostly : What::kBackupKeyTooCostly, path, index);
+  problem.derivation = cost;
+  return problem;
+}
+
 // Reads block `index` of a backup: the pairs need kMinBits, decrypt-only
 // keys kMinDecryptOnlyBits. nullopt with the report's problem set.
 std::optional<RsaKeyPair> ReadBackupBlock(std::string_view block, std::size_t index, const std::string& path,
@@ -277,12 +293,11 @@ std::optional<RsaKeyPair> ReadBackupBlock(std::string_view block, std::size_t in
   What what = pair ? What::kCannotDecryptPair : What::kCannotDecryptKey;
   if (!unusable.algorithm.empty()) what = pair ? What::kBackupPairUnusable : What::kBackupKeyUnusable;
   if (tooCostly.kind != KeyDerivationCost::Kind::kNone) {
-    what = pair ? What::kBackupPairTooCostly : What::kBackupKeyTooCostly;
+    report.problem = DerivationProblem(path, index, tooCostly);
+    return std::nullopt;
   }
-  report.problem = PairProblem(what, path, kKinds[pair ? index : 1]);
-  report.problem.count = index - 1;  // a decrypt-only key's place, from 1
+  report.problem = BlockProblem(what, path, index);
   report.problem.refusal.key = unusable;
-  report.problem.derivation = tooCostly;
   return std::nullopt;
 }
 
@@ -298,6 +313,7 @@ bool RestoreDecryptOnlyKeys(const ContainerLocation& location, const std::vector
       for (const RsaKeyPair* undo : added) RemoveDecryptOnlyKey(location, *undo);
       report.problem = Problem(What::kCannotStoreKey, ContainerFolderPath(location) + "/" + kDecryptOnlyFolder);
       report.problem.storeError = error;
+      if (error == NTE_FAIL || error == NTE_NO_MEMORY) report.problem.systemError = LastStoreSystemError();
       return false;
     }
     added.push_back(&key);
@@ -307,6 +323,12 @@ bool RestoreDecryptOnlyKeys(const ContainerLocation& location, const std::vector
 }
 
 }  // namespace
+
+std::optional<BackupProblem> RefusedBeforeThePassphrase(const std::string& path, std::string_view text) {
+  const std::optional<RefusedDerivation> refused = FirstRefusedDerivation(text);
+  if (!refused) return std::nullopt;
+  return DerivationProblem(path, refused->block, refused->cost);
+}
 
 ImportReport ImportBackupText(const ContainerLocation& location, const std::string& path, std::string_view text,
                               std::string_view passphrase) {

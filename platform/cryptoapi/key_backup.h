@@ -154,6 +154,11 @@ struct ImportReport {
 [[nodiscard]] ImportReport ImportBackupText(const ContainerLocation& location, const std::string& path,
                                             std::string_view text, std::string_view passphrase);
 
+// A backup's blocks looked at before its passphrase is asked for: the
+// problem of the first whose key derivation is too costly or malformed, as
+// ImportBackupText would report it; nothing when every block may be tried.
+[[nodiscard]] std::optional<BackupProblem> RefusedBeforeThePassphrase(const std::string& path, std::string_view text);
+
 // Whether a file's text is one of our backups: it starts with the comment
 // line every backup starts with, or holds more than one encrypted block.
 [[nodiscard]] bool LooksLikeBackup(std::string_view text);

@@ -13,12 +13,14 @@
 
 #include "platform/cryptoapi/key_file_memo.h"
 #include "platform/cryptoapi/new_file_writer.h"
+#include "platform/cryptoapi/pair_unit.h"
 #include "platform/cryptoapi/pair_write_hook_seam.h"
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/data_home_check.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
+#include "platform/kernel/unsynced_notes.h"
 #include "platform/kernel/user_folders.h"
 
 namespace cipherdesk::cryptoapi {
@@ -100,6 +102,11 @@ bool StillAsItWas(int parent, const char* name, const struct stat& was) {
 
 bool StatusOf(int folder, struct stat& status) { return ::fstat(folder, &status) == 0; }
 
+bool FileMissing(int folder, const char* name) {
+  struct stat status {};
+  return ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
 // The last container opened, and the folders on its way (see OpenContainer).
 struct KeptContainer {
   ContainerLocation location;
@@ -129,16 +136,38 @@ std::shared_ptr<const OpenedContainer> StillKept(const ContainerLocation& locati
   return keptContainer->container;
 }
 
-// Reads the key file `name` in `folder`: a PEM private key of minBits or
-// more, in a private regular file of a sane size. A key that was read but is
-// not usable is described in `unusable`.
-Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, unsigned minBits, UnusableKey& unusable,
-                                DWORD whenMissing) {
+// A key file refused by the store's rules, kept for the message that says
+// why (kernel::LastDataHomeRefusal).
+void KeepFileRefusal(kernel::FolderRefusal::Reason reason, const std::string& path, const struct stat& status) {
+  try {
+    kernel::KeepRefusal(
+        {reason, path, static_cast<unsigned>(status.st_uid), static_cast<unsigned>(status.st_mode & 07777)});
+  } catch (...) {
+    // Only the message's reason is lost.
+  }
+}
+
+// Reads the key file `name` in `folder` (`path`, for messages): a PEM private
+// key of minBits or more, in a private regular file of a sane size. A key
+// that was read but is not usable is described in `unusable`.
+Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, const std::string& path, unsigned minBits,
+                                UnusableKey& unusable, DWORD whenMissing) {
   UniqueFd file = kernel::OpenAtWithoutFollowing(folder, name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-  if (!file.Valid()) return Failure{StoreErrorFromErrno(errno, whenMissing)};
   struct stat status {};
+  if (!file.Valid()) {
+    const int error = errno;
+    if (error == ELOOP && ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0) {
+      KeepFileRefusal(kernel::FolderRefusal::Reason::kSymbolicLink, path, status);
+    }
+    return Failure{StoreErrorFromErrno(error, whenMissing)};
+  }
   if (::fstat(file.Get(), &status) != 0) return Failure{NTE_FAIL};
-  if (!kernel::PrivateToUser(status)) return Failure{NTE_PERM};
+  if (!kernel::PrivateToUser(status)) {
+    KeepFileRefusal(kernel::OwnedByUser(status) ? kernel::FolderRefusal::Reason::kFileOpenToOthers
+                                                : kernel::FolderRefusal::Reason::kOwnedByAnotherUser,
+                    path, status);
+    return Failure{NTE_PERM};
+  }
   if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) > kMaxPairFileBytes) {
     return Failure{NTE_KEYSET_ENTRY_BAD};
   }
@@ -164,18 +193,23 @@ Outcome<RsaKeyPair> ReadKeyFile(int folder, const char* name, unsigned minBits, 
 }
 
 Outcome<RsaKeyPair> ReadPairFile(const ContainerLocation& location, int folder, PairKind kind) {
+  // Half of a unit nobody finished is not a pair of the container.
+  if (kind == PairKind::Signature && SignatureAbandoned(folder)) return Failure{NTE_NO_KEY};
   UnusableKey unusable;
-  Outcome<RsaKeyPair> pair = ReadKeyFile(folder, PairFileName(kind), RsaKeyPair::kMinBits, unusable, NTE_NO_KEY);
+  const std::string path = ContainerFolderPath(location) + "/" + PairFileName(kind);
+  Outcome<RsaKeyPair> pair = ReadKeyFile(folder, PairFileName(kind), path, RsaKeyPair::kMinBits, unusable, NTE_NO_KEY);
   if (!pair.ok() && pair.error() == NTE_BAD_KEY) {
     // Read, but weak or of another kind: the procedures see a bad key, and
     // the reason waits for whoever can show it.
-    lastKeyRefusal = KeyRefusal{ContainerFolderPath(location) + "/" + PairFileName(kind), unusable};
+    lastKeyRefusal = KeyRefusal{path, unusable};
   }
   return pair;
 }
 
 bool LockExclusively(int folder) {
-  return kernel::Lock(folder, kernel::LockKind::kExclusive, kernel::LockWait::kBlock);
+  if (kernel::Lock(folder, kernel::LockKind::kExclusive, kernel::LockWait::kBlock)) return true;
+  lastSystemError = errno;
+  return false;
 }
 
 // Temporaries left by a writer that died. Only called under the container
@@ -197,9 +231,10 @@ void RemoveStaleTemporaries(int folder) {
 }
 
 // 0 when stored; NTE_EXISTS if a pair file of this kind is already there.
-DWORD StorePairFile(int folder, PairKind kind, const SecretBytes& pem) {
+DWORD StorePairFile(const ContainerLocation& location, int folder, PairKind kind, const SecretBytes& pem) {
   ForgetKeyFileReadings();
-  const int error = WriteNewFile(folder, PairFileName(kind), pem, ArmedPairWriteHook());
+  const int error = WriteNewFile(folder, PairFileName(kind), ContainerFolderPath(location) + "/" + PairFileName(kind),
+                                 pem, ArmedPairWriteHook());
   if (error == 0) return 0;
   return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
 }
@@ -224,7 +259,7 @@ DWORD CreateContainer(const ContainerLocation& location) {
   if (::mkdirat(keys.value().Get(), location.name.c_str(), 0700) != 0) {
     return errno == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(errno, NTE_FAIL);
   }
-  (void)kernel::SyncToDisk(keys.value().Get());
+  (void)kernel::SyncMade(keys.value().Get(), kernel::Unsynced::Kind::kFolder, ContainerFolderPath(location));
   Outcome<UniqueFd> container =
       OpenPrivateFolder(keys.value().Get(), location.dataHome + "/cipherdesk/keys", location.name.c_str(), false);
   return container.ok() ? 0 : container.error();
@@ -276,18 +311,19 @@ Outcome<RsaKeyPair> LoadPair(const OpenedContainer& container, PairKind kind) {
 }
 
 bool PairMissing(const OpenedContainer& container, PairKind kind) {
-  struct stat status {};
-  return ::fstatat(container.folder(), PairFileName(kind), &status, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+  return FileMissing(container.folder(), PairFileName(kind)) ||
+         (kind == PairKind::Signature && SignatureAbandoned(container.folder()));
 }
 
 Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind kind,
-                                     const std::function<std::optional<RsaKeyPair>()>& madeAhead) {
+                                     const std::function<std::optional<RsaKeyPair>()>& madeAhead, UniqueFd* unit) {
   Outcome<UniqueFd> container = OpenContainerFolder(location);
   if (!container.ok()) return Failure{container.error()};
   const int folder = container.value().Get();
   // Held until `container` closes the folder.
   if (!LockExclusively(folder)) return Failure{NTE_FAIL};
   RemoveStaleTemporaries(folder);
+  ClearAbandonedUnit(folder);
 
   Outcome<RsaKeyPair> stored = ReadPairFile(location, folder, kind);
   if (stored.ok() || stored.error() != NTE_NO_KEY) return stored;
@@ -297,7 +333,14 @@ Outcome<RsaKeyPair> LoadOrCreatePair(const ContainerLocation& location, PairKind
   if (!pair) return Failure{NTE_FAIL};
   std::optional<SecretBytes> pem = pair->ToPem();
   if (!pem) return Failure{NTE_FAIL};
-  const DWORD error = StorePairFile(folder, kind, *pem);
+  // The first pair of a container that has neither opens a unit, which the
+  // exchange pair closes.
+  const bool opensUnit =
+      kind == PairKind::Signature && unit != nullptr && FileMissing(folder, PairFileName(PairKind::Exchange));
+  if (opensUnit) *unit = StartPairUnit(folder);
+  const DWORD error = StorePairFile(location, folder, kind, *pem);
+  if (error != 0 && opensUnit) FinishPairUnit(folder);
+  if (error == 0 && kind == PairKind::Exchange) FinishPairUnit(folder);
   // Someone wrote the pair without taking the lock: theirs stays.
   if (error == NTE_EXISTS) return ReadPairFile(location, folder, kind);
   if (error != 0) return Failure{error};
@@ -330,6 +373,21 @@ std::vector<std::string> PemFileNames(int folder) {
   return names;
 }
 
+// 0 when `key` is stored in the decrypt-only folder `folder`; NTE_EXISTS if
+// it is there already.
+DWORD StoreDecryptOnlyFile(const ContainerLocation& location, int folder, const RsaKeyPair& key) {
+  std::optional<SecretBytes> pem = key.ToPem();
+  if (!pem) {
+    lastSystemError = 0;  // no system call failed
+    return NTE_FAIL;
+  }
+  ForgetKeyFileReadings();
+  const std::string name = DecryptOnlyFileName(key);
+  const int error = WriteNewFile(folder, name, DecryptOnlyFolderPath(location) + "/" + name, *pem);
+  if (error == 0) return 0;
+  return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
+}
+
 }  // namespace
 
 Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const ContainerLocation& location) {
@@ -349,9 +407,9 @@ Outcome<DecryptOnlyKeys> LoadDecryptOnlyKeys(const OpenedContainer& container) {
   }
   for (const std::string& name : PemFileNames(folder.value().Get())) {
     UnusableKey unusable;
-    Outcome<RsaKeyPair> key =
-        ReadKeyFile(folder.value().Get(), name.c_str(), RsaKeyPair::kMinDecryptOnlyBits, unusable, NTE_NO_KEY);
     const std::string path = DecryptOnlyFolderPath(location) + "/" + name;
+    Outcome<RsaKeyPair> key =
+        ReadKeyFile(folder.value().Get(), name.c_str(), path, RsaKeyPair::kMinDecryptOnlyBits, unusable, NTE_NO_KEY);
     if (key.ok()) {
       result.keys.push_back({path, std::move(key.value())});
     } else if (key.error() == NTE_PERM) {
@@ -372,16 +430,17 @@ DWORD AddDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key
   }
   if (!container.ok()) return container.error();
   if (!LockExclusively(container.value().Get())) return NTE_FAIL;
+  const bool folderNew = FileMissing(container.value().Get(), kDecryptOnlyFolder);
   Outcome<UniqueFd> folder =
       OpenPrivateFolder(container.value().Get(), ContainerFolderPath(location), kDecryptOnlyFolder, true);
-  if (!folder.ok()) return folder.error();
-  RemoveStaleTemporaries(folder.value().Get());
-  std::optional<SecretBytes> pem = key.ToPem();
-  if (!pem) return NTE_FAIL;
-  ForgetKeyFileReadings();
-  const int error = WriteNewFile(folder.value().Get(), DecryptOnlyFileName(key), *pem);
-  if (error == 0) return 0;
-  return error == EEXIST ? NTE_EXISTS : StoreErrorFromErrno(error, NTE_FAIL);
+  DWORD stored = folder.ok() ? 0 : folder.error();
+  if (folder.ok()) {
+    RemoveStaleTemporaries(folder.value().Get());
+    stored = StoreDecryptOnlyFile(location, folder.value().Get(), key);
+  }
+  // A folder made for the key alone goes with it: the store is as it was.
+  if (stored != 0 && folderNew) (void)::unlinkat(container.value().Get(), kDecryptOnlyFolder, AT_REMOVEDIR);
+  return stored;
 }
 
 void RemoveDecryptOnlyKey(const ContainerLocation& location, const RsaKeyPair& key) {
@@ -424,6 +483,7 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
     return result;
   }
   RemoveStaleTemporaries(folder);
+  ClearAbandonedUnit(folder);
 
   const RsaKeyPair* wanted[2] = {&signature, &exchange};
   const PairKind kinds[2] = {PairKind::Signature, PairKind::Exchange};
@@ -439,10 +499,12 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
   }
   if (result.conflict) return result;
 
+  // Both new: one unit, so that a run that dies between them leaves neither.
+  const UniqueFd unit = !result.stored[0] && !result.stored[1] ? StartPairUnit(folder) : UniqueFd();
   for (int i = 0; i < 2; ++i) {
     if (result.stored[i]) continue;
     std::optional<SecretBytes> pem = wanted[i]->ToPem();
-    const DWORD error = pem ? StorePairFile(folder, kinds[i], *pem) : NTE_FAIL;
+    const DWORD error = pem ? StorePairFile(location, folder, kinds[i], *pem) : NTE_FAIL;
     if (error != 0) {
       // Nobody else writes under the lock, so the first pair is still ours
       // to take back.
@@ -452,11 +514,13 @@ RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& 
         (void)kernel::SyncToDisk(folder);
         result.restored[0] = false;
       }
+      if (unit.Valid()) FinishPairUnit(folder);
       result.error = error;
       return result;
     }
     result.restored[i] = true;
   }
+  if (unit.Valid()) FinishPairUnit(folder);
   return result;
 }
 

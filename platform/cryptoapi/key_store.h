@@ -110,10 +110,13 @@ class OpenedContainer {
 // the container lock it looks again, so a pair another process stored in the
 // meantime is kept and returned. A damaged pair file is never replaced.
 // `madeAhead`, when given, is asked for the new pair first (see
-// pairs_ahead.h); a pair is generated here only when it has none.
+// pairs_ahead.h); a pair is generated here only when it has none. With
+// `unit`, a signature pair made for a container that has neither pair opens
+// the unit of the two (pair_unit.h), held in `unit` until the exchange pair
+// is stored; a caller that makes both pairs keeps it for as long.
 [[nodiscard]] Outcome<RsaKeyPair> LoadOrCreatePair(
     const ContainerLocation& location, PairKind kind,
-    const std::function<std::optional<RsaKeyPair>()>& madeAhead = nullptr);
+    const std::function<std::optional<RsaKeyPair>()>& madeAhead = nullptr, kernel::UniqueFd* unit = nullptr);
 
 // What RestorePairs found and did.
 struct RestoreResult {
@@ -131,7 +134,9 @@ struct RestoreResult {
 // there must be the same one, and anything else stored (another pair, a
 // damaged or refused file) is a conflict: a stored pair is never replaced.
 // Only missing pairs are written, and if the second write fails the first is
-// taken back, so the container ends as it was or with both pairs.
+// taken back, so the container ends as it was or with both pairs; two new
+// pairs are one unit (pair_unit.h), which a run that dies between the two
+// writes leaves as missing.
 [[nodiscard]] RestoreResult RestorePairs(const ContainerLocation& location, const RsaKeyPair& signature,
                                          const RsaKeyPair& exchange);
 

@@ -3,15 +3,14 @@
 #include <fcntl.h>
 
 #include <cerrno>
-#include <mutex>
 #include <optional>
-#include <utility>
 
 #include "platform/kernel/atomic_file.h"
-#include "platform/kernel/destination_links.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/path_walk.h"
 #include "platform/kernel/unique_fd.h"
+#include "platform/kernel/unsynced_notes.h"
 
 namespace cipherdesk::cryptoapi {
 namespace {
@@ -26,21 +25,10 @@ void Reach(PairWriteHook reach, PairWriteStage stage) {
   if (reach != nullptr) reach(stage);
 }
 
-std::mutex unsyncedLock;
-std::optional<UnsyncedFolder> lastUnsynced;
-
-void NoteUnsynced(const std::string& file, int error) {
-  try {
-    const std::lock_guard<std::mutex> guard(unsyncedLock);
-    lastUnsynced = UnsyncedFolder{file, error};
-  } catch (...) {
-    // Only a note: the file is written all the same.
-  }
-}
-
 }  // namespace
 
-int WriteNewFile(int folder, const std::string& name, std::span<const std::uint8_t> content, PairWriteHook reach) {
+int WriteNewFile(int folder, const std::string& name, const std::string& path, std::span<const std::uint8_t> content,
+                 PairWriteHook reach) {
   kernel::AtomicFile file;
   if (const int error = file.Open(folder, name, std::nullopt); error != 0) return error;
   Reach(reach, PairWriteStage::TemporaryCreated);
@@ -61,7 +49,7 @@ int WriteNewFile(int folder, const std::string& name, std::span<const std::uint8
       return EEXIST;
     case kernel::CommitResult::kPlacedNotSynced:
       Reach(reach, PairWriteStage::Linked);
-      NoteUnsynced(name, file.Error());
+      kernel::NoteUnsynced(kernel::Unsynced::Kind::kFile, path, file.Error());
       return 0;
     case kernel::CommitResult::kChanged:
     case kernel::CommitResult::kFailed:
@@ -71,22 +59,12 @@ int WriteNewFile(int folder, const std::string& name, std::span<const std::uint8
 }
 
 int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content) {
-  const std::string name = kernel::NameOf(path);
-  if (name.empty() || name == "." || name == "..") return EISDIR;
-  const kernel::UniqueFd folder = kernel::OpenFile(kernel::FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-  if (!folder.Valid()) return errno;
-  const int error = WriteNewFile(folder.Get(), name, content);
-  if (error == 0) {
-    // Told by its path, which names it better than its name alone.
-    const std::lock_guard<std::mutex> guard(unsyncedLock);
-    if (lastUnsynced && lastUnsynced->file == name) lastUnsynced->file = path;
-  }
-  return error;
-}
-
-std::optional<UnsyncedFolder> TakeUnsyncedFolder() {
-  const std::lock_guard<std::mutex> guard(unsyncedLock);
-  return std::exchange(lastUnsynced, std::nullopt);
+  // Its folder walked to as every output's is: a link the rule refuses on
+  // the way gives EACCES; a link as the name itself is a name taken.
+  const kernel::WalkedPath walked = kernel::WalkPath(path, kernel::LastName::kKeep);
+  if (walked.error != 0) return walked.error;
+  if (walked.name.empty() || walked.name == "." || walked.name == "..") return EISDIR;
+  return WriteNewFile(walked.folder.Get(), walked.name, path, content);
 }
 
 }  // namespace cipherdesk::cryptoapi

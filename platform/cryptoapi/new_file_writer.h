@@ -8,7 +8,6 @@
 // files and for key backups.
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,25 +20,17 @@ namespace cipherdesk::cryptoapi {
 // store still clears them away, with today's (kernel::IsTemporaryName).
 inline constexpr std::string_view kOldTemporaryPrefix = ".tmp-";
 
-// Writes `content` as `name` in the open folder `folder`. 0 on success, else
-// the errno of the step that failed (EEXIST: `name` is taken). Nothing is
-// left behind on any way out but a kill. `reach`, when given, is told of
-// each stage. A file that is in place while only its folder's sync failed
-// counts as written: its entry may not survive a crash, which
-// TakeUnsyncedFolder() tells.
-[[nodiscard]] int WriteNewFile(int folder, const std::string& name, std::span<const std::uint8_t> content,
-                               PairWriteHook reach = nullptr);
+// Writes `content` as `name` in the open folder `folder`; `path` names it
+// in messages. 0 on success, else the errno of the step that failed
+// (EEXIST: `name` is taken). Nothing is left behind on any way out but a
+// kill. `reach`, when given, is told of each stage. A file that is in place
+// while only its folder's sync failed counts as written: its entry may not
+// survive a crash, which is noted for a warning (platform/kernel/
+// unsynced_notes.h).
+[[nodiscard]] int WriteNewFile(int folder, const std::string& name, const std::string& path,
+                               std::span<const std::uint8_t> content, PairWriteHook reach = nullptr);
 
 // The same for a path: its folder is opened first.
 [[nodiscard]] int WriteNewFile(const std::string& path, std::span<const std::uint8_t> content);
-
-// The last file written whose folder could not be synced since the last
-// call, for whoever can warn of it: the name or path WriteNewFile was given,
-// and the errno of the sync.
-struct UnsyncedFolder {
-  std::string file;
-  int error = 0;
-};
-[[nodiscard]] std::optional<UnsyncedFolder> TakeUnsyncedFolder();
 
 }  // namespace cipherdesk::cryptoapi

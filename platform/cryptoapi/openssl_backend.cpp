@@ -37,4 +37,6 @@ const OpenSslBackend* Backend() {
   return backend;
 }
 
+int RefusePassphrase(char* /*buffer*/, int /*size*/, int /*writing*/, void* /*data*/) { return -1; }
+
 }  // namespace cipherdesk::cryptoapi

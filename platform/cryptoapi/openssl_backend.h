@@ -20,4 +20,10 @@ struct OpenSslBackend {
 // Returns null if any of that failed, e.g. the legacy module is missing.
 [[nodiscard]] const OpenSslBackend* Backend();
 
+// The passphrase callback of every PEM reading of this layer: it refuses, so
+// that OpenSSL never asks on the terminal itself ("Enter PEM pass phrase:").
+// A passphrase is asked for by the caller, once it has looked at what it
+// would open.
+int RefusePassphrase(char* buffer, int size, int writing, void* data);
+
 }  // namespace cipherdesk::cryptoapi

@@ -12,8 +12,10 @@ namespace cipherdesk::cryptoapi {
 [[nodiscard]] bool RanOutOfMemory();
 
 // As RanOutOfMemory, but a failed fetch of an algorithm ("unsupported") and
-// a random generator that could not be set up also count: for when every
-// algorithm the failed call needed is known to be there.
+// a random generator that could not be set up ("error instantiating drbg",
+// which OpenSSL says instead when the memory for its cipher ran out) also
+// count: for when every algorithm the failed call needed is known to be
+// there, and no data it was given can make the generator fail.
 [[nodiscard]] bool RanOutOfMemoryFetching();
 
 }  // namespace cipherdesk::cryptoapi

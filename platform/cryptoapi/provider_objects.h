@@ -36,6 +36,10 @@ struct ProviderContext {
   ImportedKeystream importedKeystream = ImportedKeystream::kAsUnwrapped;
   // The container's missing pairs, being made ahead for CryptGenKey.
   std::unique_ptr<PairsAhead> pairsAhead = std::make_unique<PairsAhead>();
+  // The marker of the two pairs this context makes as one unit, held until
+  // the second is stored (pair_unit.h). A context is used from one thread at
+  // a time.
+  kernel::UniqueFd pairUnit;
 };
 
 // An RC4 session key and its keystream: one that runs on (our rules) or one

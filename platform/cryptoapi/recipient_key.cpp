@@ -44,7 +44,7 @@ DWORD ImportPublicKeyBlob(std::span<const std::uint8_t> blob, HCRYPTKEY* phKey) 
 }
 
 DWORD ExportForRecipient(const SessionKey& sessionKey, const RsaPublicKey& key, BYTE* pbData, DWORD* pdwDataLen) {
-  if (key.Bits() < RsaPublicKey::kMinWrappingBits) return NTE_BAD_KEY;
+  if (key.FlawForWrapping() != WrappingFlaw::kNone) return NTE_BAD_KEY;
   if (!sessionKey.exportable()) return NTE_BAD_KEY_STATE;
   const auto blobBytes = static_cast<DWORD>(kSimpleBlobHeaderBytes + key.ModulusBytes());
   if (pbData == nullptr) {

@@ -6,7 +6,8 @@
 // procedures' own do, answers CryptGetUserKey(AT_KEYEXCHANGE) with that
 // imported key, so that the unchanged procedures wrap their session key for
 // the recipient; the key container setup, which names our provider, always
-// sees the user's own pairs. A recipient key under 2048 bits wraps nothing.
+// sees the user's own pairs. A recipient key that is not fit to wrap a
+// session key (RsaPublicKey::FlawForWrapping) wraps nothing.
 
 #include <cstdint>
 #include <memory>

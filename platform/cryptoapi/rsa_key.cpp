@@ -81,10 +81,6 @@ int GoOnUnlessStopped(EVP_PKEY_CTX* context) {
   return stop->load(std::memory_order_relaxed) ? 0 : 1;
 }
 
-// Refuses every password request, so an encrypted PEM fails instead of
-// prompting on a terminal.
-int NoPassword(char*, int, int, void*) { return -1; }
-
 // After a reading that gave `raw`: an unread key's failure is told apart
 // from damage, into `unusable` when given. Leaves the error queue empty.
 void NoteFailure(const EVP_PKEY* raw, UnusableKey* unusable) {
@@ -184,7 +180,8 @@ std::optional<RsaKeyPair> RsaKeyPair::FromPem(std::string_view pem, UnusableKey*
     NoteFailure(nullptr, unusable);
     return std::nullopt;
   }
-  EVP_PKEY* raw = PEM_read_bio_PrivateKey_ex(input.get(), nullptr, NoPassword, nullptr, backend->library, nullptr);
+  EVP_PKEY* raw =
+      PEM_read_bio_PrivateKey_ex(input.get(), nullptr, RefusePassphrase, nullptr, backend->library, nullptr);
   NoteFailure(raw, unusable);
   return Accept(raw, unusable, minBits);
 }
@@ -204,7 +201,7 @@ std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std
   }
   // Only the encrypted PKCS #8 form: an unencrypted key in a backup is not
   // what the user was promised.
-  OpenSslPtr<X509_SIG> sealed(PEM_read_bio_PKCS8(input.get(), nullptr, NoPassword, nullptr));
+  OpenSslPtr<X509_SIG> sealed(PEM_read_bio_PKCS8(input.get(), nullptr, RefusePassphrase, nullptr));
   if (!sealed) {
     NoteFailure(nullptr, unusable);
     return std::nullopt;
@@ -215,7 +212,7 @@ std::optional<RsaKeyPair> RsaKeyPair::FromEncryptedPem(std::string_view pem, std
     // Parameters that could not be read may only have lacked the memory.
     if (verdict == DerivationVerdict::kUnreadable) NoteFailure(nullptr, unusable);
     ERR_clear_error();
-    if (verdict == DerivationVerdict::kTooCostly && tooCostly != nullptr) *tooCostly = cost;
+    if (verdict != DerivationVerdict::kUnreadable && tooCostly != nullptr) *tooCostly = cost;
     return std::nullopt;
   }
   OpenSslPtr<PKCS8_PRIV_KEY_INFO> info(PKCS8_decrypt_ex(

@@ -36,12 +36,14 @@ struct UnusableKey {
 
 // The key derivation an encrypted block names, when it costs more than we
 // are willing to run (see RsaKeyPair::kMaxPassphraseIterations): the block is
-// damaged, or was made to keep us busy for hours before failing.
+// damaged, or was made to keep us busy for hours before failing; or when its
+// parameters are malformed, so that no derivation can run with them.
 struct KeyDerivationCost {
   enum class Kind {
     kNone,        // not refused for its cost
     kIterations,  // PBKDF2, or a PKCS #5 v1 or PKCS #12 scheme: `iterations`
     kScrypt,      // `n`, `r`, `p`
+    kMalformed,   // a count of zero or below, an scrypt N that is not a power of two
   };
   Kind kind = Kind::kNone;
   std::uint64_t iterations = 0;
@@ -96,8 +98,9 @@ class RsaKeyPair {
   // Reads one "BEGIN ENCRYPTED PRIVATE KEY" block (PKCS #8, any PBES2 or
   // PKCS #5 scheme OpenSSL reads) with `passphrase`, under the same rules.
   // A wrong passphrase and a damaged block both give nullopt. A block whose
-  // key derivation costs more than the limits above gives nullopt at once,
-  // without running it, and is described in `tooCostly`, when given.
+  // key derivation costs more than the limits above, or is malformed, gives
+  // nullopt at once, without running it, and is described in `tooCostly`,
+  // when given.
   [[nodiscard]] static std::optional<RsaKeyPair> FromEncryptedPem(std::string_view pem, std::string_view passphrase,
                                                                   UnusableKey* unusable = nullptr,
                                                                   KeyDerivationCost* tooCostly = nullptr,

@@ -1,5 +1,7 @@
 #include "platform/cryptoapi/rsa_public_key.h"
 
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
@@ -14,9 +16,19 @@
 namespace cipherdesk::cryptoapi {
 namespace {
 
-// The shortest key the platform's Base provider makes: a recipient's file
-// of any size we can describe is read, and refused for wrapping by size.
-constexpr unsigned kMinReadBits = 512;
+struct BignumFree {
+  void operator()(BIGNUM* number) const { BN_free(number); }
+};
+using Bignum = std::unique_ptr<BIGNUM, BignumFree>;
+
+Bignum NumberOf(const EVP_PKEY* key, const char* name) {
+  BIGNUM* number = nullptr;
+  if (EVP_PKEY_get_bn_param(key, name, &number) != 1) {
+    ERR_clear_error();
+    return nullptr;
+  }
+  return Bignum(number);
+}
 
 OpenSslPtr<BIO> ReadingBio(const void* data, std::size_t size) {
   if (size > static_cast<std::size_t>(INT_MAX)) return nullptr;
@@ -36,9 +48,9 @@ std::optional<RsaPublicKey> RsaPublicKey::Accept(EVP_PKEY* key) {
   ERR_clear_error();
   if (key == nullptr) return std::nullopt;
   std::shared_ptr<evp_pkey_st> shared(key, EVP_PKEY_free);
-  if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) return std::nullopt;
-  const int bits = EVP_PKEY_get_bits(key);
-  if (bits < static_cast<int>(kMinReadBits) || bits > static_cast<int>(kMaxBits)) return std::nullopt;
+  // Any RSA key is read, so that `key show` describes it and a refusal to
+  // wrap under it can say why (FlawForWrapping).
+  if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA || EVP_PKEY_get_bits(key) <= 0) return std::nullopt;
   return RsaPublicKey(std::move(shared));
 }
 
@@ -46,7 +58,20 @@ std::optional<RsaPublicKey> RsaPublicKey::FromPem(std::string_view pem) {
   const OpenSslBackend* backend = Backend();
   OpenSslPtr<BIO> input = ReadingBio(pem.data(), pem.size());
   if (backend == nullptr || !input) return std::nullopt;
-  return Accept(PEM_read_bio_PUBKEY_ex(input.get(), nullptr, nullptr, nullptr, backend->library, nullptr));
+  // Only a SubjectPublicKeyInfo block: the general key reader would take an
+  // encrypted private key too, and ask for its passphrase on the terminal.
+  unsigned char* der = nullptr;
+  long length = 0;
+  char* name = nullptr;
+  if (PEM_bytes_read_bio(&der, &length, &name, PEM_STRING_PUBLIC, input.get(), RefusePassphrase, nullptr) != 1) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  OPENSSL_free(name);
+  const unsigned char* next = der;
+  std::optional<RsaPublicKey> key = Accept(d2i_PUBKEY_ex(nullptr, &next, length, backend->library, nullptr));
+  OPENSSL_free(der);
+  return key;
 }
 
 std::optional<RsaPublicKey> RsaPublicKey::FromPublicKeyBlob(std::span<const std::uint8_t> blob) {
@@ -90,6 +115,37 @@ std::vector<std::uint8_t> RsaPublicKey::ToPublicKeyBlob() const {
 }
 
 unsigned RsaPublicKey::Bits() const { return static_cast<unsigned>(EVP_PKEY_get_bits(key_.get())); }
+
+WrappingFlaw RsaPublicKey::FlawForWrapping() const {
+  const Bignum n = NumberOf(key_.get(), OSSL_PKEY_PARAM_RSA_N);
+  const Bignum e = NumberOf(key_.get(), OSSL_PKEY_PARAM_RSA_E);
+  if (!n || !e || BN_is_negative(n.get()) || BN_is_zero(n.get()) || !BN_is_odd(n.get())) {
+    return WrappingFlaw::kBadModulus;
+  }
+  const int bits = BN_num_bits(n.get());
+  if (bits < static_cast<int>(kMinWrappingBits)) return WrappingFlaw::kTooShort;
+  if (bits > static_cast<int>(kMaxBits)) return WrappingFlaw::kTooLong;
+  if (!BN_is_odd(e.get()) || BN_is_negative(e.get())) return WrappingFlaw::kEvenExponent;
+  if (BN_num_bits(e.get()) <= 32 && BN_get_word(e.get()) < kMinWrappingExponent) return WrappingFlaw::kSmallExponent;
+  const OpenSslBackend* backend = Backend();
+  OpenSslPtr<EVP_PKEY_CTX> context(
+      backend != nullptr ? EVP_PKEY_CTX_new_from_pkey(backend->library, key_.get(), nullptr) : nullptr);
+  const bool passed = context && EVP_PKEY_public_check(context.get()) == 1;
+  ERR_clear_error();
+  return passed ? WrappingFlaw::kNone : WrappingFlaw::kFailsPublicCheck;
+}
+
+std::string RsaPublicKey::ExponentText() const {
+  const Bignum e = NumberOf(key_.get(), OSSL_PKEY_PARAM_RSA_E);
+  char* decimal = e ? BN_bn2dec(e.get()) : nullptr;
+  if (decimal == nullptr) {
+    ERR_clear_error();
+    return "?";
+  }
+  std::string text(decimal);
+  OPENSSL_free(decimal);
+  return text;
+}
 
 std::size_t RsaPublicKey::ModulusBytes() const { return static_cast<std::size_t>(EVP_PKEY_get_size(key_.get())); }
 

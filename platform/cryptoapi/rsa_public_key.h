@@ -16,16 +16,34 @@ struct evp_pkey_st;
 
 namespace cipherdesk::cryptoapi {
 
+// Why a key is not one to wrap a session key under. The procedures would
+// take any RSA key; a file handed over may hold one made to fail: an
+// exponent of 1 sends the session key in the clear, and a modulus that is
+// even, negative or too short gives data that nobody can decrypt, or anyone.
+enum class WrappingFlaw {
+  kNone,
+  kTooShort,          // fewer than kMinWrappingBits
+  kTooLong,           // more than kMaxBits
+  kBadModulus,        // not a positive odd number
+  kEvenExponent,      // no RSA key has one
+  kSmallExponent,     // below kMinWrappingExponent
+  kFailsPublicCheck,  // refused by OpenSSL's own public key check
+};
+
 class RsaPublicKey {
  public:
   // Wrapping a session key for a recipient takes at least as strong a key
   // as the user's own pairs.
   static constexpr unsigned kMinWrappingBits = 2048;
   static constexpr unsigned kMaxBits = 16384;
+  // The exponent every current key has; a smaller one (3, 1) lets a
+  // short message through the padding too easily.
+  static constexpr unsigned long kMinWrappingExponent = 65537;
 
   // The first "BEGIN PUBLIC KEY" block of `pem`; lines before it (our
-  // comment lines) are passed over. Nullopt for anything that is not an
-  // RSA public key of 512 to kMaxBits bits.
+  // comment lines) and blocks of any other kind are passed over, and nothing
+  // is decrypted: no passphrase is asked for. Nullopt for anything that is
+  // not an RSA public key.
   [[nodiscard]] static std::optional<RsaPublicKey> FromPem(std::string_view pem);
   // BLOBHEADER (06 02 00 00, CALG_RSA_KEYX), RSAPUBKEY ("RSA1", bit length,
   // exponent) and the modulus, little-endian: exactly that long.
@@ -37,6 +55,14 @@ class RsaPublicKey {
   [[nodiscard]] std::vector<std::uint8_t> ToPublicKeyBlob() const;
 
   [[nodiscard]] unsigned Bits() const;
+
+  // Whether the key may wrap a session key: RSA of kMinWrappingBits to
+  // kMaxBits bits with a positive odd modulus, an odd exponent of at least
+  // kMinWrappingExponent, and what EVP_PKEY_public_check says. One check for
+  // every way a recipient comes in.
+  [[nodiscard]] WrappingFlaw FlawForWrapping() const;
+  // The public exponent in decimal, for messages.
+  [[nodiscard]] std::string ExponentText() const;
   [[nodiscard]] std::size_t ModulusBytes() const;
   // "SHA256:" and the unpadded base64 of the SHA-256 of the DER
   // SubjectPublicKeyInfo, as for the user's own pairs.

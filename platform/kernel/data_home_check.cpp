@@ -15,6 +15,7 @@
 
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/unsynced_notes.h"
 #include "platform/kernel/user_folders.h"
 
 namespace cipherdesk::kernel {
@@ -255,7 +256,9 @@ CheckedFolder WalkDataHome(const std::string& dataHome, const std::optional<std:
   const std::string rest = start == "/" ? *resolved : resolved->substr(start.size());
   for (const std::string& name : Components(rest)) {
     const std::string next = Joined(path, name);
-    if (createMissing && ::mkdirat(folder.Get(), name.c_str(), 0700) == 0) (void)SyncToDisk(folder.Get());
+    if (createMissing && ::mkdirat(folder.Get(), name.c_str(), 0700) == 0) {
+      (void)SyncMade(folder.Get(), Unsynced::Kind::kFolder, next);
+    }
     UniqueFd child = OpenFolderAt(folder.Get(), name.c_str());
     if (!child.Valid()) return OpenFailure(folder.Get(), next, name.c_str(), errno);
     if (::fstat(child.Get(), &status) != 0) return Failed(errno);
@@ -286,7 +289,7 @@ CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, con
   const std::string path = Joined(parentPath, name);
   if (createMissing) {
     if (::mkdirat(parent, name, 0700) == 0) {
-      (void)SyncToDisk(parent);
+      (void)SyncMade(parent, Unsynced::Kind::kFolder, path);
     } else if (errno != EEXIST) {
       return Failed(errno);
     }
@@ -302,5 +305,7 @@ CheckedFolder OpenPrivateFolderAt(int parent, const std::string& parentPath, con
 }
 
 const std::optional<FolderRefusal>& LastDataHomeRefusal() noexcept { return lastRefusal; }
+
+void KeepRefusal(FolderRefusal why) { lastRefusal = std::move(why); }
 
 }  // namespace cipherdesk::kernel

@@ -33,7 +33,8 @@ struct FolderRefusal {
     kOwnedByAnotherUser,  // `owner` is its owner's uid
     kWritableByOthers,    // `mode` shows who may write
     kSymbolicLink,
-    kOpenToOthers,  // `mode`; a folder of the program's own must be 0700
+    kOpenToOthers,      // `mode`; a folder of the program's own must be 0700
+    kFileOpenToOthers,  // `mode`; a file of the program's own (a key file) must be 0600
   };
 
   Reason reason = Reason::kNotAFolder;
@@ -66,5 +67,10 @@ struct CheckedFolder {
 // from where the check ran (the key store answers with an error number
 // only). Nothing when the last check passed.
 [[nodiscard]] const std::optional<FolderRefusal>& LastDataHomeRefusal() noexcept;
+
+// Keeps `why` as the calling thread's last refusal: a file inside the
+// checked folders refused by the same rules (a key file that is a link, is
+// another user's or is open to others).
+void KeepRefusal(FolderRefusal why);
 
 }  // namespace cipherdesk::kernel

@@ -1,26 +1,30 @@
 #pragma once
-// Where a destination's path leads. A symbolic link is followed only as the
-// kernel's protected_symlinks rule would follow it, whatever the machine's
-// setting: not in a sticky folder that everyone may write (/tmp), unless the
-// link is the user's own or the folder owner's. Another user's link there
-// could lead the output into any file the user may write. The file at the
-// end is held to the same rule (as protected_regular would): replacing
-// another user's file in such a folder would give them what was written.
+// The rule for links and files met in folders that others may write, which
+// the kernel's protected_symlinks and protected_regular would give only in
+// sticky folders open to everyone, and only where the machine turns them on:
+// here it holds whatever the setting, in every folder that someone other
+// than the user and root may write (owned by another user, or writable by a
+// group or by everyone). There a symbolic link is followed only when it is
+// the user's own or root's: anyone else's could lead a run into any file the
+// user may read or write, and swap its target between a check and the use.
+// In a sticky folder open to everyone (/tmp) a file of another user (other
+// than the folder's owner) is not replaced either: the new file would take
+// its owner, and give them what was written.
+
+#include <sys/stat.h>
 
 #include <string>
 
 namespace cipherdesk::kernel {
 
-struct FollowedDestination {
-  // The path of what the destination leads to: no link, or nothing yet.
-  std::string path;
-  // 0, or the errno of the lookup that failed (ELOOP for too many links).
-  int error = 0;
-  // A link or file that the rule refuses; error is EACCES.
-  bool refused = false;
-};
+// Someone other than the effective user and root may write in the folder.
+[[nodiscard]] bool WritableByOthers(const struct stat& folder) noexcept;
 
-[[nodiscard]] FollowedDestination FollowDestination(const std::string& path);
+// Whether the link `link`, found in `folder`, may be followed.
+[[nodiscard]] bool MayFollowLink(const struct stat& folder, const struct stat& link) noexcept;
+
+// Whether the existing file `file`, found in `folder`, may be replaced.
+[[nodiscard]] bool MayReplaceFile(const struct stat& folder, const struct stat& file) noexcept;
 
 // The folder part of a path ("." when it has none) and its last name.
 [[nodiscard]] std::string FolderOf(const std::string& path);

@@ -81,6 +81,13 @@ void InstallInterruptCleanup() noexcept {
   }
 }
 
+void IgnoreBrokenPipes() noexcept {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  ::sigemptyset(&action.sa_mask);
+  (void)::sigaction(SIGPIPE, &action, nullptr);
+}
+
 namespace {
 
 int RegisterName(Kind kind, int folder, const char* name) noexcept {

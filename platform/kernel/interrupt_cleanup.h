@@ -18,6 +18,13 @@ namespace cipherdesk::kernel {
 // Installs the handler for the three signals. Call once, early in main().
 void InstallInterruptCleanup() noexcept;
 
+// A pipe whose reader went away (a pager quit, a log reader gone) must not
+// end a run half-way, between two steps that belong together: SIGPIPE is
+// ignored, so a write to it fails with EPIPE instead, which each writer
+// handles (a message is dropped, an output fails with its reason). Call once,
+// early in main().
+void IgnoreBrokenPipes() noexcept;
+
 // Registers `name` in the open folder `folder` for removal; the folder
 // descriptor must stay open until the name is forgotten. Returns the slot,
 // or -1 when every slot is taken (the file is then only not removed on an

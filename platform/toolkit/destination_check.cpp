@@ -9,7 +9,9 @@
 #include <string>
 
 #include "file_engine/destination_state.h"
+#include "platform/kernel/destination_links.h"
 #include "platform/kernel/file_checks.h"
+#include "platform/kernel/path_walk.h"
 #include "platform/toolkit/system_path.h"
 
 namespace cipherdesk::toolkit {
@@ -18,6 +20,8 @@ namespace {
 struct Entry {
   std::string systemPath;
   detail::DestinationState state;
+  // The folder found, in which the run makes or replaces its file.
+  kernel::UniqueFd folder;
   // The file found, held so that its inode number cannot pass to a file
   // that takes its place before the run opens it.
   kernel::UniqueFd held;
@@ -43,22 +47,26 @@ namespace detail {
 
 DestinationState LookAtDestination(const std::string& systemPath, kernel::UniqueFd* folderOut) {
   DestinationState state;
-  struct stat own {};
-  state.nameTaken = ::lstat(systemPath.c_str(), &own) == 0;
-  state.followed = kernel::FollowDestination(systemPath);
-  if (state.followed.error != 0) return state;
-  kernel::UniqueFd folder = kernel::OpenFile(kernel::FolderOf(state.followed.path).c_str(), O_RDONLY | O_DIRECTORY);
-  struct stat folderStatus {};
-  if (!folder.Valid() || ::fstat(folder.Get(), &folderStatus) != 0) {
-    state.error = errno;
-    return state;
+  kernel::WalkedPath walked = kernel::WalkPath(systemPath, kernel::LastName::kFollow);
+  state.nameTaken = walked.nameTaken;
+  state.error = walked.error;
+  state.refused = walked.refused;
+  if (walked.error != 0) return state;
+  state.path = walked.path;
+  state.name = walked.name;
+  state.folder = kernel::FileIdentity{walked.folderStatus.st_dev, walked.folderStatus.st_ino};
+  if (walked.entry) {
+    state.file = kernel::FileIdentity{walked.entry->st_dev, walked.entry->st_ino};
+    // Another user's file in a sticky folder open to everyone is not ours
+    // to replace.
+    if (!kernel::MayReplaceFile(walked.folderStatus, *walked.entry)) {
+      state.error = EACCES;
+      state.refused = true;
+      return state;
+    }
   }
-  state.folder = kernel::FileIdentity{folderStatus.st_dev, folderStatus.st_ino};
-  state.file = kernel::IdentityAt(folder.Get(), kernel::NameOf(state.followed.path).c_str());
-  if (!state.file && errno != ENOENT) state.error = errno;
-  // A file that appeared between the looks has the name too.
   state.nameTaken = state.nameTaken || state.file.has_value();
-  if (folderOut != nullptr) *folderOut = std::move(folder);
+  if (folderOut != nullptr) *folderOut = std::move(walked.folder);
   return state;
 }
 
@@ -67,6 +75,13 @@ std::optional<DestinationState> CheckedState(const std::string& systemPath) {
   const Entry* entry = Find(systemPath);
   if (entry == nullptr) return std::nullopt;
   return entry->state;
+}
+
+kernel::UniqueFd CheckedFolder(const std::string& systemPath) {
+  const std::lock_guard<std::mutex> guard(registryLock);
+  const Entry* entry = Find(systemPath);
+  if (entry == nullptr || !entry->folder.Valid()) return {};
+  return kernel::UniqueFd(::fcntl(entry->folder.Get(), F_DUPFD_CLOEXEC, 0));
 }
 
 void ReportCommit(const std::string& systemPath, CommitOutcome outcome, int error) noexcept {
@@ -84,11 +99,9 @@ DestinationCheck::DestinationCheck(const ByteString& path) {
   const std::optional<std::string> systemPath = SystemPath(path);
   if (!systemPath) return;
   kernel::UniqueFd folder;
-  Entry entry{*systemPath, detail::LookAtDestination(*systemPath, &folder), {}};
-  if (entry.state.file) {
-    entry.held =
-        kernel::OpenAtWithoutFollowing(folder.Get(), kernel::NameOf(entry.state.followed.path).c_str(), O_PATH);
-  }
+  Entry entry{*systemPath, detail::LookAtDestination(*systemPath, &folder), {}, {}};
+  if (entry.state.file) entry.held = kernel::OpenAtWithoutFollowing(folder.Get(), entry.state.name.c_str(), O_PATH);
+  entry.folder = std::move(folder);
   exists_ = entry.state.nameTaken;
   const std::lock_guard<std::mutex> guard(registryLock);
   id_ = ++lastId;

@@ -27,11 +27,15 @@ class EAbort : public Exception {
 // text, so that a surface can say the reason in its own words.
 enum class StreamRefusal {
   kNone,
-  // Another user's link or file in a folder everyone may write (the rule of
-  // the kernel's protected_symlinks and protected_regular).
+  // Another user's link in a folder others may write, or their file in one
+  // everyone may write (platform/kernel/destination_links.h).
   kForeignEntryInSharedFolder,
-  // The destination checked before the run is no longer the one there.
+  // The destination (or source) checked before the run is no longer the one
+  // there.
   kChangedSinceChecked,
+  // The source changed (its size or time of modification) before it was
+  // read to its end.
+  kChangedWhileRead,
 };
 
 class EStreamError : public Exception {

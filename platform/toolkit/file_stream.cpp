@@ -1,5 +1,7 @@
 #include "platform/toolkit/file_stream.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -14,6 +16,20 @@
 
 namespace detail = cipherdesk::toolkit::detail;
 
+namespace {
+
+thread_local int lastOutputFailure = 0;
+
+// Keeps the first reason a writer gives: what comes after follows from it.
+bool Noted(bool succeeded, int failure) noexcept {
+  if (!succeeded && lastOutputFailure == 0) lastOutputFailure = failure;
+  return succeeded;
+}
+
+}  // namespace
+
+int cipherdesk::toolkit::LastOutputFailure() noexcept { return lastOutputFailure; }
+
 // A stream is either a reader (fmOpenRead) or a writer (fmCreate); the other
 // direction's calls do nothing and return 0. The writer is declared after
 // the replacement, so it goes first: its descriptor is closed before the
@@ -21,6 +37,9 @@ namespace detail = cipherdesk::toolkit::detail;
 struct TFileStream::Impl {
   std::optional<detail::BufferedFileReader> reader;
   std::optional<detail::SourceRegistration> readerRegistration;
+  // A shared source, looked at again once read to its end.
+  cipherdesk::kernel::UniqueFd watched;
+  struct stat atOpen {};
   // Absent for standard output, which is written straight through.
   std::optional<detail::ReplacementFile> replacement;
   std::optional<detail::BufferedFileWriter> writer;
@@ -34,6 +53,8 @@ TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std
   if (mode == fmOpenRead) {
     detail::FileForReading file = detail::OpenForReading(path);
     impl_->readerRegistration.emplace(std::move(file.registration));
+    impl_->watched = std::move(file.watched);
+    impl_->atOpen = file.atOpen;
     impl_->path = path;
     impl_->reader.emplace(std::move(file.fd), file.kind, file.size, detail::kLargestSource);
     impl_->observer = cipherdesk::toolkit::CurrentTransferObserver();
@@ -41,6 +62,7 @@ TFileStream::TFileStream(const ByteString& path, std::uint16_t mode) : impl_(std
       impl_->observer->SourceOpened(path, file.kind == detail::FileKind::kRegular ? file.size : -1);
     }
   } else if (mode == fmCreate) {
+    lastOutputFailure = 0;
     if (std::optional<detail::FileForWriting> standardOutput = detail::StandardOutputFor(path)) {
       impl_->writer.emplace(std::move(standardOutput->fd), standardOutput->kind);
       return;
@@ -73,11 +95,19 @@ std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
       impl_->reader->Size() > detail::kLargestSource) {
     detail::RaiseSourceTooLarge(impl_->path);
   }
+  // Read to its end: a shared source must be as it was when opened, or what
+  // was read may be half of one version and half of another.
+  if (impl_->watched.Valid() && (got < count || impl_->reader->Position() >= impl_->reader->Size())) {
+    detail::RefuseIfChanged(impl_->path, impl_->watched.Get(), impl_->atOpen);
+  }
   return got;
 }
 
 std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
-  return impl_->writer ? impl_->writer->Write(buffer, count) : 0;
+  if (!impl_->writer) return 0;
+  const std::int32_t written = impl_->writer->Write(buffer, count);
+  if (written != count && count > 0) (void)Noted(false, impl_->writer->Failure());
+  return written;
 }
 
 std::int32_t TFileStream::Position() const {
@@ -87,11 +117,21 @@ std::int32_t TFileStream::Position() const {
 
 std::int32_t TFileStream::Size() const { return impl_->reader ? impl_->reader->Size() : impl_->writer->Size(); }
 
-bool TFileStream::WriteOut() { return impl_->writer ? impl_->writer->WriteOut() : true; }
+bool TFileStream::WriteOut() {
+  if (!impl_->writer) return true;
+  const bool written = impl_->writer->WriteOut();
+  return Noted(written, impl_->writer->Failure());
+}
 
-bool TFileStream::Flush() { return impl_->writer ? impl_->writer->Flush() : true; }
+bool TFileStream::Flush() {
+  if (!impl_->writer) return true;
+  const bool flushed = impl_->writer->Flush();
+  return Noted(flushed, impl_->writer->Failure());
+}
 
 bool TFileStream::Commit() {
-  if (!impl_->writer || !impl_->writer->Flush()) return false;
-  return !impl_->replacement || impl_->replacement->Commit();
+  if (!impl_->writer || !Flush()) return false;
+  if (!impl_->replacement) return true;
+  const bool committed = impl_->replacement->Commit();
+  return Noted(committed, impl_->replacement->Error());
 }

@@ -39,6 +39,16 @@
 inline constexpr std::uint16_t fmOpenRead = 0x0000;
 inline constexpr std::uint16_t fmCreate = 0xFFFF;
 
+namespace cipherdesk::toolkit {
+
+// The system's error number behind the last transfer to a file stream, or
+// its commit, that failed on this thread (ENOSPC for a full disk), for
+// whoever says that the data could not be written; 0 when none failed since
+// the thread's last file stream for writing was made.
+[[nodiscard]] int LastOutputFailure() noexcept;
+
+}  // namespace cipherdesk::toolkit
+
 class TFileStream final : public TStream {
  public:
   // Raises EFOpenError ("Cannot open file PATH", mode 0) or EFCreateError

@@ -197,6 +197,32 @@ TEST_F(CliBatchTest, DryRunListsWhatWouldBeWrittenAndWritesNothing) {
   EXPECT_EQ(ReadFile(b + ".EnCrypt"), "there already");
 }
 
+// Hostile names in the list: escaped on standard output as on standard
+// error, so that no ESC sequence reaches a terminal and no line feed makes a
+// name two lines; with -0 the names as they are, each ended by a zero byte.
+TEST_F(CliBatchTest, DryRunEscapesNamesAndMinusZeroListsThemRawAndZeroEnded) {
+  const std::string folder = PathOf("d");
+  const std::string title = Make("d/a\x1b]0;owned\x07", "a");
+  const std::string lines = Make("d/b\nfake line", "b");
+  const std::string taken = Make("d/c", "c");
+  WriteFile(taken + ".EnCrypt", "there already");
+  const CliResult listed = Run({"encrypt-files", "-r", "--dry-run", folder});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out, folder + "/a\\e]0;owned\\a -> " + folder + "/a\\e]0;owned\\a.EnCrypt\n" + folder +
+                            "/b\\nfake line -> " + folder + "/b\\nfake line.EnCrypt\n" + taken +
+                            ": would be skipped, " + taken + ".EnCrypt exists\n");
+  const CliResult raw = Run({"encrypt-files", "-r", "--dry-run", "-0", folder});
+  EXPECT_EQ(raw.exitCode, 0) << raw.err;
+  using namespace std::string_literals;
+  EXPECT_EQ(raw.out, title + "\0"s + title + ".EnCrypt\0"s + lines + "\0"s + lines + ".EnCrypt\0"s);
+  // Only a list is shaped by it.
+  const CliResult refused = Run({"decrypt-files", "--null", folder});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.err,
+            "cipherdesk-cli: -0/--null goes only with --dry-run; see 'cipherdesk-cli decrypt-files --help'\n");
+  EXPECT_FALSE(fs::exists(title + ".EnCrypt"));
+}
+
 TEST_F(CliBatchTest, QuietSaysOnlyWhatFailedAndChineseRunsSayItInChinese) {
   const std::string a = Make("a", "a");
   const CliResult quiet = Run({"encrypt-files", "-q", a, PathOf("missing")});

@@ -101,7 +101,8 @@ TEST_F(CliDestinationTest, AFullFileSystemLeavesTheDestinationAsItWas) {
   WriteFile(disk / "out", kPrecious);
   const CliResult result = Run({"encrypt", "--force", PathOf("big"), (disk / "out").string()});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "cipherdesk-cli: " + (disk / "out").string() + "：無法寫入目的檔！\n");
+  // The procedure's text, then the system's reason.
+  EXPECT_EQ(result.err, "cipherdesk-cli: " + (disk / "out").string() + "：無法寫入目的檔！：裝置上已無空間\n");
   EXPECT_EQ(ReadFile(disk / "out"), kPrecious);
   EXPECT_THAT(NamesIn(disk), ElementsAre("out"));
 }
@@ -119,7 +120,7 @@ TEST_F(CliDestinationTest, AHeaderThatCannotBeWrittenIsReportedAtItsStep) {
     WriteFile(PathOf("source"), content);
     const CliResult result = Run({"encrypt", "--force", PathOf("source"), (disk / "out").string()});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "cipherdesk-cli: " + (disk / "out").string() + "：無法寫入檔頭！\n");
+    EXPECT_EQ(result.err, "cipherdesk-cli: " + (disk / "out").string() + "：無法寫入檔頭！：裝置上已無空間\n");
     EXPECT_EQ(ReadFile(disk / "out"), kPrecious);
     EXPECT_THAT(NamesIn(disk), ElementsAre("filler", "out"));
   }

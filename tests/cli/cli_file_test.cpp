@@ -219,6 +219,31 @@ const PasswordSource kPasswordSources[] = {
 INSTANTIATE_TEST_SUITE_P(Sources, CliPasswordTest, ::testing::ValuesIn(kPasswordSources),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Standard input redirected from the destination itself (`- x < x`), by
+// its name, through a symbolic link or a hard link: the run is refused
+// before anything is made, and the file is not replaced by its own
+// ciphertext or plaintext.
+TEST_F(CliFileTest, StandardInputRedirectedFromTheDestinationIsRefused) {
+  WriteFile(PathOf("pw"), "pw\n");
+  WriteFile(PathOf("x"), "the precious text");
+  std::filesystem::create_symlink(PathOf("x"), PathOf("soft"));
+  std::filesystem::create_hard_link(PathOf("x"), PathOf("hard"));
+  for (const char* command : {"encrypt", "decrypt"}) {
+    for (const char* destination : {"x", "soft", "hard"}) {
+      SCOPED_TRACE(std::string(command) + " onto " + destination);
+      ChildLimits fromX;
+      fromX.wrapper = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < '" + PathOf("x") + "'"};
+      const CliResult result =
+          RunCli(home_.Root(), {command, "-f", "-q", "--password-file", PathOf("pw"), "-", PathOf(destination)}, "",
+                 kEnglishLocale, fromX);
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.err,
+                "cipherdesk-cli: Cannot create file " + PathOf(destination) + ": Device or resource busy\n");
+      EXPECT_EQ(ReadFile(PathOf("x")), "the precious text");
+    }
+  }
+}
+
 // An empty file is data too: the key header alone, or nothing at all for a
 // password, and back to an empty file, through files and pipes alike.
 TEST_F(CliFileTest, AnEmptyFileMakesARoundTripInBothFormsAndOverPipes) {

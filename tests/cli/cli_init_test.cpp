@@ -52,6 +52,21 @@ TEST_F(CliTest, InitInChineseSaysTheSetupInChinese) {
                            ContainerFolder().string() + "」；請用 `cipherdesk-cli key export --out FILE` 備份\n");
 }
 
+// Standard error on a pipe nobody reads any more (a pager quit): the
+// messages are lost, the run is not. Both pairs are stored, and the next run
+// finds the container whole.
+TEST_F(CliTest, InitWithStandardErrorOnAClosedPipeCompletesTheContainer) {
+  ChildLimits brokenPipe;
+  brokenPipe.brokenErrorPipe = true;
+  const CliResult first = RunCli(home_.Root(), {"init"}, "", locale_, brokenPipe);
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(ContainerFolder() / "signature.pem"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(ContainerFolder() / "exchange.pem"));
+  const CliResult second = Run({"init"});
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.err, BackupHint() + "\n");
+}
+
 TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
   // A store folder open to others is refused by the provider.
   std::filesystem::create_directories(home_.KeyStore());
@@ -65,6 +80,24 @@ TEST_F(CliTest, InitThatCannotCompleteTheContainerFails) {
   locale_ = kChineseLocale;
   EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: 無法在 " + home_.KeyStore().string() + " 開啟或建立您的金鑰容器：" +
                                    home_.KeyStore().string() + " 開放給其他人（權限 0777；必須是 0700）\n");
+}
+
+// A pair file the store refuses is named with what is wrong with it, after
+// the step that met it: not a bare error number.
+TEST_F(CliTest, APairFileTheStoreRefusesIsNamedWithTheModeItMustHave) {
+  PlantKeyContainer();
+  const std::filesystem::path exchange = ContainerFolder() / "exchange.pem";
+  std::filesystem::permissions(exchange, std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+  const std::string lookup = "cipherdesk-cli: error 80090010 while looking up the key-exchange key pair: ";
+  EXPECT_EQ(Run({"init"}).err, lookup + exchange.string() + " is open to others (mode 0640; it must be 0600)\n");
+  locale_ = kChineseLocale;
+  EXPECT_EQ(Run({"init"}).err, "cipherdesk-cli: 查詢交換金鑰對時發生錯誤 80090010：" + exchange.string() +
+                                   " 開放給其他人（權限 0640；必須是 0600）\n");
+  locale_ = kEnglishLocale;
+  // A link where the file belongs.
+  std::filesystem::rename(exchange, ContainerFolder() / "elsewhere.pem");
+  std::filesystem::create_symlink(ContainerFolder() / "elsewhere.pem", exchange);
+  EXPECT_EQ(Run({"init"}).err, lookup + exchange.string() + " is a symbolic link\n");
 }
 
 TEST_F(CliTest, HelpAndVersionSucceed) {

@@ -15,6 +15,7 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
+#include "tests/support/vectors.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -164,6 +165,32 @@ TEST_F(CliOutputsTest, OfTwoWritersOfOneNewFileOneWinsAndTheOtherSaysSo) {
   EXPECT_EQ(NamesIn(home_.Root()).size(), 6u + 20u) << "the outputs and nothing else";
 }
 
+// An output that cannot be written says why, in the run's language: here a
+// file size limit (as a full disk or a quota would, with its own reason).
+TEST_F(CliOutputsTest, AnOutputThatCannotBeWrittenSaysWhy) {
+  WriteFile(PathOf("large"), std::string(300000, 'x'));
+  ChildLimits limits;
+  limits.fileSize = 100000;
+  const struct {
+    std::vector<std::string> args;
+    std::string said;
+  } runs[] = {
+      {{"encrypt", PathOf("large"), PathOf("large.enc")},
+       "cipherdesk-cli: " + PathOf("large.enc") + ": cannot write the data: File too large\n"},
+      {{"encrypt", "--password-stdin", "-q", PathOf("large"), PathOf("large.penc")},
+       "cipherdesk-cli: " + PathOf("large.penc") + ": cannot write the data: File too large\n"},
+  };
+  for (const auto& run : runs) {
+    const CliResult result = RunCli(home_.Root(), run.args, "pw\n", kEnglishLocale, limits);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, run.said);
+  }
+  EXPECT_EQ(RunCli(home_.Root(), runs[0].args, "", kChineseLocale, limits).err,
+            "cipherdesk-cli: " + PathOf("large.enc") + "：無法寫入目的檔！：檔案過大\n");
+  EXPECT_FALSE(fs::exists(PathOf("large.enc")));
+  EXPECT_FALSE(fs::exists(PathOf("large.penc")));
+}
+
 // --- Outcomes that say what is true, under failures strace injects ---------
 
 class CliOutcomeTest : public CliOutputsTest {
@@ -184,10 +211,51 @@ class CliOutcomeTest : public CliOutputsTest {
   }
 
   // Only the sync of the folder that holds the outputs fails.
-  [[nodiscard]] std::vector<std::string> FolderSyncFails() const {
-    return {"-P", home_.Root().string(), "-e", "trace=fsync", "-e", "inject=fsync:error=EIO"};
+  [[nodiscard]] std::vector<std::string> FolderSyncFails() const { return SyncsFail({home_.Root()}); }
+
+  // Only the syncs of these files or folders fail.
+  [[nodiscard]] static std::vector<std::string> SyncsFail(const std::vector<fs::path>& paths) {
+    std::vector<std::string> faults;
+    for (const fs::path& path : paths) {
+      faults.push_back("-P");
+      faults.push_back(path.string());
+    }
+    for (const char* option : {"-e", "trace=fsync", "-e", "inject=fsync:error=EIO"}) faults.emplace_back(option);
+    return faults;
   }
 };
+
+// Every line of `err` starts as one of `others` or is a warning, and every
+// path of `unsynced` has a warning of its own, the only other warnings.
+::testing::AssertionResult WarnsOfEach(const std::string& err, const std::vector<std::string>& unsynced,
+                                       const std::vector<std::string>& others) {
+  std::vector<std::string> warned;
+  for (std::size_t start = 0; start < err.size();) {
+    const std::size_t end = err.find('\n', start);
+    const std::string line = err.substr(start, end - start);
+    start = end + 1;
+    if (std::any_of(others.begin(), others.end(), [&](const std::string& other) { return line.starts_with(other); })) {
+      continue;
+    }
+    if (!line.starts_with("cipherdesk-cli: warning: ")) {
+      return ::testing::AssertionFailure() << "a line that is neither a warning nor expected: " << line;
+    }
+    warned.push_back(line);
+  }
+  for (const std::string& path : unsynced) {
+    const std::string file = "cipherdesk-cli: warning: " + path +
+                             " is written whole, but its folder could not be "
+                             "synced (Input/output error): after a crash the new file may be missing";
+    const std::string folder = "cipherdesk-cli: warning: the folder " + path +
+                               " is made, but the folder that holds "
+                               "it could not be synced (Input/output error): after a crash it may be missing";
+    if (std::count(warned.begin(), warned.end(), file) + std::count(warned.begin(), warned.end(), folder) != 1) {
+      return ::testing::AssertionFailure() << "no one warning of " << path << " in:\n" << err;
+    }
+  }
+  if (warned.size() != unsynced.size()) return ::testing::AssertionFailure() << "other warnings in:\n" << err;
+  return ::testing::AssertionSuccess();
+}
 
 // The new file is in place; only its entry may not survive a crash: a
 // success with a warning, the output whole.
@@ -220,6 +288,47 @@ TEST_F(CliOutcomeTest, ABackupWhoseFolderCouldNotBeSyncedIsMadeWithAWarning) {
   EXPECT_THAT(result.err, HasSubstr("cipherdesk-cli: backed up both key pairs"));
   const CliResult imported = Run({"key", "import", "--passphrase-stdin", PathOf("keys.backup")}, "a long passphrase\n");
   EXPECT_EQ(imported.exitCode, 0) << imported.err;
+}
+
+// One rule for everything a run makes: each file and folder whose folder
+// could not be synced is in place and said with a warning, exit 0: the
+// folders and pairs `init` makes, a public key export, and a platform key
+// that `key import` keeps in a folder it makes.
+TEST_F(CliOutcomeTest, EveryFileAndFolderWhoseSyncFailsIsWarnedOf) {
+  const TempHome fresh;
+  const fs::path app = fresh.DataHome() / "cipherdesk";
+  const fs::path container = fresh.KeyStore() / LoginName();
+  const std::vector<fs::path> folders = {fresh.DataHome(),           app,         fresh.KeyStore(), container,
+                                         container / "decrypt-only", home_.Root()};
+  const auto run = [&](const fs::path& home, const std::vector<std::string>& args) {
+    ChildLimits limits;
+    limits.wrapper = {"/usr/bin/env", "strace", "-f", "-qq", "-o", "/dev/null"};
+    for (const std::string& fault : SyncsFail(folders)) limits.wrapper.push_back(fault);
+    return CliProcess(home, args, "", nullptr, locale_, limits).Wait();
+  };
+  const CliResult init = run(fresh.Root(), {"init"});
+  EXPECT_EQ(init.exitCode, 0);
+  EXPECT_TRUE(WarnsOfEach(init.err,
+                          {app.string(), fresh.KeyStore().string(), container.string(),
+                           (container / "signature.pem").string(), (container / "exchange.pem").string()},
+                          {"cipherdesk-cli: created key container", "cipherdesk-cli: creating the",
+                           "cipherdesk-cli: your key container is"}));
+  EXPECT_EQ(RunCli(fresh.Root(), {"init"}).err, "cipherdesk-cli: your key container is the folder '" +
+                                                    container.string() +
+                                                    "'; back it up with `cipherdesk-cli key export --out FILE`\n");
+
+  const CliResult exported = run(fresh.Root(), {"key", "export", "--public", "--out", PathOf("own.pub")});
+  EXPECT_EQ(exported.exitCode, 0);
+  EXPECT_TRUE(WarnsOfEach(exported.err, {PathOf("own.pub")}, {"cipherdesk-cli: wrote the exchange public key"}));
+
+  fs::copy_file(VectorsDir() / "legacy-platform" / "exchange.privblob", PathOf("platform.privblob"));
+  const CliResult imported = run(fresh.Root(), {"key", "import", PathOf("platform.privblob")});
+  EXPECT_EQ(imported.exitCode, 0) << imported.err;
+  const std::vector<fs::path> kept(fs::directory_iterator(container / "decrypt-only"), fs::directory_iterator());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_TRUE(
+      WarnsOfEach(imported.err, {(container / "decrypt-only").string(), kept[0].string()},
+                  {"cipherdesk-cli: imported ", "  imported ", "cipherdesk-cli: warning: this key has only 512 bits"}));
 }
 
 // A lookup of a key pair that fails once during the key setup, before an

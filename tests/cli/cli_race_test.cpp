@@ -4,6 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -42,7 +47,10 @@ std::vector<CliResult> RunAtOnce(const std::filesystem::path& home, const std::v
   return results;
 }
 
-class CliRaceTest : public CliTest {};
+class CliRaceTest : public CliTest {
+ protected:
+  void SetUp() override { WriteFile(PathOf("pw"), "the password\n"); }
+};
 
 TEST_F(CliRaceTest, TwoInitsAtOnceLeaveOnePairOfEachKind) {
   const std::vector<CliResult> racers = RunAtOnce(home_.Root(), {{"init"}, {"init"}});
@@ -95,6 +103,48 @@ TEST_F(CliRaceTest, TwoFirstEncryptionsAtOnceUseTheStoredExchangePair) {
     EXPECT_EQ(openssl::DecryptKeyHeaderData(ReadFile(encrypted), ContainerFolder() / "exchange.pem"),
               ReadFile(PathOf(name)));
   }
+}
+
+// One source, two encryptions at the same moment, and a third reader holding
+// a shared lock on it the whole time (a backup tool, an editor): both runs
+// read it, both exit 0, and each output decrypts to the source.
+TEST_F(CliRaceTest, TwoEncryptionsOfOneSourceAtOnceBothSucceed) {
+  PlantKeyContainer();
+  std::string source(8 << 20, '\0');
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>(i * 7919 >> 5);
+  WriteFile(PathOf("source"), source);
+  const int reader = ::open(PathOf("source").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::flock(reader, LOCK_SH), 0);
+  const std::vector<CliResult> racers = RunAtOnce(
+      home_.Root(), {{"encrypt", "-q", PathOf("source"), PathOf("first.enc")},
+                     {"encrypt", "-q", "--password-file", PathOf("pw"), PathOf("source"), PathOf("second.enc")}});
+  ::close(reader);
+  for (const CliResult& racer : racers) EXPECT_EQ(racer.exitCode, 0) << racer.err;
+  EXPECT_EQ(openssl::DecryptKeyHeaderData(ReadFile(PathOf("first.enc")), ContainerFolder() / "exchange.pem"), source);
+  ASSERT_EQ(Run({"decrypt", "-q", "--password-file", PathOf("pw"), PathOf("second.enc"), PathOf("second")}).exitCode,
+            0);
+  EXPECT_EQ(ReadFile(PathOf("second")), source);
+}
+
+// A source that changes after the run opened it (here while it waits for
+// its password) is refused with nothing written: what it would encrypt is
+// not the file it looked at.
+TEST_F(CliRaceTest, ASourceThatChangesWhileTheRunHasItIsRefused) {
+  PlantKeyContainer();
+  WriteFile(PathOf("source"), std::string(100000, 's'));
+  CliProcess run(home_.Root(), {"encrypt", "-q", "--password-stdin", PathOf("source"), PathOf("out")}, "pw\n");
+  ASSERT_TRUE(AwaitReadOfStandardInput(run.Pid()));
+  {
+    std::ofstream append(PathOf("source"), std::ios::app);
+    append << "more";
+  }
+  const CliResult result = run.Wait();
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "cipherdesk-cli: Cannot open file " + PathOf("source") +
+                            ": it changed after the run opened it; nothing was "
+                            "written\n");
+  EXPECT_FALSE(std::filesystem::exists(PathOf("out")));
 }
 
 }  // namespace

@@ -130,6 +130,13 @@ CliProcess::CliProcess(const std::filesystem::path& home, const std::vector<std:
         ::dup2(err.fds[1], STDERR_FILENO) < 0) {
       ::_exit(127);
     }
+    if (limits.brokenErrorPipe) {
+      int broken[2];
+      if (::pipe(broken) != 0 || ::close(broken[0]) != 0 || ::dup2(broken[1], STDERR_FILENO) < 0 ||
+          ::signal(SIGPIPE, SIG_DFL) == SIG_ERR) {
+        ::_exit(127);
+      }
+    }
     ::execve(argvPointers[0], argvPointers.data(), envpPointers.data());
     ::_exit(127);
   }

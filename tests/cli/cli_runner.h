@@ -36,6 +36,9 @@ struct ChildLimits {
   // A program that runs the program (its path first, then its arguments;
   // the program's path and arguments follow), such as strace.
   std::vector<std::string> wrapper;
+  // Standard error a pipe whose reader is gone, with SIGPIPE at its default:
+  // a write to it raises the signal unless the program ignores it.
+  bool brokenErrorPipe = false;
 };
 
 // Holds children back until Open(), so that they start at the same moment.

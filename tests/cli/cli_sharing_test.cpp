@@ -13,6 +13,8 @@
 
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
+#include "tests/support/key_cache.h"
+#include "tests/support/made_up_public_key.h"
 #include "tests/support/quoted.h"
 #include "tests/support/shell_output.h"
 #include "tests/support/vectors.h"
@@ -129,6 +131,64 @@ TEST_F(CliSharingTest, WeakForeignOrMissingRecipientsAreRefusedAndNothingIsWritt
   const CliResult both = Bob({"encrypt", "-r", (work / "weak.pub").string(), "-p", BobsPath("plain"), BobsPath("out")});
   EXPECT_EQ(both.exitCode, 2);
   EXPECT_THAT(both.err, HasSubstr("--password and --recipient cannot be given together"));
+}
+
+// Keys with numbers no real key has, handed over as a recipient's: each is
+// refused with its reason, and nothing is written. An exponent of 1 would
+// have sent the session key in the clear; the others would give data that
+// nobody can decrypt.
+TEST_F(CliSharingTest, DegenerateRecipientKeysAreRefusedWithTheirReasonAndNothingIsWritten) {
+  const fs::path work = bob_.Root() / "work";
+  fs::create_directories(work);
+  (void)ShellOutput("openssl pkey -in '" + CachedPairPem(KeyKind::Exchange, 1).string() + "' -pubout -out '" +
+                    (work / "real.pub").string() + "'");
+  const std::string n = ModulusHex(work / "real.pub");
+  ASSERT_EQ(n.size(), 768u);
+  std::string evenN = n;
+  evenN.back() = 'E';
+  const std::string allOnes(768, 'F');  // odd, 3072 bits, and divisible by 3
+  const struct {
+    const char* name;
+    std::string n;
+    std::string e;
+    std::string reason;
+  } cases[] = {
+      {"e1", "0x" + n, "1",
+       "holds an RSA key with the public exponent 1, too small to encrypt for safely: at least "
+       "65537 is required"},
+      {"e3", "0x" + n, "3",
+       "holds an RSA key with the public exponent 3, too small to encrypt for safely: at least "
+       "65537 is required"},
+      {"e0", "0x" + n, "0",
+       "holds an RSA key with an even public exponent, which no real key has: the file is damaged "
+       "or made to fail"},
+      {"e65536", "0x" + n, "65536",
+       "holds an RSA key with an even public exponent, which no real key has: the file is damaged or made to fail"},
+      // (A negative modulus passes the first look; OpenSSL's check refuses it.)
+      {"negative", "-0x" + n, "65537",
+       "holds an RSA key that fails OpenSSL's public key check: the file is damaged or made to fail"},
+      {"even", "0x" + evenN, "65537",
+       "holds an RSA key whose modulus is not a positive odd number, which no real key has: the file is damaged or "
+       "made to fail"},
+      {"tiny", "0x0F", "65537", "holds an RSA key of 4 bits, too weak to encrypt for: at least 2048 bits are required"},
+      {"long", "0x" + std::string(4098, 'F'), "65537",
+       "holds an RSA key of 16392 bits, longer than any that can be encrypted for: at most 16384 bits"},
+      {"small-factor", "0x" + allOnes, "65537",
+       "holds an RSA key that fails OpenSSL's public key check: the file is damaged or made to fail"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = work / (std::string(c.name) + ".pub");
+    WriteFile(file, MadeUpPublicKeyPem(c.n, c.e, work));
+    const CliResult result = Bob({"encrypt", "-r", file.string(), BobsPath("plain"), BobsPath("out")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "cipherdesk-cli: '" + file.string() + "' " + c.reason + "\n");
+    EXPECT_FALSE(fs::exists(BobsPath("out")));
+  }
+  // The real numbers, made the same way, are taken.
+  WriteFile(work / "remade.pub", MadeUpPublicKeyPem("0x" + n, "65537", work));
+  EXPECT_EQ(Bob({"encrypt", "-q", "-r", (work / "remade.pub").string(), BobsPath("plain"), BobsPath("out")}).exitCode,
+            0);
 }
 
 // A recipient key that is not a container's pair here: a 2048-bit key made

@@ -16,6 +16,10 @@
 #include "tests/cli/cli_fixture.h"
 #include "tests/cli/pty_run.h"
 #include "tests/crypto/openssl_reference.h"
+#include "tests/support/key_cache.h"
+#include "tests/support/quoted.h"
+#include "tests/support/reencoded_pkcs8.h"
+#include "tests/support/shell_output.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -199,6 +203,60 @@ TEST_F(CliTerminalTest, DecryptToATerminalShowsTextAndHoldsBinaryBack) {
   const TerminalRun large = RunOnTerminal(home_.Root(), {"decrypt", PathOf("big.enc"), "-"});
   EXPECT_EQ(large.exitCode, 1) << large.screen;
   EXPECT_THAT(large.screen, HasSubstr("which is not for a terminal"));
+}
+
+// A key file whose key derivation would take minutes (2^31-1 PBKDF2
+// iterations) or cannot run at all (scrypt with N = 3) is refused by every
+// command that reads key files, before anything asks for a passphrase: no
+// question of ours, and none of OpenSSL's ("Enter PEM pass phrase:"). Any
+// question that did show would be answered, and the derivation then run.
+TEST_F(CliTerminalTest, AKeyFileWhoseDerivationCostsTooMuchIsRefusedBeforeAnyQuestion) {
+  ShellOutput("openssl pkcs8 -topk8 -v2 aes-256-cbc -passout pass:secret -in " +
+              Quoted(CachedPairPem(KeyKind::Exchange, 1)) + " -out " + Quoted(PathOf("sealed.pem")));
+  const std::string sealed = ReadFile(PathOf("sealed.pem"));
+  const std::string costly = Reencoded(sealed, Pbes2Pbkdf2(2147483647), home_.Root());
+  WriteFile(PathOf("costly.pem"), costly);
+  WriteFile(PathOf("costly.backup"), sealed + costly);
+  WriteFile(PathOf("malformed.pem"), Reencoded(sealed, Pbes2Scrypt(3, 8, 1), home_.Root()));
+  WriteFile(PathOf("plain"), "for someone else");
+  const std::string tooCostly = "is too costly (2147483647 iterations)";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {"key import of one key", {"key", "import", PathOf("costly.pem")}, "'" + PathOf("costly.pem") + "' " + tooCostly},
+      {"key import of a backup",
+       {"key", "import", PathOf("costly.backup")},
+       "of the second key (the exchange pair) of '" + PathOf("costly.backup") + "' " + tooCostly},
+      {"key import, malformed",
+       {"key", "import", PathOf("malformed.pem")},
+       "the key derivation parameters of '" + PathOf("malformed.pem") + "' are malformed"},
+      {"encrypt -r",
+       {"encrypt", "-r", PathOf("costly.pem"), PathOf("plain"), PathOf("out")},
+       "is not an RSA public key"},
+      {"key show FILE", {"key", "show", PathOf("costly.pem")}, "is not an RSA public key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TerminalRun run = RunOnTerminal(home_.Root(), c.args, {{"hrase", "secret\n"}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.screen, HasSubstr(c.said));
+    EXPECT_THAT(run.screen, Not(HasSubstr("hrase")));
+    EXPECT_FALSE(std::filesystem::exists(PathOf("out")));
+  }
+  // The same block planted as the container's own exchange pair: the store
+  // reads only plain keys, and says so without a question.
+  const std::filesystem::path exchange = ContainerFolder() / "exchange.pem";
+  WriteFile(exchange, costly);
+  std::filesystem::permissions(exchange, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"key", "show"}, {"key", "export", "--out", PathOf("backup")}}) {
+    const TerminalRun run = RunOnTerminal(home_.Root(), args, {{"hrase", "secret\n"}, {"hrase", "secret\n"}});
+    EXPECT_EQ(run.exitCode, 1) << run.screen;
+    EXPECT_THAT(run.screen, HasSubstr(exchange.string()));
+    EXPECT_THAT(run.screen, Not(HasSubstr("pass phrase")));
+  }
 }
 
 }  // namespace

@@ -3,8 +3,13 @@
 # in a folder that everyone may write (as /tmp), to have the user's plaintext
 # written into a file the planter can read, or to have the user's own files
 # overwritten. Each attempt must fail with a message and change nothing; the
-# user's own link there is still followed. Two users are made with useradd
-# for the run, so it needs root; elsewhere it says why and is skipped.
+# user's own link there is still followed. Then root works on the planter's
+# tree while the planter swaps a name between a file and a link to root's
+# own ciphertext, and names an output through the planter's link: nothing of
+# root's may reach the planter. Two users are made with useradd for the run,
+# so it needs root; elsewhere it says why and is skipped.
+# CIPHERDESK_SWAP_TRIALS (default 3) and CIPHERDESK_SWAP_RUNS (default 5) set
+# how many times the swap race is run.
 # usage: planted_link_test.sh CIPHERDESK-CLI
 set -uo pipefail
 cli=$1
@@ -101,7 +106,7 @@ as "$planter" ln -s "$home/.bashrc" "$shared/out.enc"
 printf 'pw\n' | as_victim encrypt -f --password-stdin "$home/secret" "$shared/out.enc" 2>"$work/err2"
 status=$?
 [[ $status -eq 1 ]] || fail "-f onto a planted link: status $status, not 1"
-grep -q "Cannot create file $shared/out.enc: another user's symbolic link or file in a folder that everyone may write is not followed or replaced" "$work/err2" ||
+grep -q "Cannot create file $shared/out.enc: another user's symbolic link or file in a folder that others may write is not followed or replaced" "$work/err2" ||
   fail "-f onto a planted link: no message on the link: $(cat "$work/err2")"
 [[ $(cat "$home/.bashrc") == "the shell settings" ]] || fail "-f onto a planted link replaced .bashrc"
 
@@ -121,6 +126,90 @@ printf 'pw\n' | as_victim decrypt -f -q --password-stdin "$home/secret.penc" "$s
   fail "-f onto the user's own link: $(cat "$work/err4")"
 [[ -L $shared/mine ]] || fail "the user's own link is no longer a link"
 [[ $(cat "$home/pub/own.txt") == "the secret plaintext" ]] || fail "the user's own link was not followed"
+
+# --- Root over the planter's files ------------------------------------------
+roothome=$work/root
+mkdir -p "$roothome/data"
+chmod 0700 "$roothome" "$roothome/data"
+as_root() { env HOME="$roothome" XDG_DATA_HOME="$roothome/data" LC_ALL=C.UTF-8 "$cli" "$@"; }
+printf "root's secret plaintext\n" >"$roothome/secret"
+chmod 0600 "$roothome/secret"
+as_root encrypt -q "$roothome/secret" "$roothome/secret.EnCrypt" 2>/dev/null ||
+  { fail "cannot make root's encrypted file"; exit 1; }
+# A file of the planter's for the output to land in, open to everyone.
+planted_output() {
+  printf "the planter's file\n" >"$1"
+  chown "$planter" "$1"
+  chmod 0666 "$1"
+}
+# The planter's file is as it was: theirs, 0666, their text.
+untouched() {
+  [[ $(stat -c '%U %a' "$1") == "$planter 666" && $(cat "$1") == "the planter's file" ]]
+}
+
+# 5. An output named through the planter's link to a folder of theirs, in the
+#    shared folder: the link is not followed, however the machine is set.
+planterdir=$work/planter
+mkdir "$planterdir"
+chown "$planter" "$planterdir"
+chmod 0755 "$planterdir"
+planted_output "$planterdir/out"
+as "$planter" ln -s "$planterdir" "$shared/LINK"
+as_root decrypt -f "$roothome/secret.EnCrypt" "$shared/LINK/out" 2>"$work/err5"
+status=$?
+[[ $status -eq 1 ]] || fail "an output through the planter's link: status $status, not 1"
+grep -q "Cannot create file $shared/LINK/out: another user's symbolic link" "$work/err5" ||
+  fail "an output through the planter's link: no message on the link: $(cat "$work/err5")"
+untouched "$planterdir/out" || fail "root's plaintext went through the planter's link into their file"
+
+# 6. The planter's tree, with a name that is a link to root's ciphertext:
+#    passed by with -r, and refused when named.
+tree=$work/tree
+mkdir "$tree"
+chown "$planter" "$tree"
+chmod 0755 "$tree"
+planted_output "$tree/s"
+as "$planter" ln -s "$roothome/secret.EnCrypt" "$tree/s.EnCrypt"
+as_root decrypt-files -q -r -f "$tree" 2>"$work/err6"
+untouched "$tree/s" || fail "decrypt-files -r followed the planter's link to root's ciphertext"
+as_root decrypt-files -q -f "$tree/s.EnCrypt" 2>"$work/err6"
+status=$?
+[[ $status -eq 1 ]] || fail "decrypt-files of the planter's link by name: status $status, not 1"
+grep -q "another user's symbolic link" "$work/err6" ||
+  fail "decrypt-files of the planter's link by name: no message on the link: $(cat "$work/err6")"
+untouched "$tree/s" || fail "decrypt-files followed the planter's link, named, to root's ciphertext"
+
+# 7. The swap race: the planter keeps turning s.EnCrypt from a file of theirs
+#    (not root's ciphertext) into the link and back while root decrypts the
+#    tree, walked and named, with -f, again and again. Whatever moment each
+#    look and each open falls on, nothing of root's reaches the planter's s.
+head -c 2000 /dev/urandom >"$tree/garbage"
+chown "$planter" "$tree/garbage"
+rm -f "$tree/s.EnCrypt"
+swapper() {
+  while :; do
+    ln -sfn "$roothome/secret.EnCrypt" "$tree/.link" && mv -fT "$tree/.link" "$tree/s.EnCrypt"
+    cp "$tree/garbage" "$tree/.file" && mv -fT "$tree/.file" "$tree/s.EnCrypt"
+  done
+}
+trials=${CIPHERDESK_SWAP_TRIALS:-3}
+runs=${CIPHERDESK_SWAP_RUNS:-5}
+leaks=0
+for ((trial = 1; trial <= trials; trial++)); do
+  planted_output "$tree/s"
+  (exec setpriv --reuid="$planter" --regid="$(id -g "$planter")" --clear-groups -- bash -c "$(declare -f swapper); tree='$tree' roothome='$roothome' swapper") &
+  swapping=$!
+  for ((run = 1; run <= runs; run++)); do
+    as_root decrypt-files -q -r -f "$tree" >/dev/null 2>&1
+    as_root decrypt-files -q -f "$tree/s.EnCrypt" >/dev/null 2>&1
+    untouched "$tree/s" || { leaks=$((leaks + 1)); break; }
+  done
+  kill "$swapping" 2>/dev/null
+  wait "$swapping" 2>/dev/null
+done
+((leaks == 0)) || fail "the swap race changed the planter's s in $leaks of $trials trials"
+grep -rqs "root's secret plaintext" "$tree" "$planterdir" "$shared" &&
+  fail "root's plaintext is in a file the planter can reach"
 
 ((failures == 0)) && echo "planted links and files: every attempt refused, the user's own link followed"
 exit $((failures > 0))

@@ -1,22 +1,27 @@
 #!/usr/bin/env bash
 # The built program under system-call failures that strace injects: write,
-# fsync, rename (renameat, renameat2), openat, read, mmap, brk and linkat,
-# each at occurrences swept over the run, for the file commands (new and
-# replaced destinations, both forms), the text commands, key export and init.
-# For every injected failure the run must either exit non-zero with a
+# fsync, fdatasync, sync_file_range, rename (renameat, renameat2), openat,
+# openat2, read, mmap, brk and linkat, each at occurrences swept over the
+# run, for the file commands (new and replaced destinations, both forms, a
+# recipient, many files at once), the text commands, inspect, key show, key
+# export (a backup and a public key), key import of a platform key, and
+# init. For every injected failure the run must either exit non-zero with a
 # message, or exit 0 with its output whole and no error line (a warning is
-# labelled so); the key store and every existing destination must be byte
-# for byte as before unless the run succeeded, and nothing may be left
-# beside the outputs. A crash or an abort fails the test.
+# labelled so), and a sync that failed under a run that exits 0 must be
+# warned of; the key store and every existing destination must be byte for
+# byte as before unless the run succeeded, and nothing may be left beside
+# the outputs. A crash or an abort fails the test.
 #
 # By default a sample of the occurrences of each call is tried, spread over
 # the run from the first to the last, so that the whole takes a few minutes;
-# CIPHERDESK_FAULTS_EXHAUSTIVE=1 tries every occurrence (hours).
+# CIPHERDESK_FAULTS_EXHAUSTIVE=1 tries every occurrence (hours);
+# CIPHERDESK_FAULTS_ONLY=NAME,NAME... runs those scenarios alone.
 # Skipped, with the reason, where strace is missing or cannot trace.
 #
 # usage: syscall_faults_test.sh CIPHERDESK-CLI
 set -uo pipefail
 cli=$(realpath "$1")
+vectors=$(realpath "$(dirname "$0")/../vectors")
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 command -v strace >/dev/null || skip "strace is not installed (scripts/install-deps.sh installs it)"
@@ -24,7 +29,7 @@ strace -f -qq -o /dev/null true 2>/dev/null || skip "strace cannot trace here (p
 command -v sha256sum >/dev/null || skip "sha256sum is missing"
 
 exhaustive=${CIPHERDESK_FAULTS_EXHAUSTIVE:-0}
-calls=(write fsync rename renameat renameat2 openat read mmap brk linkat)
+calls=(write fsync fdatasync sync_file_range rename renameat renameat2 openat openat2 read mmap brk linkat)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cipherdesk-faults-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -86,6 +91,12 @@ make_template() {
   cp "$work/out" "$home/work/text.hex"
   printf 'the old content of a destination\n' >"$home/work/old.out"
   chmod 0640 "$home/work/old.out"
+  run_cli "$home" /dev/null key export --public --out own.pub
+  cp "$vectors/legacy-platform/exchange.privblob" "$home/work/platform.privblob"
+  head -c 5000 /dev/urandom >"$home/work/second"
+  cp "$home/work/source" "$home/work/third"
+  run_cli "$home" /dev/null encrypt -q third third.EnCrypt
+  rm "$home/work/third"
 }
 
 # scenario NAME INPUT OUTPUT CHECK ARGS...: INPUT is the standard input
@@ -98,7 +109,13 @@ make_template() {
 #   plain     it is the source itself
 #   store     the key store holds both pairs
 #   backup    it is a key backup that `key import` accepts
-# The store must stay as it was unless CHECK is "store".
+#   public    it is the public key of the store's exchange pair
+#   kept      the store holds the platform key as a decrypt-only key
+#   batch     source.EnCrypt and second.EnCrypt decrypt to their sources
+#   third     it decrypts the source (third.EnCrypt was made of it)
+#   listed    standard output says something of the file (inspect, key show)
+# OUTPUT may name two files, separated by a comma. The store must stay as it
+# was unless CHECK is "store" or "kept".
 declare -a scenario_names=()
 declare -A scenario_input=() scenario_output=() scenario_check=() scenario_args=() scenario_samples=()
 scenario() {
@@ -121,6 +138,13 @@ scenario encrypt-text text - text 3 encrypt-text -q
 scenario decrypt-text text.hex - plaintext 3 decrypt-text -q
 scenario key-export passphrase keys.backup backup 2 key export --passphrase-stdin --out keys.backup
 scenario init /dev/null "" store 2 init -q
+scenario encrypt-recipient /dev/null new.enc source 1 encrypt -q -r own.pub source new.enc
+scenario encrypt-files /dev/null source.EnCrypt,second.EnCrypt batch 2 encrypt-files -q source second
+scenario decrypt-files /dev/null third third 1 decrypt-files -q third.EnCrypt
+scenario inspect /dev/null - listed 1 inspect source.enc
+scenario key-show /dev/null - listed 1 key show
+scenario key-export-public /dev/null new.pub public 2 key export --public --out new.pub
+scenario key-import-platform /dev/null "" kept 2 key import platform.privblob
 
 # The occurrences of each call in one run of a scenario: for each call, the
 # most that one thread made.
@@ -145,6 +169,10 @@ occurrences() {
   local total=$1 samples=$2
   if ((exhaustive || total <= samples)); then
     seq 1 "$total"
+    return
+  fi
+  if ((samples == 1)); then
+    echo $(((total + 1) / 2))
     return
   fi
   local k
@@ -191,7 +219,29 @@ output_whole() {
       run_cli "$home" /dev/null key show
       [[ $(cat "$work/status") == 0 ]] && grep -q '^signature ' "$work/out" && grep -q '^exchange ' "$work/out"
       ;;
+    public) cmp -s "$home/work/$output" "$home/work/own.pub" ;;
+    kept)
+      run_cli "$home" /dev/null key show
+      [[ $(cat "$work/status") == 0 ]] && grep -q '^imported .* decrypt only$' "$work/out"
+      ;;
+    batch)
+      local file
+      for file in source second; do
+        cp "$home/work/$file.EnCrypt" "$work/check.enc"
+        run_cli "$home" /dev/null decrypt -q -f "$work/check.enc" "$work/check.out"
+        cmp -s "$work/check.out" "$home/work/$file" || return 1
+      done
+      ;;
+    third) cmp -s "$home/work/third" "$home/work/source" ;;
+    listed) [[ -s $work/out ]] ;;
   esac
+}
+
+# Whether the run's trace shows a sync that failed: injected into fsync(2)
+# or fdatasync(2). (sync_file_range(2) only starts the writing back early; the
+# fsync that follows is what makes an output safe.)
+sync_failed() {
+  grep -qE '^[0-9]+ +(fsync|fdatasync)\(.*\(INJECTED\)' "$work/trace"
 }
 
 # Checks one run of scenario $1 with the failure described in $2.
@@ -212,6 +262,12 @@ check_run() {
     fail "$name, $what: status $status (a crash, an abort or a hang): $err"
     return
   fi
+  # The dynamic loader may end the run over a failure of its own, with its
+  # own words ("out of memory"), before the program's first instruction.
+  if ((status == 127)) && ! grep -q 'prctl(PR_SET_DUMPABLE' "$work/trace"; then
+    before_start=$((before_start + 1))
+    return
+  fi
   if ((status != 0)); then
     [[ -n $err ]] || fail "$name, $what: status $status without a message"
     if [[ $err != *"error while loading shared libraries"* ]]; then
@@ -225,14 +281,22 @@ check_run() {
       case $line in
         "cipherdesk-cli: warning: "* | "cipherdesk-cli: backed up both key pairs "* | "  signature "* | \
           "  exchange "* | "cipherdesk-cli: created key container "* | "cipherdesk-cli: creating the "* | \
-          "cipherdesk-cli: your key container is "*) ;;
+          "cipherdesk-cli: your key container is "* | "cipherdesk-cli: wrote the exchange public key "* | \
+          "cipherdesk-cli: imported the "* | "  imported "*) ;;
         *) fail "$name, $what: exit 0 with the line: $line" ;;
       esac
     done <<<"$err"
     output_whole "$name" || fail "$name, $what: exit 0, but the output is not whole"
+    # A sync that failed is said: what it should have made safe may be gone
+    # after a crash.
+    if sync_failed && ! grep -q '^cipherdesk-cli: warning: ' <<<"$err"; then
+      fail "$name, $what: exit 0 after a failed sync, with no warning"
+    fi
   fi
-  # The store as before, unless this run was to make it.
-  if [[ ${scenario_check[$name]} != store ]]; then
+  # The store as before, unless this run was to make it or add to it.
+  # (A key import that failed leaves it as it was all the same.)
+  local check=${scenario_check[$name]}
+  if [[ $check != store && ($check != kept || $status != 0) ]]; then
     [[ $(snapshot "$home/data") == "$(cat "$work/store.before")" ]] || fail "$name, $what: the key store changed"
   fi
   # The existing destination as before unless the run succeeded; nothing
@@ -240,7 +304,14 @@ check_run() {
   local expected
   expected=$(cd "$work/template/work" && ls -A)
   if ((status == 0)) && [[ -n $output && $output != - ]]; then
-    expected=$(printf '%s\n%s\n' "$expected" "$output" | sort -u)
+    expected=$(printf '%s\n%s\n' "$expected" "${output//,/$'\n'}" | sort -u)
+  fi
+  # A run over many files may complete some and fail at another.
+  if ((status != 0)) && [[ $output == *,* ]]; then
+    local made
+    for made in ${output//,/ }; do
+      [[ -e $home/work/$made ]] && expected=$(printf '%s\n%s\n' "$expected" "$made" | sort -u)
+    done
   fi
   [[ $(cd "$home/work" && ls -A | sort) == "$(sort <<<"$expected")" ]] ||
     fail "$name, $what: the work folder holds $(cd "$home/work" && ls -A | tr '\n' ' ')"
@@ -264,7 +335,9 @@ check_run() {
 make_template
 snapshot "$work/template/data" >"$work/store.before"
 started=$SECONDS
+only=${CIPHERDESK_FAULTS_ONLY:-}
 for name in "${scenario_names[@]}"; do
+  [[ -z $only || ,$only, == *",$name,"* ]] || continue
   declare -A totals=()
   while read -r call total; do totals[$call]=$total; done < <(count_calls "$name")
   for call in "${calls[@]}"; do

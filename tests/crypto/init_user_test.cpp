@@ -181,13 +181,16 @@ const SetupCase kSetupCases[] = {
      false,
      false,
      {kCreateSignature, kCreateExchange}},
+    // The two pairs of a container that had neither are one unit: a setup
+    // that ends after the first leaves it on disk but not in use, and the
+    // next call makes both.
     {"ExchangeLookupFails",
      Store::kEmptyContainer,
      ProviderFails("CryptGetUserKey", NTE_NO_MEMORY, 1),
      {kCreateSignature, "Error 8009000e during CryptGetUserKey (2)!\n"},
      true,
      false,
-     {kCreateExchange}},
+     {kCreateSignature, kCreateExchange}},
     {"ExchangeLookupFailsWithBothPairsThere",
      Store::kComplete,
      ProviderFails("CryptGetUserKey", NTE_FAIL, 1),
@@ -208,7 +211,7 @@ const SetupCase kSetupCases[] = {
      {kCreateSignature, kCreateExchange, "Error 6 during CryptGenKey (2)!\n"},
      true,
      false,
-     {kCreateExchange}},
+     {kCreateSignature, kCreateExchange}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stores, InitUserSetupTest, ::testing::ValuesIn(kSetupCases),

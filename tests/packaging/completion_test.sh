@@ -35,7 +35,7 @@ expect() {
 
 expect "|" "init encrypt decrypt encrypt-text decrypt-text encrypt-files decrypt-files key inspect recrypt help --help --version"
 expect "|en" "encrypt encrypt-text encrypt-files"
-expect "decrypt-files|--" "--recursive --force --dry-run --compat --password --password-file --password-stdin --quiet --help"
+expect "decrypt-files|--" "--recursive --force --dry-run --null --compat --password --password-file --password-stdin --quiet --help"
 expect "encrypt-files -r|notes.t" "notes.txt"
 expect "|--v" "--version"
 expect "key|" "show export import"

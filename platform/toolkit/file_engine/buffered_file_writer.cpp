@@ -1,6 +1,7 @@
 #include "file_engine/buffered_file_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "file_engine/next_bytes_prefetch.h"
@@ -12,7 +13,10 @@ BufferedFileWriter::BufferedFileWriter(UniqueFd fd, FileKind kind, std::int64_t 
 
 std::int32_t BufferedFileWriter::Write(const void* buffer, std::int32_t count) noexcept {
   if (failed_ || buffer == nullptr || count <= 0) return 0;
-  if (static_cast<std::int64_t>(Size()) + count > largestSize_) return 0;
+  if (static_cast<std::int64_t>(Size()) + count > largestSize_) {
+    tooLarge_ = true;
+    return 0;
+  }
   const auto* bytes = static_cast<const char*>(buffer);
   auto left = static_cast<std::size_t>(count);
   while (left > 0) {
@@ -46,6 +50,12 @@ bool BufferedFileWriter::WriteOut() noexcept {
 bool BufferedFileWriter::Flush() noexcept {
   if (!failed_ && !writeBehind_.Flush()) failed_ = true;
   return !failed_;
+}
+
+int BufferedFileWriter::Failure() const noexcept {
+  if (writeBehind_.Failure() != 0) return writeBehind_.Failure();
+  if (tooLarge_) return EFBIG;
+  return failed_ ? EIO : 0;
 }
 
 }  // namespace cipherdesk::toolkit::detail

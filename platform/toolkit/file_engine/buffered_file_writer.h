@@ -37,12 +37,16 @@ class BufferedFileWriter {
   // Everything buffered to the file and the file to the disk (a regular
   // file: a pipe or a terminal has no disk to reach).
   [[nodiscard]] bool Flush() noexcept;
+  // Why the file failed (ENOSPC for a full disk, EFBIG past `largestSize`);
+  // 0 while it has not.
+  [[nodiscard]] int Failure() const noexcept;
 
  private:
   UniqueFd fd_;
   WriteBehind writeBehind_;  // all writes of fd_; ends before fd_ is closed
   std::int64_t largestSize_;
   bool failed_ = false;
+  bool tooLarge_ = false;
 };
 
 }  // namespace cipherdesk::toolkit::detail

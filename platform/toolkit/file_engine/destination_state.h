@@ -1,22 +1,25 @@
 #pragma once
-// What a destination path is at one moment: where its links lead (held to
-// the rule of platform/kernel/destination_links.h), the folder at the end,
-// and what that folder holds under the last name. A replacement compares the
-// state it finds with the one a DestinationCheck found earlier (see
-// destination_check.h). Internal to the toolkit layer.
+// What a destination path is at one moment: walked from a folder opened
+// once (platform/kernel/path_walk.h), its links held to the rule of
+// platform/kernel/destination_links.h, the folder at the end, and what that
+// folder holds under the last name. A replacement compares the state it
+// finds with the one a DestinationCheck found earlier (see
+// destination_check.h), and writes in the folder the check opened. Internal
+// to the toolkit layer.
 
 #include <optional>
 #include <string>
 
 #include "platform/kernel/atomic_file.h"
-#include "platform/kernel/destination_links.h"
 #include "platform/kernel/unique_fd.h"
 #include "platform/toolkit/destination_check.h"
 
 namespace cipherdesk::toolkit::detail {
 
 struct DestinationState {
-  kernel::FollowedDestination followed;
+  // Where the links led, as a path, and the last name there.
+  std::string path;
+  std::string name;
   // Something has the path's own name: a file, a link (even a dangling
   // one), a folder.
   bool nameTaken = false;
@@ -24,13 +27,14 @@ struct DestinationState {
   // (nothing: the name is free). Absent when the lookup failed (error).
   std::optional<kernel::FileIdentity> folder;
   std::optional<kernel::FileIdentity> file;
-  int error = 0;  // errno of a lookup that failed, beyond the links'
+  int error = 0;  // errno of a lookup that failed (EACCES when refused)
+  // A link, or a file at the end, that the rule refuses.
+  bool refused = false;
 
   // The same place and the same file (or none), for a destination that must
   // not have changed since it was checked.
   [[nodiscard]] bool SameTarget(const DestinationState& other) const {
-    return folder == other.folder && kernel::NameOf(followed.path) == kernel::NameOf(other.followed.path) &&
-           file == other.file;
+    return folder == other.folder && name == other.name && file == other.file;
   }
 };
 
@@ -40,6 +44,10 @@ struct DestinationState {
 
 // The state a live DestinationCheck recorded for `systemPath`, if any.
 [[nodiscard]] std::optional<DestinationState> CheckedState(const std::string& systemPath);
+
+// The folder that check opened, held for the run (a descriptor of its own);
+// invalid without a live check.
+[[nodiscard]] kernel::UniqueFd CheckedFolder(const std::string& systemPath);
 
 using CommitOutcome = DestinationCheck::Outcome;
 

@@ -42,14 +42,19 @@ ReplacementFile::ReplacementFile(const std::string& systemPath, const ByteString
   // Free when checked: still free, or the run is refused, whatever took the
   // name.
   if (checked && !checked->nameTaken && (now.nameTaken || now.file)) raise(EEXIST);
-  if (now.followed.refused) throw EFCreateError(failure, EACCES, StreamRefusal::kForeignEntryInSharedFolder);
-  if (now.followed.error != 0) raise(now.followed.error);
+  if (now.refused) throw EFCreateError(failure, EACCES, StreamRefusal::kForeignEntryInSharedFolder);
   if (now.error != 0) raise(now.error);
   if (checked && checked->nameTaken && !checked->SameTarget(now)) {
     throw EFCreateError(failure, 0, StreamRefusal::kChangedSinceChecked);
   }
-  const std::string name = kernel::NameOf(now.followed.path);
+  const std::string& name = now.name;
   if (name.empty() || name == "." || name == "..") raise(EISDIR);
+  // The folder the check opened when the run looked, which the look now
+  // found to lead to the same place: the output is made there, so that no
+  // name swapped since on the way leads it elsewhere.
+  if (checked) {
+    if (kernel::UniqueFd held = CheckedFolder(systemPath); held.Valid()) folder = std::move(held);
+  }
 
   // An existing destination: a regular file that we may write and that
   // nobody holds. It is only opened, never changed.

@@ -24,6 +24,7 @@
 // anything is made, and so is one that this process reads (same device and
 // inode). Internal to the toolkit layer.
 
+#include <cerrno>
 #include <string>
 
 #include "file_engine/stream_io.h"
@@ -50,6 +51,8 @@ class ReplacementFile {
   // The writer must have written out and synced the file first. True only
   // when all of that was done; the outcome goes to the path's live check.
   [[nodiscard]] bool Commit() noexcept;
+  // The errno behind a commit that failed (EEXIST for a name taken).
+  [[nodiscard]] int Error() const noexcept { return file_.Error() != 0 ? file_.Error() : EEXIST; }
 
  private:
   std::string systemPath_;

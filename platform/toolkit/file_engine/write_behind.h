@@ -78,6 +78,8 @@ class WriteBehind {
   [[nodiscard]] bool WriteThrough() noexcept;
   // Everything filled to the file, then a regular file to the disk.
   [[nodiscard]] bool Flush() noexcept;
+  // The errno of the first failure the caller learnt of; 0 while none.
+  [[nodiscard]] int Failure() const noexcept { return failure_; }
 
  private:
   [[nodiscard]] char* NextRoom(std::size_t* length) noexcept;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/cryptoapi/derivation_cost_check.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 #include "tests/support/quoted.h"
 #include "tests/support/reencoded_pkcs8.h"
@@ -85,27 +86,34 @@ TEST_F(EncryptedKeyTest, AffordableDerivationsAreReadAndCostlyOnesRefusedUnrun) 
   }
 }
 
-// A wrong passphrase or parameters no derivation runs with fail as before,
-// not as too costly.
-TEST_F(EncryptedKeyTest, WrongPassphraseAndUnusableParametersAreNotCalledCostly) {
+// A wrong passphrase fails as before, not as too costly; parameters no
+// derivation runs with are refused as malformed, before any derivation.
+TEST_F(EncryptedKeyTest, WrongPassphraseIsNotCalledCostlyAndUnusableParametersAreMalformed) {
   const std::string pbkdf2 = OpensslBlock("-v2 aes-256-cbc -iter 2048");
   const std::string scrypt = OpensslBlock("-scrypt");
   const struct {
     const char* what;
     std::string block;
     const char* passphrase;
+    Kind refusedAs;
   } cases[] = {
-      {"a wrong passphrase", pbkdf2, "not the secret"},
-      {"zero iterations", Reencoded(pbkdf2, testing::Pbes2Pbkdf2(0)), kPassphrase},
-      {"scrypt with an N that is not a power of two", Reencoded(scrypt, testing::Pbes2Scrypt(10000, 8, 1)),
-       kPassphrase},
-      {"scrypt with p=0", Reencoded(scrypt, testing::Pbes2Scrypt(16384, 8, 0)), kPassphrase},
+      {"a wrong passphrase", pbkdf2, "not the secret", Kind::kNone},
+      {"zero iterations", Reencoded(pbkdf2, testing::Pbes2Pbkdf2(0)), kPassphrase, Kind::kMalformed},
+      {"scrypt with an N that is not a power of two", Reencoded(scrypt, testing::Pbes2Scrypt(10000, 8, 1)), kPassphrase,
+       Kind::kMalformed},
+      {"scrypt with N=3", Reencoded(scrypt, testing::Pbes2Scrypt(3, 8, 1)), kPassphrase, Kind::kMalformed},
+      {"scrypt with p=0", Reencoded(scrypt, testing::Pbes2Scrypt(16384, 8, 0)), kPassphrase, Kind::kMalformed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     KeyDerivationCost cost;
-    EXPECT_FALSE(RsaKeyPair::FromEncryptedPem(c.block, c.passphrase, nullptr, &cost));
-    EXPECT_EQ(cost.kind, Kind::kNone);
+    UnusableKey unusable;
+    EXPECT_FALSE(RsaKeyPair::FromEncryptedPem(c.block, c.passphrase, &unusable, &cost));
+    EXPECT_EQ(cost.kind, c.refusedAs);
+    // Never taken for a shortage of memory.
+    EXPECT_FALSE(unusable.outOfMemory);
+    // The same verdict before any passphrase is asked for.
+    EXPECT_EQ(FirstRefusedDerivation(c.block).has_value(), c.refusedAs != Kind::kNone);
   }
 }
 

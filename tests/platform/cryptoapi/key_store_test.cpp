@@ -389,6 +389,13 @@ void DieAtChosenStage(PairWriteStage stage) {
   if (stage == stageToDieAt) ::raise(SIGKILL);
 }
 
+// How many pair writes reach stageToDieAt and go on before one dies there.
+int writesToLetThrough = 0;
+
+void DieAtChosenStageOfAChosenWrite(PairWriteStage stage) {
+  if (stage == stageToDieAt && writesToLetThrough-- == 0) ::raise(SIGKILL);
+}
+
 // Through an unnamed file a dead writer leaves nothing; through a named
 // temporary file (a file system without unnamed ones) it may leave that
 // file, which the next call under the container lock clears away.
@@ -443,6 +450,63 @@ TEST_F(KeyStoreTest, CrashAtAnyStepOfAWriteLeavesThePairWholeOrAbsent) {
   }
 }
 
+// A new container's two pairs are one unit: a setup that dies once the
+// signature pair is stored, or at any step of storing the exchange pair
+// before it has its name, leaves a container that the next run sees without
+// either pair, and makes both anew; one that dies just after leaves both.
+TEST_F(KeyStoreTest, DeathBetweenTheTwoPairsOfANewContainerLeavesNeitherOrBoth) {
+  struct Moment {
+    const char* what;
+    int writesBefore;
+    PairWriteStage stage;
+  };
+  const Moment moments[] = {
+      {"the signature pair stored", 0, PairWriteStage::Linked},
+      {"the exchange pair's file made", 1, PairWriteStage::TemporaryCreated},
+      {"the exchange pair half written", 1, PairWriteStage::TemporaryHalfWritten},
+      {"the exchange pair synced", 1, PairWriteStage::TemporarySynced},
+      {"the exchange pair stored", 1, PairWriteStage::Linked},
+  };
+  int round = 0;
+  for (const bool named : {false, true}) {
+    for (const Moment& moment : moments) {
+      // Only a write in progress is made another way through a named file.
+      if (named && moment.stage == PairWriteStage::Linked) continue;
+      const std::string container = "unit" + std::to_string(round++);
+      SCOPED_TRACE(std::string(moment.what) + (named ? ", through named temporary files" : ""));
+      ASSERT_EQ(AcquireFailure(container.c_str(), CRYPT_NEWKEYSET), kSucceeded);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        stageToDieAt = moment.stage;
+        writesToLetThrough = moment.writesBefore;
+        kernel::ForceNamedTemporaryFilesForTesting(named);
+        SetPairWriteHookForTesting(DieAtChosenStageOfAChosenWrite);
+        SetUpPairsAndExit(container.c_str());
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child should have died mid-setup";
+
+      const bool both = moment.writesBefore == 1 && moment.stage == PairWriteStage::Linked;
+      const DWORD expected = both ? kSucceeded : NTE_NO_KEY;
+      HCRYPTPROV provider = 0;
+      ASSERT_EQ(AcquireFailure(container.c_str(), 0, &provider), kSucceeded);
+      EXPECT_EQ(UserKeyFailure(provider, AT_SIGNATURE), expected);
+      EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), expected);
+      const std::string exchangeBefore = both ? testing::ReadFile(Container(container) / "exchange.pem") : "";
+      // The next setup clears what was left and ends with both pairs.
+      EXPECT_EQ(GenKeyFailure(provider, AT_SIGNATURE), kSucceeded);
+      EXPECT_EQ(GenKeyFailure(provider, AT_KEYEXCHANGE), kSucceeded);
+      CryptReleaseContext(provider, 0);
+      EXPECT_EQ(NamesIn(Container(container)), (std::set<std::string>{"exchange.pem", "signature.pem"}));
+      if (both) {
+        EXPECT_EQ(testing::ReadFile(Container(container) / "exchange.pem"), exchangeBefore);
+      }
+    }
+  }
+}
+
 // A temporary file that a writer of an older version left (".tmp-...") is
 // cleared away like today's.
 TEST_F(KeyStoreTest, AnOldWritersTemporaryFileIsClearedAway) {
@@ -486,10 +550,10 @@ TEST_F(KeyStoreTest, KillAtARandomMomentLeavesAUsableStore) {
 
     HCRYPTPROV provider = 0;
     ASSERT_EQ(AcquireFailure(container.c_str(), 0, &provider), kSucceeded);
-    for (DWORD whichPair : {AT_SIGNATURE, AT_KEYEXCHANGE}) {
-      const DWORD error = UserKeyFailure(provider, whichPair);
-      EXPECT_TRUE(error == kSucceeded || error == NTE_NO_KEY) << std::hex << error;
-    }
+    // Both pairs or neither.
+    const DWORD signature = UserKeyFailure(provider, AT_SIGNATURE);
+    EXPECT_TRUE(signature == kSucceeded || signature == NTE_NO_KEY) << std::hex << signature;
+    EXPECT_EQ(UserKeyFailure(provider, AT_KEYEXCHANGE), signature);
     for (const std::string& name : NamesIn(Container(container))) {
       if (name.ends_with(".pem")) {
         EXPECT_TRUE(RsaKeyPair::FromPem(testing::ReadFile(Container(container) / name))) << name;

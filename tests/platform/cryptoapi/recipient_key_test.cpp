@@ -85,17 +85,42 @@ TEST_F(RecipientKeyTest, AnImportedPublicKeyBlobWrapsForItsPrivateKeyOnly) {
   CryptReleaseContext(provider, 0);
 }
 
-TEST_F(RecipientKeyTest, AKeyUnder2048BitsWrapsNothingAndBadBlobsAreRefused) {
+// Whatever a key was made for, the provider wraps nothing under one that is
+// too short or has numbers no real key has: an exponent of 1 would send the
+// session key in the clear.
+TEST_F(RecipientKeyTest, AKeyUnfitToWrapUnderWrapsNothingAndBadBlobsAreRefused) {
   const HCRYPTPROV provider = Acquire();
-  const Bytes weak = ToBytes(testing::ReadFile(testing::VectorsDir() / "legacy-platform" / "exchange.pubblob"));
-  HCRYPTKEY recipient = 0;
-  ASSERT_TRUE(CryptImportKey(provider, weak.data(), static_cast<DWORD>(weak.size()), 0, 0, &recipient));
   const HCRYPTKEY sessionKey = NewSessionKey(provider);
-  DWORD length = 0;
-  EXPECT_EQ(FailureOf([&] { return CryptExportKey(sessionKey, recipient, SIMPLEBLOB, 0, nullptr, &length); }),
-            NTE_BAD_KEY);
+  const Bytes good = Recipient().ToPublicKeyBlob();
+  // RSAPUBKEY's exponent at 16, the modulus from 20, little-endian.
+  const auto withExponent = [&](std::uint8_t exponent) {
+    Bytes b = good;
+    b[16] = exponent;
+    b[17] = b[18] = b[19] = 0;
+    return b;
+  };
+  Bytes evenModulus = good;
+  evenModulus[20] &= 0xFE;
+  const struct {
+    const char* what;
+    Bytes blob;
+  } unfit[] = {
+      {"512 bits", ToBytes(testing::ReadFile(testing::VectorsDir() / "legacy-platform" / "exchange.pubblob"))},
+      {"exponent 1", withExponent(1)},
+      {"exponent 3", withExponent(3)},
+      {"even exponent", withExponent(4)},
+      {"even modulus", evenModulus},
+  };
+  for (const auto& c : unfit) {
+    HCRYPTKEY recipient = 0;
+    ASSERT_TRUE(CryptImportKey(provider, c.blob.data(), static_cast<DWORD>(c.blob.size()), 0, 0, &recipient)) << c.what;
+    DWORD length = 0;
+    EXPECT_EQ(FailureOf([&] { return CryptExportKey(sessionKey, recipient, SIMPLEBLOB, 0, nullptr, &length); }),
+              NTE_BAD_KEY)
+        << c.what;
+    CryptDestroyKey(recipient);
+  }
 
-  Bytes good = Recipient().ToPublicKeyBlob();
   const struct {
     const char* what;
     Bytes blob;
@@ -133,7 +158,6 @@ TEST_F(RecipientKeyTest, AKeyUnder2048BitsWrapsNothingAndBadBlobsAreRefused) {
               c.error)
         << c.what;
   }
-  CryptDestroyKey(recipient);
   CryptDestroyKey(sessionKey);
   CryptReleaseContext(provider, 0);
 }

@@ -57,6 +57,7 @@ std::string Brief(const std::optional<cipherdesk::kernel::FolderRefusal>& refusa
     case Reason::kSymbolicLink:
       return refusal->path + ": symbolic link";
     case Reason::kOpenToOthers:
+    case Reason::kFileOpenToOthers:
       return refusal->path + ": open to others, " + mode;
   }
   return "?";

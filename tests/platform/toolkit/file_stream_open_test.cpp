@@ -2,6 +2,7 @@
 // a file is changed, and the errors raised.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "platform/toolkit/errors.h"
 #include "platform/toolkit/file_stream.h"
+#include "platform/toolkit/source_check.h"
 #include "tests/platform/toolkit/child_process.h"
 #include "tests/support/temp_home.h"
 
@@ -304,6 +306,112 @@ INSTANTIATE_TEST_SUITE_P(
                       SecondOpener{"OtherProcessCreates", fmOpenRead, fmCreate, false, false, true},
                       SecondOpener{"OtherProcessThroughHardLink", fmCreate, fmCreate, true, false, true}),
     [](const ::testing::TestParamInfo<SecondOpener>& info) { return std::string(info.param.name); });
+
+// The command line's and the desktop's sources: read beside other readers
+// (another run, a backup tool holding a shared lock), and refused when the
+// file changes before it is read to its end.
+class FileStreamShared : public FileStreamOpen {
+ protected:
+  void SetUp() override { cipherdesk::toolkit::SetSourceSharing(cipherdesk::toolkit::SourceSharing::kShared); }
+  void TearDown() override { cipherdesk::toolkit::SetSourceSharing(cipherdesk::toolkit::SourceSharing::kExclusive); }
+
+  static std::string ReadAll(TFileStream& stream) {
+    std::string content;
+    char chunk[1000];
+    while (stream.Position() < stream.Size()) {
+      const std::int32_t got = stream.Read(chunk, sizeof chunk);
+      if (got <= 0) break;
+      content.append(chunk, static_cast<std::size_t>(got));
+    }
+    return content;
+  }
+};
+
+TEST_F(FileStreamShared, TwoReadersAndAnotherProcessesSharedLockReadTheSameFile) {
+  const std::string content(50000, 's');
+  const ByteString path = MakeFile("shared.txt", content);
+  const int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
+  TFileStream first(path, fmOpenRead);
+  TFileStream second(path, fmOpenRead);
+  EXPECT_EQ(ReadAll(first), content);
+  EXPECT_EQ(ReadAll(second), content);
+  // Read beside it, the file is still no destination of this process.
+  EXPECT_EQ(CreateError(path), "Cannot create file " + path);
+  ::close(other);
+}
+
+TEST_F(FileStreamShared, ASourceThatChangesBeforeItsEndIsReadIsRefused) {
+  const std::function<void(const std::string&)> changes[] = {
+      [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        EXPECT_EQ(::write(fd, "tail", 4), 4);
+        ::close(fd);
+      },
+      [](const std::string& path) { EXPECT_EQ(::truncate(path.c_str(), 10), 0); },
+      // The same length, written over: its time of modification moves.
+      [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        EXPECT_EQ(::pwrite(fd, "XXXX", 4, 100), 4);
+        ::close(fd);
+      },
+  };
+  for (const auto& change : changes) {
+    const ByteString path = MakeFile("changing.txt", std::string(50000, 'c'));
+    TFileStream stream(path, fmOpenRead);
+    change(path);
+    try {
+      (void)ReadAll(stream);
+      ADD_FAILURE() << "a changed source was read to its end";
+    } catch (const EFOpenError& error) {
+      EXPECT_EQ(error.Message(), "Cannot open file " + path);
+      EXPECT_EQ(error.Refusal(), StreamRefusal::kChangedWhileRead);
+    }
+  }
+}
+
+// A source opened by a check before the run is the file the run reads,
+// whatever its name leads to by then; and a file that is not the one a
+// walk found there is not read at all.
+TEST_F(FileStreamShared, TheFileACheckOpenedIsTheFileRead) {
+  const ByteString path = MakeFile("looked-at.txt", "the file looked at");
+  {
+    const cipherdesk::toolkit::SourceCheck check(path);
+    EXPECT_EQ(check.Size(), 18);
+    WriteFile(PathOf("other.txt"), "another file");
+    fs::rename(PathOf("other.txt"), path);
+    TFileStream stream(path, fmOpenRead);
+    EXPECT_EQ(ReadAll(stream), "the file looked at");
+  }
+  struct stat status {};
+  ASSERT_EQ(::stat(path.c_str(), &status), 0);
+  const cipherdesk::toolkit::SourceCheck check(path,
+                                               cipherdesk::kernel::FileIdentity{status.st_dev, status.st_ino + 1});
+  try {
+    TFileStream stream(path, fmOpenRead);
+    ADD_FAILURE() << "another file than the one found was opened";
+  } catch (const EFOpenError& error) {
+    EXPECT_EQ(error.Refusal(), StreamRefusal::kChangedSinceChecked);
+  }
+}
+
+// The window's own sources stay its own: the exclusive opening above
+// (FileStreamExclusive) is the default, and a changed file is its
+// procedure's to read as it is.
+TEST_F(FileStreamOpen, TheWindowsSourcesAreExclusiveAndNotWatched) {
+  EXPECT_EQ(cipherdesk::toolkit::CurrentSourceSharing(), cipherdesk::toolkit::SourceSharing::kExclusive);
+  const ByteString path = MakeFile("window.txt", std::string(3000, 'w'));
+  TFileStream stream(path, fmOpenRead);
+  EXPECT_EQ(OpenError(path), "Cannot open file " + path);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_EQ(::write(fd, "tail", 4), 4);
+  ::close(fd);
+  char chunk[1000];
+  std::size_t total = 0;
+  while (stream.Position() < stream.Size()) total += static_cast<std::size_t>(stream.Read(chunk, sizeof chunk));
+  EXPECT_EQ(total, 3004u);
+}
 
 TEST_F(FileStreamOpen, DescriptorsDoNotLeakIntoStartedPrograms) {
   const ByteString path = MakeFile("cloexec.txt");
