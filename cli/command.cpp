@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 
 namespace cipherdesk::cli {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/catalog.h"
+#include "cli/support/catalog.h"
 
 namespace cipherdesk::cli {
 

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "cli/command.h"
-#include "cli/command_steps.h"
-#include "cli/console.h"
-#include "cli/help_text.h"
-#include "cli/key_notes.h"
-#include "cli/language.h"
+#include "cli/support/catalog.h"
+#include "cli/support/console.h"
+#include "cli/support/help_text.h"
+#include "cli/support/key_notes.h"
+#include "cli/support/language.h"
+#include "cli/support/standard_io.h"
 #include "cli/usage_check.h"
 
 namespace cipherdesk::cli {

@@ -1,7 +1,7 @@
 // cipherdesk-cli: the program's procedures on the command line.
 
 #include "cli/command_line.h"
-#include "cli/console.h"
+#include "cli/support/console.h"
 #include "platform/kernel/file_name_code_page.h"
 #include "platform/kernel/interrupt_cleanup.h"
 #include "platform/kernel/process_privacy.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/catalog.h"
 #include "cli/command.h"
+#include "cli/support/catalog.h"
 
 namespace cipherdesk::cli {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/secret.h"
+#include "cli/support/secret.h"
 
 using cipherdesk::cli::ReadSecretLine;
 using cipherdesk::cli::Secret;

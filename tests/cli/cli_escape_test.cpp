@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/escaped.h"
+#include "cli/support/escaped.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace cipherdesk::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/help_text.h"
+#include "cli/support/help_text.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
 #include "tests/support/key_cache.h"

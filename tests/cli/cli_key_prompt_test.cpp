@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "cli/commands.h"
+#include "cli/commands/commands.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace cipherdesk::testing {

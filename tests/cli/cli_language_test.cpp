@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "cli/catalog.h"
-#include "cli/language.h"
+#include "cli/support/catalog.h"
+#include "cli/support/language.h"
 #include "crypto/messages.h"
 #include "platform/kernel/codepage950.h"
 #include "tests/cli/cli_fixture.h"

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "cli/command_names.h"
-#include "cli/console.h"
-#include "cli/output_policy.h"
-#include "cli/password_source.h"
-#include "cli/progress_line.h"
+#include "cli/support/console.h"
+#include "cli/support/output_policy.h"
+#include "cli/support/password_source.h"
+#include "cli/support/progress_line.h"
 #include "tests/support/temp_home.h"
 
 namespace cipherdesk::testing {

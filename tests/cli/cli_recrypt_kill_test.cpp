@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "cli/plaintext_watch.h"
+#include "cli/support/plaintext_watch.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/address_sanitizer.h"
 #include "tests/support/quoted.h"

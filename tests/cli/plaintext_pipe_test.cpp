@@ -3,7 +3,7 @@
 // and a failure where it went without; a writer whose reader went fails
 // instead of waiting for ever.
 
-#include "cli/plaintext_pipe.h"
+#include "cli/support/plaintext_pipe.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // line without its ending, whole up to the 64 KiB limit and refused beyond
 // it, and refused when it holds a zero byte.
 
-#include "cli/secret.h"
+#include "cli/support/secret.h"
 
 #include <fcntl.h>
 #include <unistd.h>

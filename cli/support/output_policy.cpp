@@ -1,0 +1,31 @@
+#include "cli/support/output_policy.h"
+
+namespace cipherdesk::cli {
+
+std::optional<Say> OutputRefusal(const OutputFacts& facts) {
+  if (!facts.toStandardOutput) {
+    if (facts.destinationExists && !facts.force) return Say::kDestinationExists;
+    return std::nullopt;
+  }
+  if (!facts.standardOutputIsTerminal) return std::nullopt;
+  switch (facts.content) {
+    case OutputContent::kCiphertext:
+      return Say::kCiphertextToTerminal;
+    case OutputContent::kBinaryPlaintext:
+      if (!facts.force) return Say::kBinaryToTerminal;
+      return std::nullopt;
+    case OutputContent::kText:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool LooksBinary(std::string_view bytes) {
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F) return true;
+  }
+  return false;
+}
+
+}  // namespace cipherdesk::cli

@@ -1,0 +1,69 @@
+#include "cli/support/password_source.h"
+
+#include <cstring>
+
+#include "cli/support/console.h"
+#include "cli/support/language.h"
+
+namespace cipherdesk::cli {
+namespace {
+
+std::optional<Secret> AskOnTerminal(bool confirm, Terminal& terminal, bool stdinOffered, int& status) {
+  // Only the other sources the command offers are suggested.
+  const Say noTerminal = stdinOffered ? Say::kNoTerminalForPassword : Say::kNoTerminalForTextPassword;
+  std::string error;
+  std::optional<Secret> first =
+      terminal.AskSecret(Text(Say::kPasswordPrompt, RunLanguage()), SecretKind::kPassword, error);
+  if (!first) {
+    Tell(noTerminal, {error});
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  if (!confirm || first->size() == 0) return first;
+  std::optional<Secret> second =
+      terminal.AskSecret(Text(Say::kConfirmPrompt, RunLanguage()), SecretKind::kPassword, error);
+  if (!second) {
+    Tell(noTerminal, {error});
+    status = kExitUsage;
+    return std::nullopt;
+  }
+  if (first->size() != second->size() || std::memcmp(first->c_str(), second->c_str(), first->size()) != 0) {
+    Tell(Say::kPasswordsDiffer);
+    status = kExitFailure;
+    return std::nullopt;
+  }
+  return first;
+}
+
+std::optional<Secret> ReadChosen(const SecretSource& choice, bool confirm, Terminal& terminal, bool stdinOffered,
+                                 int& status, std::string& where) {
+  if (choice.ask) {
+    where = Text(Say::kTheTerminal, RunLanguage());
+    return AskOnTerminal(confirm, terminal, stdinOffered, status);
+  }
+  std::string error;
+  std::optional<Secret> secret = choice.file ? ReadPasswordFile(*choice.file, error) : ReadPasswordStdin(error);
+  if (!secret) {
+    PrintError(error);
+    status = kExitFailure;
+  }
+  where =
+      choice.file ? Text(Say::kQuotedName, RunLanguage(), {*choice.file}) : Text(Say::kStandardInput, RunLanguage());
+  return secret;
+}
+
+}  // namespace
+
+LoadedPassword LoadPassword(const SecretSource& choice, bool confirm, Terminal& terminal, bool stdinOffered) {
+  if (!choice.Given()) return {};
+  int status = 0;
+  std::string where;
+  std::optional<Secret> secret = ReadChosen(choice, confirm, terminal, stdinOffered, status, where);
+  if (secret && secret->size() == 0) {
+    Tell(Say::kEmptyPassword, {where});
+    return {kExitUsage, std::nullopt};
+  }
+  return {status, std::move(secret)};
+}
+
+}  // namespace cipherdesk::cli

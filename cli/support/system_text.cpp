@@ -1,0 +1,26 @@
+#include "cli/support/system_text.h"
+
+#include "cli/support/catalog.h"
+#include "cli/support/console.h"
+#include "platform/kernel/codepage950.h"
+
+namespace cipherdesk::cli {
+
+std::optional<ByteString> ToSystemText(const std::string& utf8, const std::string& what) {
+  if (utf8.find('\0') != std::string::npos) {
+    Tell(Say::kHoldsZeroByte, {what});
+    return std::nullopt;
+  }
+  std::string bad;
+  std::optional<ByteString> converted = cp950::FromUtf8(utf8, &bad);
+  if (!converted) {
+    if (bad.empty()) {
+      Tell(Say::kNotUtf8, {what});
+    } else {
+      Tell(Say::kNotInCodePage, {what, bad});
+    }
+  }
+  return converted;
+}
+
+}  // namespace cipherdesk::cli
