@@ -7,16 +7,16 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "cli/form_sniffing.h"
 #include "cli/language.h"
 #include "cli/text_limits.h"
+#include "format/key_header/sniffing.h"
 #include "platform/cryptoapi/blob_unwrapping.h"
-#include "platform/cryptoapi/key_backup.h"
-#include "platform/cryptoapi/key_store.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/kernel/unique_fd.h"
+#include "platform/keys/key_backup.h"
+#include "platform/keys/key_store.h"
 #include "platform/toolkit/errors.h"
 #include "text/hex_codec.h"
 
@@ -90,25 +90,9 @@ bool WriteStandardOutput(std::string_view data) {
   return true;
 }
 
-std::optional<std::vector<std::uint8_t>> FirstBytes(int fd) {
-  if (fd < 0 || !kernel::IsRegularFile(fd)) return std::nullopt;
-  std::vector<std::uint8_t> bytes(kSniffedBytes);
-  std::size_t got = 0;
-  // At its start, without moving the offset the run reads from.
-  while (got < bytes.size()) {
-    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 std::optional<std::vector<std::uint8_t>> FirstBytesOfHex(const ByteString& hexText) {
   try {
-    const ByteString bytes = HexToBytes(hexText.substr(0, 2 * kSniffedBytes));
+    const ByteString bytes = HexToBytes(hexText.substr(0, 2 * key_header::kSniffedBytes));
     return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
   } catch (const EConvertError&) {
     return std::nullopt;  // StringDecrypt reports it
@@ -118,7 +102,7 @@ std::optional<std::vector<std::uint8_t>> FirstBytesOfHex(const ByteString& hexTe
 bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
                          const std::string& sourceName, bool stdinOffered) {
   if (!start) return true;
-  const bool keyHeader = LooksLikeKeyHeader(*start);
+  const bool keyHeader = key_header::LooksLikeKeyHeader(*start);
   if (passwordGiven && keyHeader) {
     Tell(Say::kKeyHeaderWithPassword, {sourceName});
     return false;
@@ -130,23 +114,6 @@ bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, 
     return false;
   }
   return true;
-}
-
-std::optional<std::vector<std::uint8_t>> KeyBlobOf(int fd) {
-  const std::optional<std::vector<std::uint8_t>> header = FirstBytes(fd);
-  if (!header || header->size() != kSniffedBytes) return std::nullopt;
-  const std::uint32_t blobLength = KeyBlobLength(*header);
-  if (blobLength == 0) return std::nullopt;
-  std::vector<std::uint8_t> blob(blobLength);
-  std::size_t got = 0;
-  // After the length field, without moving the offset the run reads from.
-  while (got < blob.size()) {
-    const ssize_t n = ::pread(fd, blob.data() + got, blob.size() - got, static_cast<off_t>(4 + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    got += static_cast<std::size_t>(n);
-  }
-  return blob;
 }
 
 bool KeyContainerToDecryptWith(const std::string& sourceName, const std::optional<std::vector<std::uint8_t>>& start) {
@@ -162,7 +129,7 @@ bool KeyContainerToDecryptWith(const std::string& sourceName, const std::optiona
   // A container that lost its exchange pair: the data wrapped for it cannot
   // be opened until the pair is back, and nothing else made in its place
   // would open it.
-  const std::uint32_t blobLength = KeyBlobLength(*start);
+  const std::uint32_t blobLength = key_header::KeyBlobLength(*start);
   if (blobLength == 0 || cryptoapi::HoldsKeyForBlob(*location, blobLength)) return true;
   const cryptoapi::Outcome<cryptoapi::RsaKeyPair> exchange =
       cryptoapi::LoadPair(*location, cryptoapi::PairKind::Exchange);
@@ -173,7 +140,7 @@ bool KeyContainerToDecryptWith(const std::string& sourceName, const std::optiona
 
 void HintAtMissingKey(const std::optional<std::vector<std::uint8_t>>& start, const std::string& sourceName) {
   if (!start) return;
-  const std::uint32_t blobLength = KeyBlobLength(*start);
+  const std::uint32_t blobLength = key_header::KeyBlobLength(*start);
   if (blobLength == 0) return;
   const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   if (!location || cryptoapi::HoldsKeyForBlob(*location, blobLength)) return;

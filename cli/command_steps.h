@@ -61,10 +61,6 @@ void DeclareCompat(OptionList& options, CompatChoice& compat);
 // after saying which character cannot be held; `what` names the text.
 [[nodiscard]] std::optional<ByteString> ToSystemText(const std::string& utf8, const std::string& what);
 
-// The first bytes of the open file `fd`, for telling the forms apart, read
-// without moving its offset; nullopt when it cannot be read (the procedure
-// then says why, as it always has).
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> FirstBytes(int fd);
 // The first bytes of a hex text, when it starts as a valid one.
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> FirstBytesOfHex(const ByteString& hexText);
 
@@ -75,11 +71,6 @@ void DeclareCompat(OptionList& options, CompatChoice& compat);
 // `stdinOffered`: the command takes --password-stdin.
 [[nodiscard]] bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
                                        const std::string& sourceName, bool stdinOffered);
-
-// The SIMPLEBLOB of the key header of the open file `fd`, whole, read
-// without moving its offset; nullopt when the file does not begin with a
-// plausible one or cannot be read.
-[[nodiscard]] std::optional<std::vector<std::uint8_t>> KeyBlobOf(int fd);
 
 // Before decrypting key-header data: true when there is a key container to
 // open it with, and a key in it for the data (`start`, its first bytes when

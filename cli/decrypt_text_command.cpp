@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cli/command_steps.h"
-#include "cli/form_sniffing.h"
 #include "cli/hex_input.h"
 #include "cli/keystream_guess.h"
 #include "cli/output_policy.h"
@@ -16,6 +15,7 @@
 #include "cli/sensed_decryption.h"
 #include "cli/text_limits.h"
 #include "cli/text_procedure.h"
+#include "format/key_header/sniffing.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/wipe.h"
@@ -119,7 +119,8 @@ class TextDecryption {
 
   void TryOtherRule(ByteString& plaintext) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data_.data());
-    const std::uint32_t blobLength = KeyBlobLength(std::span(bytes, std::min(data_.size(), kSniffedBytes)));
+    const std::uint32_t blobLength =
+        key_header::KeyBlobLength(std::span(bytes, std::min(data_.size(), key_header::kSniffedBytes)));
     if (blobLength == 0 || data_.size() < 4 + std::size_t{blobLength}) return;
     const KeystreamGuess guess = GuessKeystream(std::span(bytes + 4, blobLength));
     facts_.doubt = guess.doubt;

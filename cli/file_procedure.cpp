@@ -16,6 +16,7 @@
 #include "cli/sensed_decryption.h"
 #include "cli/text_limits.h"
 #include "crypto/cipher_procedures.h"
+#include "format/key_header/first_bytes.h"
 #include "platform/cryptoapi/recipient_key.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/kernel/wipe.h"
@@ -173,7 +174,7 @@ class FileDecryption {
   const KeystreamGuess& Guess() {
     if (!guess_) {
       std::optional<std::vector<std::uint8_t>> blob;
-      if (sourceFd_ >= 0) blob = KeyBlobOf(sourceFd_);
+      if (sourceFd_ >= 0) blob = key_header::KeyBlobOf(sourceFd_);
       guess_ = blob ? GuessKeystream(*blob) : KeystreamGuess{};
       // Standard input cannot be looked at again: the key is not known.
       if (!blob) guess_->doubt = RuleDoubt::kSlight;
@@ -242,7 +243,7 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
   // Standard input cannot be looked at without taking the bytes from the
   // procedure, so only files are judged.
   std::optional<std::vector<std::uint8_t>> start;
-  if (!encrypting && opened) start = FirstBytes(opened->Descriptor());
+  if (!encrypting && opened) start = key_header::FirstBytes(opened->Descriptor());
   if (!encrypting && !sourceIsStdin && !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
     return kExitFailure;
   }

@@ -13,9 +13,9 @@
 #include "cli/key_steps.h"
 #include "cli/language.h"
 #include "cli/public_key_file.h"
-#include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/new_file_writer.h"
-#include "platform/cryptoapi/rsa_public_key.h"
+#include "platform/keys/key_store.h"
+#include "platform/keys/new_file_writer.h"
+#include "platform/keys/rsa_public_key.h"
 
 namespace cipherdesk::cli {
 namespace {

@@ -6,8 +6,8 @@
 #include "cli/key_notes.h"
 #include "cli/key_steps.h"
 #include "cli/language.h"
-#include "platform/cryptoapi/foreign_key_import.h"
-#include "platform/cryptoapi/rsa_key.h"
+#include "platform/keys/foreign_key_import.h"
+#include "platform/keys/rsa_key.h"
 
 namespace cipherdesk::cli {
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/commands.h"
 #include "cli/secret.h"
 #include "cli/terminal.h"
-#include "platform/cryptoapi/key_backup.h"
+#include "platform/keys/key_backup.h"
 
 namespace cipherdesk::cli {
 

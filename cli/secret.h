@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/cryptoapi/secret_bytes.h"
+#include "platform/keys/secret_bytes.h"
 
 namespace cipherdesk::cli {
 
