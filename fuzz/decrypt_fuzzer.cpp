@@ -34,10 +34,10 @@
 
 #include "crypto/cipher_procedures.h"
 #include "crypto/procedure_messages.h"
-#include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/rsa_key.h"
-#include "platform/cryptoapi/store_location.h"
 #include "platform/cryptoapi/unnamed_provider.h"
+#include "platform/keys/key_store.h"
+#include "platform/keys/rsa_key.h"
+#include "platform/keys/store_location.h"
 #include "platform/toolkit/errors.h"
 #include "text/hex_codec.h"
 

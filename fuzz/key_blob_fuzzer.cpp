@@ -19,7 +19,7 @@
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/handle_table.h"
 #include "platform/cryptoapi/provider_objects.h"
-#include "platform/cryptoapi/rsa_key.h"
+#include "platform/keys/rsa_key.h"
 
 using namespace cipherdesk::cryptoapi;
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/store_location.h"
+#include "platform/keys/key_store.h"
+#include "platform/keys/store_location.h"
 
 using namespace cipherdesk::cryptoapi;
 

@@ -9,12 +9,11 @@
 
 #include "cli/command.h"
 #include "cli/commands/commands.h"
-#include "cli/form_sniffing.h"
 #include "cli/support/catalog.h"
 #include "cli/support/console.h"
 #include "cli/support/decryption_checks.h"
-#include "cli/support/first_bytes.h"
 #include "cli/support/hex_input.h"
+#include "cli/support/hex_text_start.h"
 #include "cli/support/keystream_guess.h"
 #include "cli/support/output_policy.h"
 #include "cli/support/run_choices.h"
@@ -25,6 +24,7 @@
 #include "cli/support/terminal.h"
 #include "cli/support/text_limits.h"
 #include "cli/support/text_procedure.h"
+#include "format/key_header/sniffing.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/wipe.h"
@@ -128,7 +128,8 @@ class TextDecryption {
 
   void TryOtherRule(ByteString& plaintext) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data_.data());
-    const std::uint32_t blobLength = KeyBlobLength(std::span(bytes, std::min(data_.size(), kSniffedBytes)));
+    const std::uint32_t blobLength =
+        key_header::KeyBlobLength(std::span(bytes, std::min(data_.size(), key_header::kSniffedBytes)));
     if (blobLength == 0 || data_.size() < 4 + std::size_t{blobLength}) return;
     const KeystreamGuess guess = GuessKeystream(std::span(bytes + 4, blobLength));
     facts_.doubt = guess.doubt;

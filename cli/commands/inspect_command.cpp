@@ -11,13 +11,13 @@
 #include <optional>
 
 #include "cli/commands/commands.h"
-#include "cli/form_sniffing.h"
 #include "cli/support/console.h"
 #include "cli/support/escaped.h"
 #include "cli/support/keystream_guess.h"
 #include "cli/support/language.h"
+#include "format/key_header/first_bytes.h"
+#include "format/key_header/sniffing.h"
 #include "platform/cryptoapi/blob_unwrapping.h"
-#include "platform/cryptoapi/simple_blob.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/kernel/path_walk.h"
@@ -27,11 +27,9 @@ namespace cipherdesk::cli {
 namespace {
 
 // What a file's first bytes are: enough for the key header of the largest
-// key (4 + 12 + 2048 bytes).
-constexpr std::size_t kHeaderRoom = 4 + cryptoapi::kSimpleBlobHeaderBytes + 16384 / 8;
-
+// key.
 struct Start {
-  std::vector<std::uint8_t> bytes;  // up to kHeaderRoom
+  std::vector<std::uint8_t> bytes;  // up to key_header::kHeaderRoom
   std::uint64_t length = 0;
 };
 
@@ -46,14 +44,13 @@ std::optional<Start> ReadStart(const std::string& path, int& error) {
     error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     return std::nullopt;
   }
-  Start start;
-  start.bytes.resize(kHeaderRoom);
-  const ssize_t got = kernel::ReadFull(fd.Get(), start.bytes.data(), start.bytes.size());
-  if (got < 0) {
+  std::optional<std::vector<std::uint8_t>> bytes = key_header::ReadStart(fd.Get(), key_header::kHeaderRoom);
+  if (!bytes) {
     error = errno;
     return std::nullopt;
   }
-  start.bytes.resize(static_cast<std::size_t>(got));
+  Start start;
+  start.bytes = std::move(*bytes);
   start.length = static_cast<std::uint64_t>(status.st_size);
   return start;
 }
@@ -99,7 +96,7 @@ int RunInspect(const std::vector<std::string>& files) {
     bool printed = false;
     if (start->bytes.empty()) {
       printed = Print(Text(Say::kInspectEmpty, RunLanguage(), {file}));
-    } else if (const std::uint32_t blobLength = KeyBlobLength(start->bytes); blobLength != 0) {
+    } else if (const std::uint32_t blobLength = key_header::KeyBlobLength(start->bytes); blobLength != 0) {
       printed = DescribeKeyHeader(file, *start, blobLength);
     } else {
       printed = Print(Text(Say::kInspectPasswordData, RunLanguage(), {file, Number(start->length)}));

@@ -20,9 +20,9 @@
 #include "cli/support/secret.h"
 #include "cli/support/shared_options.h"
 #include "cli/support/terminal.h"
-#include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/new_file_writer.h"
-#include "platform/cryptoapi/rsa_public_key.h"
+#include "platform/keys/key_store.h"
+#include "platform/keys/new_file_writer.h"
+#include "platform/keys/rsa_public_key.h"
 
 namespace cipherdesk::cli {
 namespace {

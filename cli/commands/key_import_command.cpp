@@ -13,8 +13,8 @@
 #include "cli/support/secret.h"
 #include "cli/support/shared_options.h"
 #include "cli/support/terminal.h"
-#include "platform/cryptoapi/foreign_key_import.h"
-#include "platform/cryptoapi/rsa_key.h"
+#include "platform/keys/foreign_key_import.h"
+#include "platform/keys/rsa_key.h"
 
 namespace cipherdesk::cli {
 namespace {

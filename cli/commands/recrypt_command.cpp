@@ -23,7 +23,6 @@
 
 #include "cli/command.h"
 #include "cli/commands/commands.h"
-#include "cli/form_sniffing.h"
 #include "cli/support/catalog.h"
 #include "cli/support/console.h"
 #include "cli/support/decryption_checks.h"
@@ -36,7 +35,8 @@
 #include "cli/support/shared_options.h"
 #include "cli/support/terminal.h"
 #include "crypto/cipher_procedures.h"
-#include "platform/cryptoapi/simple_blob.h"
+#include "format/key_header/first_bytes.h"
+#include "format/key_header/sniffing.h"
 #include "platform/kernel/destination_links.h"
 #include "platform/kernel/fd_io.h"
 #include "platform/kernel/file_checks.h"
@@ -47,9 +47,6 @@ namespace {
 
 // Where --force keeps the original.
 constexpr const char* kKeptSuffix = ".before-recrypt";
-
-// Enough of a file's start for the key header of the largest key.
-constexpr std::size_t kHeaderRoom = 4 + cryptoapi::kSimpleBlobHeaderBytes + 16384 / 8;
 
 bool SameState(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -91,20 +88,6 @@ std::optional<CheckedFile> OpenChecked(const std::string& path) {
   return file;
 }
 
-std::optional<std::vector<std::uint8_t>> StartOf(const CheckedFile& file) {
-  std::vector<std::uint8_t> bytes(kHeaderRoom);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t read = ::pread(file.fd.Get(), bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (read < 0 && errno == EINTR) continue;
-    if (read < 0) return std::nullopt;
-    if (read == 0) break;
-    got += static_cast<std::size_t>(read);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 // Gives the checked file a second name beside it, exactly that file (its
 // bytes, its rights), never replacing anything.
 int KeepOriginal(const CheckedFile& file, const std::string& keptName) {
@@ -144,12 +127,13 @@ class Recrypter {
     std::optional<CheckedFile> file = OpenChecked(path);
     if (!file) return Result::kFailed;
     SayEarlierWorkingFolders(*file);
-    const std::optional<std::vector<std::uint8_t>> start = StartOf(*file);
+    const std::optional<std::vector<std::uint8_t>> start =
+        key_header::ReadStart(file->fd.Get(), key_header::kHeaderRoom);
     if (!start) {
       Tell(Say::kCannotInspectSource, {path, SystemReason(errno)});
       return Result::kFailed;
     }
-    const std::uint32_t blobLength = KeyBlobLength(*start);
+    const std::uint32_t blobLength = key_header::KeyBlobLength(*start);
     if (blobLength != 0 && password_ != nullptr) {
       Tell(Say::kKeyHeaderWithPassword, {path});
       return Result::kFailed;

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/cryptoapi/rsa_key.h"
-#include "platform/cryptoapi/store_location.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/kernel/data_home_check.h"
+#include "platform/keys/rsa_key.h"
+#include "platform/keys/store_location.h"
 #include "platform/toolkit/file_stream.h"
 
 #include "catalog/files.h"

@@ -14,9 +14,9 @@
 
 #include "cli/support/language.h"
 #include "crypto/messages.h"
-#include "platform/cryptoapi/key_backup.h"
-#include "platform/cryptoapi/key_store.h"
 #include "platform/kernel/data_home_check.h"
+#include "platform/keys/key_backup.h"
+#include "platform/keys/key_store.h"
 #include "platform/toolkit/byte_string.h"
 
 namespace cipherdesk::cli {

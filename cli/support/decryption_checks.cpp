@@ -1,18 +1,18 @@
 #include "cli/support/decryption_checks.h"
 
-#include "cli/form_sniffing.h"
 #include "cli/support/catalog.h"
 #include "cli/support/console.h"
+#include "format/key_header/sniffing.h"
 #include "platform/cryptoapi/blob_unwrapping.h"
-#include "platform/cryptoapi/key_backup.h"
-#include "platform/cryptoapi/key_store.h"
+#include "platform/keys/key_backup.h"
+#include "platform/keys/key_store.h"
 
 namespace cipherdesk::cli {
 
 bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, bool passwordGiven,
                          const std::string& sourceName, bool stdinOffered) {
   if (!start) return true;
-  const bool keyHeader = LooksLikeKeyHeader(*start);
+  const bool keyHeader = key_header::LooksLikeKeyHeader(*start);
   if (passwordGiven && keyHeader) {
     Tell(Say::kKeyHeaderWithPassword, {sourceName});
     return false;
@@ -39,7 +39,7 @@ bool KeyContainerToDecryptWith(const std::string& sourceName, const std::optiona
   // A container that lost its exchange pair: the data wrapped for it cannot
   // be opened until the pair is back, and nothing else made in its place
   // would open it.
-  const std::uint32_t blobLength = KeyBlobLength(*start);
+  const std::uint32_t blobLength = key_header::KeyBlobLength(*start);
   if (blobLength == 0 || cryptoapi::HoldsKeyForBlob(*location, blobLength)) return true;
   const cryptoapi::Outcome<cryptoapi::RsaKeyPair> exchange =
       cryptoapi::LoadPair(*location, cryptoapi::PairKind::Exchange);
@@ -50,7 +50,7 @@ bool KeyContainerToDecryptWith(const std::string& sourceName, const std::optiona
 
 void HintAtMissingKey(const std::optional<std::vector<std::uint8_t>>& start, const std::string& sourceName) {
   if (!start) return;
-  const std::uint32_t blobLength = KeyBlobLength(*start);
+  const std::uint32_t blobLength = key_header::KeyBlobLength(*start);
   if (blobLength == 0) return;
   const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   if (!location || cryptoapi::HoldsKeyForBlob(*location, blobLength)) return;

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "platform/cryptoapi/key_backup.h"
+#include "platform/keys/key_backup.h"
 
 namespace cipherdesk::cli {
 

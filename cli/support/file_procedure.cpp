@@ -10,7 +10,6 @@
 #include "cli/support/catalog.h"
 #include "cli/support/console.h"
 #include "cli/support/decryption_checks.h"
-#include "cli/support/first_bytes.h"
 #include "cli/support/held_output.h"
 #include "cli/support/keystream_guess.h"
 #include "cli/support/output_policy.h"
@@ -23,6 +22,7 @@
 #include "cli/support/terminal.h"
 #include "cli/support/text_limits.h"
 #include "crypto/cipher_procedures.h"
+#include "format/key_header/first_bytes.h"
 #include "platform/cryptoapi/recipient_key.h"
 #include "platform/kernel/file_checks.h"
 #include "platform/kernel/wipe.h"
@@ -180,7 +180,7 @@ class FileDecryption {
   const KeystreamGuess& Guess() {
     if (!guess_) {
       std::optional<std::vector<std::uint8_t>> blob;
-      if (sourceFd_ >= 0) blob = KeyBlobOf(sourceFd_);
+      if (sourceFd_ >= 0) blob = key_header::KeyBlobOf(sourceFd_);
       guess_ = blob ? GuessKeystream(*blob) : KeystreamGuess{};
       // Standard input cannot be looked at again: the key is not known.
       if (!blob) guess_->doubt = RuleDoubt::kSlight;
@@ -249,7 +249,7 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
   // Standard input cannot be looked at without taking the bytes from the
   // procedure, so only files are judged.
   std::optional<std::vector<std::uint8_t>> start;
-  if (!encrypting && opened) start = FirstBytes(opened->Descriptor());
+  if (!encrypting && opened) start = key_header::FirstBytes(opened->Descriptor());
   if (!encrypting && !sourceIsStdin && !SuitsPasswordChoice(start, options.password.Given(), sourceName, true)) {
     return kExitFailure;
   }

@@ -9,10 +9,10 @@
 #include "cli/support/console.h"
 #include "cli/support/language.h"
 #include "crypto/cipher_procedures.h"
-#include "platform/cryptoapi/key_backup.h"
-#include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/store_location.h"
 #include "platform/kernel/unsynced_notes.h"
+#include "platform/keys/key_backup.h"
+#include "platform/keys/key_store.h"
+#include "platform/keys/store_location.h"
 
 namespace cipherdesk::cli {
 

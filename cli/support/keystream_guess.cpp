@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "platform/cryptoapi/blob_unwrapping.h"
-#include "platform/cryptoapi/key_backup.h"
-#include "platform/cryptoapi/rsa_public_key.h"
+#include "platform/keys/key_backup.h"
+#include "platform/keys/rsa_public_key.h"
 
 namespace cipherdesk::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cryptoapi/key_backup.h"
+#include "platform/keys/key_backup.h"
 
 namespace cipherdesk::cli {
 

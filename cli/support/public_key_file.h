@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/cryptoapi/rsa_public_key.h"
+#include "platform/keys/rsa_public_key.h"
 
 namespace cipherdesk::cli {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cryptoapi/secret_bytes.h"
+#include "platform/keys/secret_bytes.h"
 
 namespace cipherdesk::cli {
 

@@ -5,12 +5,12 @@
 
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/handle_table.h"
-#include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/operation.h"
 #include "platform/cryptoapi/provider_objects.h"
 #include "platform/cryptoapi/recipient_key.h"
-#include "platform/cryptoapi/store_location.h"
 #include "platform/cryptoapi/unnamed_provider.h"
+#include "platform/keys/openssl_backend.h"
+#include "platform/keys/store_location.h"
 
 using namespace cipherdesk::cryptoapi;
 

@@ -4,9 +4,9 @@
 
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/handle_table.h"
-#include "platform/cryptoapi/little_endian.h"
 #include "platform/cryptoapi/operation.h"
-#include "platform/cryptoapi/secret_bytes.h"
+#include "platform/keys/little_endian.h"
+#include "platform/keys/secret_bytes.h"
 
 using namespace cipherdesk::cryptoapi;
 

@@ -8,10 +8,10 @@
 
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/handle_table.h"
-#include "platform/cryptoapi/openssl_backend.h"
 #include "platform/cryptoapi/operation.h"
 #include "platform/cryptoapi/recipient_key.h"
-#include "platform/cryptoapi/secret_bytes.h"
+#include "platform/keys/openssl_backend.h"
+#include "platform/keys/secret_bytes.h"
 
 using namespace cipherdesk::cryptoapi;
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/cryptoapi/key_rules.h"
-#include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/outcome.h"
-#include "platform/cryptoapi/secret_bytes.h"
+#include "platform/keys/key_store.h"
+#include "platform/keys/outcome.h"
+#include "platform/keys/secret_bytes.h"
 
 namespace cipherdesk::cryptoapi {
 

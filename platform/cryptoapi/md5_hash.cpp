@@ -3,7 +3,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
-#include "platform/cryptoapi/openssl_backend.h"
+#include "platform/keys/openssl_backend.h"
 
 namespace cipherdesk::cryptoapi {
 

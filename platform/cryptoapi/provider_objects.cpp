@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cryptoapi/secret_bytes.h"
+#include "platform/keys/secret_bytes.h"
 
 namespace cipherdesk::cryptoapi {
 

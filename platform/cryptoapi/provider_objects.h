@@ -12,14 +12,14 @@
 #include <variant>
 
 #include "platform/cryptoapi/key_rules.h"
-#include "platform/cryptoapi/key_store.h"
 #include "platform/cryptoapi/md5_hash.h"
-#include "platform/cryptoapi/outcome.h"
-#include "platform/cryptoapi/pairs_ahead.h"
 #include "platform/cryptoapi/rc4_stream.h"
 #include "platform/cryptoapi/restarting_rc4.h"
-#include "platform/cryptoapi/rsa_key.h"
-#include "platform/cryptoapi/rsa_public_key.h"
+#include "platform/keys/key_store.h"
+#include "platform/keys/outcome.h"
+#include "platform/keys/pairs_ahead.h"
+#include "platform/keys/rsa_key.h"
+#include "platform/keys/rsa_public_key.h"
 
 namespace cipherdesk::cryptoapi {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "platform/cryptoapi/openssl_backend.h"
+#include "platform/keys/openssl_backend.h"
 
 namespace cipherdesk::cryptoapi {
 

@@ -15,7 +15,7 @@
 #include <span>
 
 #include "platform/cryptoapi/cryptoapi.h"
-#include "platform/cryptoapi/rsa_public_key.h"
+#include "platform/keys/rsa_public_key.h"
 
 namespace cipherdesk::cryptoapi {
 

@@ -16,7 +16,7 @@
 #include <span>
 
 #include "platform/cryptoapi/rc4_stream.h"
-#include "platform/cryptoapi/secret_bytes.h"
+#include "platform/keys/secret_bytes.h"
 
 namespace cipherdesk::cryptoapi {
 

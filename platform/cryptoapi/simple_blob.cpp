@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/cryptoapi/little_endian.h"
+#include "platform/keys/little_endian.h"
 
 namespace cipherdesk::cryptoapi {
 void WriteSimpleBlob(ALG_ID keyAlg, std::span<const std::uint8_t> bigEndianCiphertext, BYTE* out) {

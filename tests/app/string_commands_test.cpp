@@ -9,8 +9,8 @@
 #include <cctype>
 #include <string>
 
-#include "platform/cryptoapi/key_store.h"
 #include "platform/kernel/codepage950.h"
+#include "platform/keys/key_store.h"
 #include "tests/app/command_fixture.h"
 #include "tests/crypto/openssl_reference.h"
 #include "tests/support/key_container.h"

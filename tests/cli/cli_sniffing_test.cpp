@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/form_sniffing.h"
+#include "format/key_header/sniffing.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/crypto/openssl_reference.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 bool Sniff(const std::string& data) {
   const std::vector<std::uint8_t> bytes(data.begin(), data.end());
-  return cli::LooksLikeKeyHeader(bytes);
+  return key_header::LooksLikeKeyHeader(bytes);
 }
 
 std::string Header(std::uint32_t blobLength, std::string blobHeader) {
@@ -61,7 +61,7 @@ TEST(FormSniffingTest, HeaderFieldsDecide) {
 
 TEST(FormSniffingTest, RandomBytesAndPasswordDataAreNotKeyHeaders) {
   std::mt19937_64 random(20261216);
-  std::string data(cli::kSniffedBytes, '\0');
+  std::string data(key_header::kSniffedBytes, '\0');
   for (int i = 0; i < 200000; ++i) {
     for (char& c : data) c = static_cast<char>(random());
     ASSERT_FALSE(Sniff(data)) << i;

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "platform/cryptoapi/key_store.h"
+#include "platform/keys/key_store.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 
 namespace cipherdesk::cryptoapi::test {

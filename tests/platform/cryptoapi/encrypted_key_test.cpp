@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/cryptoapi/derivation_cost_check.h"
+#include "platform/keys/derivation_cost_check.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 #include "tests/support/quoted.h"
 #include "tests/support/reencoded_pkcs8.h"

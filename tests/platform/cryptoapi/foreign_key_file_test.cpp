@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/cryptoapi/foreign_key_file.h"
+#include "platform/keys/foreign_key_file.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 #include "tests/support/quoted.h"
 #include "tests/support/shell_output.h"

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/rsa_private_numbers.h"
+#include "platform/keys/key_store.h"
+#include "platform/keys/rsa_private_numbers.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 
 namespace cipherdesk::cryptoapi::test {

@@ -16,10 +16,10 @@
 
 #include <gmock/gmock.h>
 
-#include "platform/cryptoapi/key_store.h"
-#include "platform/cryptoapi/pair_write_hook_seam.h"
 #include "platform/kernel/atomic_file_seam.h"
 #include "platform/kernel/fd_io.h"
+#include "platform/keys/key_store.h"
+#include "platform/keys/pair_write_hook_seam.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 #include "tests/support/quoted.h"
 #include "tests/support/tree_snapshot.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/cryptoapi/blob_unwrapping.h"
-#include "platform/cryptoapi/key_store.h"
 #include "platform/cryptoapi/restarting_rc4.h"
 #include "platform/cryptoapi/unnamed_provider.h"
+#include "platform/keys/key_store.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 
 namespace cipherdesk::cryptoapi::test {

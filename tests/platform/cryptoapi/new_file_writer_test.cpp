@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/cryptoapi/new_file_writer.h"
 #include "platform/kernel/atomic_file_seam.h"
+#include "platform/keys/new_file_writer.h"
 #include "tests/support/temp_home.h"
 
 namespace cipherdesk::cryptoapi::test {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/cryptoapi/cryptoapi.h"
-#include "platform/cryptoapi/rsa_key.h"
+#include "platform/keys/rsa_key.h"
 #include "tests/support/key_cache.h"
 #include "tests/support/key_container.h"
 #include "tests/support/temp_home.h"

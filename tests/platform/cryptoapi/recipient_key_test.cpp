@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/cryptoapi/rsa_public_key.h"
+#include "platform/keys/rsa_public_key.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 
 namespace cipherdesk::cryptoapi::test {
