@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "crypto/output_names.h"
 #include "platform/kernel/codepage950.h"
 #include "platform/toolkit/errors.h"
 #include "platform/widgets/transfer_progress.h"
@@ -23,9 +24,6 @@ constexpr const char* kDescription = ":/forms/TFORM1.json";
 constexpr const char* kPlainFile = "c:\\1.txt";
 constexpr const char* kEncryptedFile = "c:\\2.txt";
 constexpr const char* kDecryptedFile = "c:\\3.txt";
-
-constexpr const char* kEncryptedSuffix = ".EnCrypt";
-constexpr const char* kDecryptedSuffix = ".DeCrypt";
 
 // The string commands' output buffer.
 constexpr std::size_t kOutputBufferSize = 65536;
@@ -94,8 +92,8 @@ void TForm1::Button3Click(TObject* /*Sender*/) {
 }
 
 void TForm1::EncryptAndRestore(const ByteString& picked) {
-  const ByteString encrypted = picked + kEncryptedSuffix;
-  const ByteString decrypted = picked + kDecryptedSuffix;
+  const ByteString encrypted = picked + ByteString(cipherdesk::kEncryptedSuffix);
+  const ByteString decrypted = picked + ByteString(cipherdesk::kDecryptedSuffix);
   // A Cancel in the first half raises EAbort, which ends the command: the
   // second half never starts.
   WatchedFileEncrypt(picked.c_str(), encrypted.c_str());

@@ -1,7 +1,7 @@
 // The commands people wait for: `init` on a fresh store against making two
 // RSA-3072 keys with openssl, one after the other; `encrypt-text` of a short
 // text in the key-header form against openssl wrapping under the same public
-// key, and in the password form against `openssl version` and against
+// key, and in the password mode against `openssl version` and against
 // `openssl enc` of a short file under the same password (its MD5 key
 // derivation without salt is ours).
 

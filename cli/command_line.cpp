@@ -24,10 +24,10 @@ namespace {
 // The groups whose actions are commands of their own ("key show").
 struct Group {
   const char* name;
-  Say summary;
+  CatalogId summary;
 };
 constexpr Group kGroups[] = {
-    {"key", Say::kHelpKeySummary},
+    {"key", CatalogId::kHelpKeySummary},
 };
 
 bool AsksForHelp(const std::string& arg) { return arg == "-h" || arg == "--help"; }

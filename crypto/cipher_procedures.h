@@ -27,7 +27,7 @@ class CipherProcedures {
   void InitUser();
 
   // A null password selects the key-header form, anything else (the empty
-  // text too) the password form. Files that cannot be opened or created raise
+  // text too) the password mode. Files that cannot be opened or created raise
   // EFOpenError or EFCreateError; every other failure is shown in the message
   // box and gives false.
   bool FileEncrypt(const char* sourcePath, const char* destinationPath, const char* password);

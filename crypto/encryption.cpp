@@ -86,7 +86,7 @@ void CipherProcedures::RunEncryption(ProcedureState& s, const char* password, co
   }
 
   // An empty source ends the data here where the caller allows it: the key
-  // header alone, or nothing at all in the password form.
+  // header alone, or nothing at all in the password mode.
   if (!choices.emptySource || s.source->Position() < s.source->Size()) {
     do {
       DWORD n = static_cast<DWORD>(s.source->Read(s.chunk.get(), kChunkSize));

@@ -6,8 +6,6 @@
 namespace cipherdesk {
 namespace {
 
-constexpr std::string_view kEncryptedSuffix = ".EnCrypt";
-constexpr std::string_view kDecryptedSuffix = ".DeCrypt";
 constexpr int kMostTries = 1000;
 
 [[nodiscard]] char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }

@@ -8,8 +8,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace cipherdesk {
+
+// The suffixes of the window's outputs: an encrypted file, and a restored
+// one whose name did not end in the first.
+inline constexpr std::string_view kEncryptedSuffix = ".EnCrypt";
+inline constexpr std::string_view kDecryptedSuffix = ".DeCrypt";
 
 enum class FileAction { kEncrypt, kDecrypt };
 

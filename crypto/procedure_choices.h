@@ -14,11 +14,11 @@ struct ProcedureChoices {
   // The key container setup (InitUser) first, with its messages, creating
   // what is missing. A decryption on the command line makes no keys.
   bool setUpKeys = true;
-  // The password form on a context of no key container (CRYPT_VERIFYCONTEXT):
+  // The password mode on a context of no key container (CRYPT_VERIFYCONTEXT):
   // a password needs no key store, and finds none missing.
   bool withoutKeyStore = false;
   // An empty source is data too: its encryption is the key header alone
-  // (nothing in the password form), and decrypts back to nothing.
+  // (nothing in the password mode), and decrypts back to nothing.
   bool emptySource = false;
   // The context's keystream rules, for a run that reads or writes under
   // other rules than the provider would choose (PP_KEYSTREAM_RULES).

@@ -10,7 +10,7 @@
 //   bit 0: with the password "password" (else the key-header form)
 //   bit 1: a context that names no provider answers as the platform's
 //          default provider does (bit 3: as its Base provider), as
-//          `--compat` makes it; it changes only the password form
+//          `--compat` makes it; it changes only the password mode
 //   bit 2: the data is taken as the hex text itself, to reach the
 //          conversion's errors (else its hex text is made from it)
 //   bits 0-5: the output buffer's capacity, 1 to 64 bytes

@@ -16,20 +16,20 @@ class DecryptCommand final : public Command {
   std::string_view Name() const override { return "decrypt"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpDecryptSummary,
+    return {CatalogId::kHelpDecryptSummary,
             {},
             {{"cipherdesk-cli decrypt report.pdf.enc report.pdf", {}},
              {"cipherdesk-cli decrypt -p notes.enc notes.txt", {}},
              {"cipherdesk-cli decrypt photos.tar.enc - | tar x", {}}},
-            {Say::kHelpWrongPasswordNote, Say::kHelpPipeNote}};
+            {CatalogId::kHelpWrongPasswordNote, CatalogId::kHelpPipeNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positional("SRC", Say::kHelpDecryptSource, source_);
-    options.Positional("DST", Say::kHelpDecryptDestination, destination_);
+    options.Positional("SRC", CatalogId::kHelpDecryptSource, source_);
+    options.Positional("DST", CatalogId::kHelpDecryptDestination, destination_);
     DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, true, false);
-    options.Flag("-f,--force", Say::kHelpDecryptForce, options_.force);
+    options.Flag("-f,--force", CatalogId::kHelpDecryptForce, options_.force);
     DeclareQuiet(options, options_.quiet);
   }
 

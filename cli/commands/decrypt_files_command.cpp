@@ -14,11 +14,11 @@ class DecryptFilesCommand final : public Command {
   std::string_view Name() const override { return "decrypt-files"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpDecryptFilesSummary,
+    return {CatalogId::kHelpDecryptFilesSummary,
             {},
             {{"cipherdesk-cli decrypt-files report.pdf.EnCrypt", {}},
-             {"cipherdesk-cli decrypt-files -r ~/Documents", Say::kHelpCommentEveryEnCrypt}},
-            {Say::kHelpFileBatchNote, Say::kHelpWrongPasswordNote}};
+             {"cipherdesk-cli decrypt-files -r ~/Documents", CatalogId::kHelpCommentEveryEnCrypt}},
+            {CatalogId::kHelpFileBatchNote, CatalogId::kHelpWrongPasswordNote}};
   }
 
   void DeclareOptions(OptionList& options) override { DeclareFileBatchOptions(options, arguments_, options_, false); }

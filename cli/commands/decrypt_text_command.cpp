@@ -39,16 +39,16 @@ class DecryptTextCommand final : public Command {
   std::string_view Name() const override { return "decrypt-text"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpDecryptTextSummary,
-            {Say::kHelpDecryptTextInput, {std::to_string(kTextLimitMiB)}},
+    return {CatalogId::kHelpDecryptTextSummary,
+            {CatalogId::kHelpDecryptTextInput, {std::to_string(kTextLimitMiB)}},
             {{"cipherdesk-cli decrypt-text < message.hex", {}}, {"cipherdesk-cli decrypt-text -p < message.hex", {}}},
-            {Say::kHelpZeroByteNote, Say::kHelpWrongPasswordNote}};
+            {CatalogId::kHelpZeroByteNote, CatalogId::kHelpWrongPasswordNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
     DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, false, false);
-    options.Flag("-f,--force", Say::kHelpDecryptTextForce, options_.force);
+    options.Flag("-f,--force", CatalogId::kHelpDecryptTextForce, options_.force);
     DeclareQuiet(options, options_.quiet);
   }
 
@@ -67,7 +67,7 @@ std::optional<ByteString> ReadHexText() {
   for (;;) {
     const ssize_t got = kernel::ReadSome(STDIN_FILENO, buffer.data(), buffer.size());
     if (got < 0) {
-      Tell(Say::kCannotReadInput, {Shown(Say::kStandardInput), SystemReason(errno)});
+      PrintMessage(CatalogId::kCannotReadInput, {Shown(CatalogId::kStandardInput), SystemReason(errno)});
       return std::nullopt;
     }
     if (got == 0 || !reader.Feed({buffer.data(), static_cast<std::size_t>(got)})) break;
@@ -77,13 +77,13 @@ std::optional<ByteString> ReadHexText() {
     case HexProblem::Kind::kNone:
       return std::move(reader.Digits());
     case HexProblem::Kind::kOddDigits:
-      Tell(Say::kOddHexDigits, {std::to_string(problem.count)});
+      PrintMessage(CatalogId::kOddHexDigits, {std::to_string(problem.count)});
       break;
     case HexProblem::Kind::kNotADigit:
-      Tell(Say::kNotAHexDigit, {problem.bad, std::to_string(problem.position)});
+      PrintMessage(CatalogId::kNotAHexDigit, {problem.bad, std::to_string(problem.position)});
       break;
     case HexProblem::Kind::kTooLong:
-      Tell(Say::kHexTextTooLong, {std::to_string(kTextLimitMiB)});
+      PrintMessage(CatalogId::kHexTextTooLong, {std::to_string(kTextLimitMiB)});
       break;
   }
   return std::nullopt;
@@ -97,7 +97,7 @@ class TextDecryption {
  public:
   TextDecryption(ConsoleMessageBox& box, ByteString data, const char* password, const CommandOptions& options)
       : box_(box), data_(std::move(data)), password_(password), options_(options) {
-    facts_.sourceName = Shown(Say::kStandardInput);
+    facts_.sourceName = Shown(CatalogId::kStandardInput);
     facts_.passwordForm = password != nullptr;
     facts_.compat = &options.compat;
   }
@@ -162,7 +162,7 @@ class TextDecryption {
 int WriteText(const ByteString& plaintext, const CommandOptions& options, ConsoleMessageBox& box) {
   const std::size_t zero = plaintext.find('\0');
   if (zero != ByteString::npos && StandardOutputIsTerminal() && !options.force) {
-    Tell(Say::kZeroByteInPlaintext, {std::to_string(zero + 1)});
+    PrintMessage(CatalogId::kZeroByteInPlaintext, {std::to_string(zero + 1)});
     return kExitFailure;
   }
   OutputFacts facts;
@@ -170,8 +170,8 @@ int WriteText(const ByteString& plaintext, const CommandOptions& options, Consol
   facts.standardOutputIsTerminal = StandardOutputIsTerminal();
   facts.force = options.force;
   facts.content = LooksBinary(plaintext) ? OutputContent::kBinaryPlaintext : OutputContent::kText;
-  if (const std::optional<Say> refusal = OutputRefusal(facts)) {
-    Tell(*refusal);
+  if (const std::optional<CatalogId> refusal = OutputRefusal(facts)) {
+    PrintMessage(*refusal);
     return kExitFailure;
   }
   if (!WriteStandardOutput(cp950::ToUtf8(plaintext))) return kExitFailure;
@@ -190,10 +190,10 @@ int RunTextDecrypt(const CommandOptions& options) {
         const std::optional<ByteString> hexText = ReadHexText();
         if (!hexText) return kExitFailure;
         const std::optional<std::vector<std::uint8_t>> start = FirstBytesOfHex(*hexText);
-        if (!SuitsPasswordChoice(start, options.password.Given(), Shown(Say::kStandardInput), false)) {
+        if (!SuitsPasswordChoice(start, options.password.Given(), Shown(CatalogId::kStandardInput), false)) {
           return kExitFailure;
         }
-        if (!options.password.Given() && !KeyContainerToDecryptWith(Shown(Say::kStandardInput), start)) {
+        if (!options.password.Given() && !KeyContainerToDecryptWith(Shown(CatalogId::kStandardInput), start)) {
           return kExitFailure;
         }
         const LoadedPassword password = LoadPassword(options.password, false, TerminalOf(options), false);
@@ -205,7 +205,7 @@ int RunTextDecrypt(const CommandOptions& options) {
                 .Run();
         if (!plaintext) {
           box.Settle(false);
-          if (!password.secret) HintAtMissingKey(start, Shown(Say::kStandardInput));
+          if (!password.secret) HintAtMissingKey(start, Shown(CatalogId::kStandardInput));
           return kExitFailure;
         }
         const int status = WriteText(*plaintext, options, box);

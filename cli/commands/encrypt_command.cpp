@@ -17,25 +17,25 @@ class EncryptCommand final : public Command {
   std::string_view Name() const override { return "encrypt"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpEncryptSummary,
+    return {CatalogId::kHelpEncryptSummary,
             {},
-            {{"cipherdesk-cli encrypt report.pdf report.pdf.enc", Say::kHelpCommentOnlyYours},
-             {"cipherdesk-cli encrypt -p notes.txt notes.enc", Say::kHelpCommentAsksPassword},
+            {{"cipherdesk-cli encrypt report.pdf report.pdf.enc", CatalogId::kHelpCommentOnlyYours},
+             {"cipherdesk-cli encrypt -p notes.txt notes.enc", CatalogId::kHelpCommentAsksPassword},
              {"tar c photos | cipherdesk-cli encrypt - photos.tar.enc", {}},
-             {"cipherdesk-cli encrypt -r bob.pub report.pdf report.pdf.enc", Say::kHelpCommentForBob}},
-            {Say::kHelpPasswordFormNote, Say::kHelpRecipientNote, Say::kHelpPipeNote}};
+             {"cipherdesk-cli encrypt -r bob.pub report.pdf report.pdf.enc", CatalogId::kHelpCommentForBob}},
+            {CatalogId::kHelpSharedKeystreamNote, CatalogId::kHelpRecipientNote, CatalogId::kHelpPipeNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positional("SRC", Say::kHelpEncryptSource, source_);
-    options.Positional("DST", Say::kHelpEncryptDestination, destination_);
+    options.Positional("SRC", CatalogId::kHelpEncryptSource, source_);
+    options.Positional("DST", CatalogId::kHelpEncryptDestination, destination_);
     DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, true, true);
-    options.Value("-r,--recipient", "FILE", Say::kHelpRecipient, options_.recipient)
+    options.Value("-r,--recipient", "FILE", CatalogId::kHelpRecipient, options_.recipient)
         .Excluding("--password")
         .Excluding("--password-file")
         .Excluding("--password-stdin");
-    options.Flag("-f,--force", Say::kHelpEncryptForce, options_.force);
+    options.Flag("-f,--force", CatalogId::kHelpEncryptForce, options_.force);
     DeclareQuiet(options, options_.quiet);
   }
 

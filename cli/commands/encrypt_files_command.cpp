@@ -14,11 +14,11 @@ class EncryptFilesCommand final : public Command {
   std::string_view Name() const override { return "encrypt-files"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpEncryptFilesSummary,
+    return {CatalogId::kHelpEncryptFilesSummary,
             {},
             {{"cipherdesk-cli encrypt-files report.pdf photo.jpg", {}},
-             {"cipherdesk-cli encrypt-files -r --dry-run ~/Documents", Say::kHelpCommentDryRunFolder}},
-            {Say::kHelpFileBatchNote, Say::kHelpPasswordFormNote}};
+             {"cipherdesk-cli encrypt-files -r --dry-run ~/Documents", CatalogId::kHelpCommentDryRunFolder}},
+            {CatalogId::kHelpFileBatchNote, CatalogId::kHelpSharedKeystreamNote}};
   }
 
   void DeclareOptions(OptionList& options) override { DeclareFileBatchOptions(options, arguments_, options_, true); }

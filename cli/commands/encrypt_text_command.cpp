@@ -9,9 +9,9 @@
 #include "cli/support/catalog.h"
 #include "cli/support/console.h"
 #include "cli/support/hex_input.h"
-#include "cli/support/password_form_warning.h"
 #include "cli/support/run_choices.h"
 #include "cli/support/run_guard.h"
+#include "cli/support/shared_keystream_warning.h"
 #include "cli/support/shared_options.h"
 #include "cli/support/standard_io.h"
 #include "cli/support/system_text.h"
@@ -30,18 +30,18 @@ class EncryptTextCommand final : public Command {
   std::string_view Name() const override { return "encrypt-text"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpEncryptTextSummary,
-            {Say::kHelpEncryptTextInput, {std::to_string(kTextLimitMiB)}},
+    return {CatalogId::kHelpEncryptTextSummary,
+            {CatalogId::kHelpEncryptTextInput, {std::to_string(kTextLimitMiB)}},
             {{"printf 'hello' | cipherdesk-cli encrypt-text", {}},
-             {"cipherdesk-cli encrypt-text --wrap 64 < message.txt", Say::kHelpCommentWrapMail},
+             {"cipherdesk-cli encrypt-text --wrap 64 < message.txt", CatalogId::kHelpCommentWrapMail},
              {"cipherdesk-cli encrypt-text -p < message.txt > message.hex", {}}},
-            {Say::kHelpPasswordFormNote}};
+            {CatalogId::kHelpSharedKeystreamNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
     DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, false, true);
-    options.Value("--wrap", "N", Say::kHelpWrap, wrap_);
+    options.Value("--wrap", "N", CatalogId::kHelpWrap, wrap_);
     DeclareQuiet(options, options_.quiet);
   }
 
@@ -77,10 +77,10 @@ int RunTextEncrypt(const CommandOptions& options) {
         if (const int usage = CheckCompat(options.compat, true, options.password.Given(), options.quiet)) return usage;
         const LoadedPassword password = LoadPassword(options.password, true, TerminalOf(options), false);
         if (password.status != kExitSuccess) return password.status;
-        WarnOfPasswordForm(options, password);
+        WarnOfSharedKeystream(options, password);
         const std::optional<std::string> input = ReadStandardInput();
         if (!input) return kExitFailure;
-        const std::optional<ByteString> text = ToSystemText(*input, Shown(Say::kTheText));
+        const std::optional<ByteString> text = ToSystemText(*input, Shown(CatalogId::kTheText));
         if (!text) return kExitFailure;
 
         ConsoleMessageBox box(TextRoles(), TextManner(options));

@@ -15,7 +15,7 @@ class InitCommand final : public Command {
  public:
   std::string_view Name() const override { return "init"; }
 
-  CommandHelp Help() const override { return {Say::kHelpInitSummary, {}, {{"cipherdesk-cli init", {}}}, {}}; }
+  CommandHelp Help() const override { return {CatalogId::kHelpInitSummary, {}, {{"cipherdesk-cli init", {}}}, {}}; }
 
   void DeclareOptions(OptionList& options) override { DeclareQuiet(options, options_.quiet); }
 
@@ -41,7 +41,7 @@ int RunInit(const CommandOptions& options) {
         // failures were only warnings.
         const bool said = box.HoldsFailure();
         box.Settle(ready);
-        if (!ready && !said) Tell(Say::kContainerNotConfirmed);
+        if (!ready && !said) PrintMessage(CatalogId::kContainerNotConfirmed);
         return ready ? kExitSuccess : kExitFailure;
       },
       options, true);

@@ -68,16 +68,16 @@ bool DescribeKeyHeader(const std::string& file, const Start& start, std::uint32_
   const std::uint64_t headerLength = 4 + std::uint64_t{blobLength};
   const unsigned bits = cryptoapi::WrappingKeyBits(blobLength);
   if (start.bytes.size() < headerLength) {
-    return Print(Text(Say::kInspectHeaderCut, language, {file, Number(blobLength), Number(start.length)}));
+    return Print(Text(CatalogId::kInspectHeaderCut, language, {file, Number(blobLength), Number(start.length)}));
   }
-  bool printed = Print(Text(Say::kInspectKeyHeader, language,
+  bool printed = Print(Text(CatalogId::kInspectKeyHeader, language,
                             {file, Number(blobLength), Number(bits), Number(start.length - headerLength)}));
   const KeystreamGuess key = GuessKeystream(std::span(start.bytes.data() + 4, blobLength));
-  if (!key.opened) return printed && Print(Text(Say::kInspectNoKey, language));
+  if (!key.opened) return printed && Print(Text(CatalogId::kInspectNoKey, language));
   // Where the key cannot tell who wrote the data, neither can this.
-  const Say opened = !key.byDecryptOnlyKey           ? Say::kInspectOpenedByOwn
-                     : key.doubt == RuleDoubt::kReal ? Say::kInspectOpenedForRecipient
-                                                     : Say::kInspectOpenedByDecryptOnly;
+  const CatalogId opened = !key.byDecryptOnlyKey           ? CatalogId::kInspectOpenedByOwn
+                           : key.doubt == RuleDoubt::kReal ? CatalogId::kInspectOpenedForRecipient
+                                                           : CatalogId::kInspectOpenedByDecryptOnly;
   return printed && Print(Text(opened, language, {key.fingerprint, Number(key.sessionKeyBits)}));
 }
 
@@ -89,20 +89,21 @@ int RunInspect(const std::vector<std::string>& files) {
     int error = 0;
     const std::optional<Start> start = ReadStart(file, error);
     if (!start) {
-      Tell(Say::kCannotInspectSource, {file, SystemReason(error)});
+      PrintMessage(CatalogId::kCannotInspectSource, {file, SystemReason(error)});
       status = kExitFailure;
       continue;
     }
     bool printed = false;
     if (start->bytes.empty()) {
-      printed = Print(Text(Say::kInspectEmpty, RunLanguage(), {file}));
+      printed = Print(Text(CatalogId::kInspectEmpty, RunLanguage(), {file}));
     } else if (const std::uint32_t blobLength = key_header::KeyBlobLength(start->bytes); blobLength != 0) {
       printed = DescribeKeyHeader(file, *start, blobLength);
     } else {
-      printed = Print(Text(Say::kInspectPasswordData, RunLanguage(), {file, Number(start->length)}));
+      printed = Print(Text(CatalogId::kInspectPasswordData, RunLanguage(), {file, Number(start->length)}));
     }
     if (!printed || std::fflush(stdout) != 0) {
-      Tell(Say::kCannotWriteOutput, {Text(Say::kStandardOutput, RunLanguage()), SystemReason(errno)});
+      PrintMessage(CatalogId::kCannotWriteOutput,
+                   {Text(CatalogId::kStandardOutput, RunLanguage()), SystemReason(errno)});
       return kExitFailure;
     }
   }
@@ -116,13 +117,15 @@ class InspectCommand final : public Command {
   std::string_view Name() const override { return "inspect"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpInspectSummary,
+    return {CatalogId::kHelpInspectSummary,
             {},
             {{"cipherdesk-cli inspect report.pdf.EnCrypt", {}}, {"cipherdesk-cli inspect *.EnCrypt", {}}},
             {}};
   }
 
-  void DeclareOptions(OptionList& options) override { options.Positionals("FILE", Say::kHelpInspectFiles, files_); }
+  void DeclareOptions(OptionList& options) override {
+    options.Positionals("FILE", CatalogId::kHelpInspectFiles, files_);
+  }
 
   int Run() override { return RunInspect(files_); }
 

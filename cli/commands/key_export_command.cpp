@@ -32,18 +32,20 @@ class KeyExportCommand final : public Command {
   std::string_view Name() const override { return "key export"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpKeyExportSummary,
+    return {CatalogId::kHelpKeyExportSummary,
             {},
-            {{"cipherdesk-cli key export --out keys.backup", Say::kHelpCommentAsksTwice},
+            {{"cipherdesk-cli key export --out keys.backup", CatalogId::kHelpCommentAsksTwice},
              {"cipherdesk-cli key export --out keys.backup --passphrase-file pass", {}},
-             {"cipherdesk-cli key export --public --out alice.pub", Say::kHelpCommentForOthers}},
-            {Say::kHelpBackupNote, Say::kHelpPublicNote}};
+             {"cipherdesk-cli key export --public --out alice.pub", CatalogId::kHelpCommentForOthers}},
+            {CatalogId::kHelpBackupNote, CatalogId::kHelpPublicNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.RequiredValue("--out", "FILE", Say::kHelpOut, out_);
+    options.RequiredValue("--out", "FILE", CatalogId::kHelpOut, out_);
     DeclarePassphraseOptions(options, passphrase_);
-    options.Flag("--public", Say::kHelpPublic, public_).Excluding("--passphrase-file").Excluding("--passphrase-stdin");
+    options.Flag("--public", CatalogId::kHelpPublic, public_)
+        .Excluding("--passphrase-file")
+        .Excluding("--passphrase-stdin");
   }
 
   int Run() override {
@@ -72,21 +74,21 @@ int RunKeyExportPublic(const std::string& out) {
   const std::optional<cryptoapi::RsaPublicKey> key =
       pair.ok() ? cryptoapi::RsaPublicKey::FromDer(pair.value().PublicKeyDer()) : std::nullopt;
   if (!key) {
-    Tell(Say::kPairDamaged, {cryptoapi::ContainerFolderPath(*location) + "/exchange.pem"});
+    PrintMessage(CatalogId::kPairDamaged, {cryptoapi::ContainerFolderPath(*location) + "/exchange.pem"});
     return kExitFailure;
   }
   const std::string text = PublicKeyFileText(*key, location->name);
   const int error =
       cryptoapi::WriteNewFile(out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (error == EEXIST) {
-    Tell(Say::kPublicKeyExists, {out});
+    PrintMessage(CatalogId::kPublicKeyExists, {out});
     return kExitFailure;
   }
   if (error != 0) {
-    Tell(Say::kCannotWritePublicKey, {out, SystemReason(error)});
+    PrintMessage(CatalogId::kCannotWritePublicKey, {out, SystemReason(error)});
     return kExitFailure;
   }
-  Tell(Say::kPublicKeyExported, {location->name, out, key->Fingerprint()});
+  PrintMessage(CatalogId::kPublicKeyExported, {location->name, out, key->Fingerprint()});
   return kExitSuccess;
 }
 
@@ -102,7 +104,7 @@ int RunKeyExport(const std::string& out, const SecretSource& choice, Terminal& t
   struct stat status {};
   if (::lstat(out.c_str(), &status) == 0) {
     // Checked again, safely, when the file is linked into place.
-    Tell(Say::kBackupExists, {out});
+    PrintMessage(CatalogId::kBackupExists, {out});
     return kExitFailure;
   }
   const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, true);
@@ -114,7 +116,7 @@ int RunKeyExport(const std::string& out, const SecretSource& choice, Terminal& t
     PrintError(BackupProblemText(problem, RunLanguage()));
     return kExitFailure;
   }
-  Tell(Say::kBackedUp, {location->name, out});
+  PrintMessage(CatalogId::kBackedUp, {location->name, out});
   PrintPairs(*pairs, decryptOnly);
   return kExitSuccess;
 }

@@ -26,15 +26,15 @@ class KeyImportCommand final : public Command {
   std::string_view Name() const override { return "key import"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpKeyImportSummary,
+    return {CatalogId::kHelpKeyImportSummary,
             {},
-            {{"cipherdesk-cli key import keys.backup", Say::kHelpCommentNewMachine},
-             {"cipherdesk-cli key import exchange.privblob", Say::kHelpCommentPlatformKey}},
-            {Say::kHelpImportNote}};
+            {{"cipherdesk-cli key import keys.backup", CatalogId::kHelpCommentNewMachine},
+             {"cipherdesk-cli key import exchange.privblob", CatalogId::kHelpCommentPlatformKey}},
+            {CatalogId::kHelpImportNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positional("FILE", Say::kHelpImportFile, file_);
+    options.Positional("FILE", CatalogId::kHelpImportFile, file_);
     DeclarePassphraseOptions(options, passphrase_);
   }
 
@@ -47,13 +47,14 @@ class KeyImportCommand final : public Command {
 
 // "signature" or "exchange" in the run's language.
 std::string PairName(cryptoapi::PairKind kind) {
-  return Text(kind == cryptoapi::PairKind::Signature ? Say::kSignaturePairName : Say::kExchangePairName, RunLanguage());
+  return Text(kind == cryptoapi::PairKind::Signature ? CatalogId::kSignaturePairName : CatalogId::kExchangePairName,
+              RunLanguage());
 }
 
 // A pair the container holds, as an import compared it.
 std::string StoredPairText(const cryptoapi::StoredPair& pair) {
   if (pair.problem) return BackupProblemText(*pair.problem, RunLanguage());
-  return pair.fingerprint.empty() ? Text(Say::kNoPair, RunLanguage()) : pair.fingerprint;
+  return pair.fingerprint.empty() ? Text(CatalogId::kNoPair, RunLanguage()) : pair.fingerprint;
 }
 
 }  // namespace
@@ -67,30 +68,30 @@ int ReportBackupImport(const ImportReport& report, const std::string& file,
   const std::string folder = cryptoapi::ContainerFolderPath(location);
   switch (report.outcome) {
     case ImportReport::Outcome::Restored:
-      Tell(Say::kRestored, {file, location.name, folder});
+      PrintMessage(CatalogId::kRestored, {file, location.name, folder});
       PrintPairs(report.backup, report.decryptOnly);
       if (!report.decryptOnly.empty()) {
-        Tell(Say::kDecryptOnlyRestored,
-             {std::to_string(report.decryptOnly.size()), std::to_string(report.decryptOnlyAdded)});
+        PrintMessage(CatalogId::kDecryptOnlyRestored,
+                     {std::to_string(report.decryptOnly.size()), std::to_string(report.decryptOnlyAdded)});
       }
       return kExitSuccess;
     case ImportReport::Outcome::AlreadyHeld:
-      Tell(Say::kAlreadyHeld, {location.name});
+      PrintMessage(CatalogId::kAlreadyHeld, {location.name});
       PrintPairs(report.backup, report.decryptOnly);
       return kExitSuccess;
     case ImportReport::Outcome::OtherPairs: {
-      Tell(Say::kHoldsOtherPairs, {location.name, folder});
+      PrintMessage(CatalogId::kHoldsOtherPairs, {location.name, folder});
       for (std::size_t i = 0; i < report.backup.size() && i < report.storedPairs.size(); ++i) {
-        Tell(Say::kPairsCompared,
-             {PairName(report.backup[i].kind), StoredPairText(report.storedPairs[i]), report.backup[i].fingerprint});
+        PrintMessage(CatalogId::kPairsCompared, {PairName(report.backup[i].kind), StoredPairText(report.storedPairs[i]),
+                                                 report.backup[i].fingerprint});
       }
-      Tell(Say::kMoveAside, {folder, folder});
+      PrintMessage(CatalogId::kMoveAside, {folder, folder});
       return kExitFailure;
     }
     case ImportReport::Outcome::Failed:
       break;
   }
-  Tell(Say::kNothingChanged, {BackupProblemText(report.problem, RunLanguage())});
+  PrintMessage(CatalogId::kNothingChanged, {BackupProblemText(report.problem, RunLanguage())});
   return kExitFailure;
 }
 
@@ -99,17 +100,18 @@ int ReportForeignKeyImport(const cryptoapi::ForeignKeyReport& report, const std:
   using Outcome = cryptoapi::ForeignKeyReport::Outcome;
   switch (report.outcome) {
     case Outcome::kAdded:
-      Tell(Say::kKeyImported, {report.key.algorithm + " " + std::to_string(report.key.bits), file, location.name});
+      PrintMessage(CatalogId::kKeyImported,
+                   {report.key.algorithm + " " + std::to_string(report.key.bits), file, location.name});
       PrintPairs({}, {report.key});
       if (report.key.bits < cryptoapi::RsaKeyPair::kMinBits) {
-        Tell(Say::kWeakImportedKey, {std::to_string(report.key.bits)});
+        PrintMessage(CatalogId::kWeakImportedKey, {std::to_string(report.key.bits)});
       }
       return kExitSuccess;
     case Outcome::kAlreadyHeld:
       if (report.heldAsPair) {
-        Tell(Say::kKeyIsOwnPair, {file, location.name});
+        PrintMessage(CatalogId::kKeyIsOwnPair, {file, location.name});
       } else {
-        Tell(Say::kKeyAlreadyKept, {location.name, file});
+        PrintMessage(CatalogId::kKeyAlreadyKept, {location.name, file});
       }
       return kExitSuccess;
     case Outcome::kFailed:
@@ -117,7 +119,7 @@ int ReportForeignKeyImport(const cryptoapi::ForeignKeyReport& report, const std:
   }
   // A passphrase that could not be had was reported where it was asked for.
   if (report.problem.what != cryptoapi::BackupProblem::What::kNoPassphrase) {
-    Tell(Say::kNothingChanged, {BackupProblemText(report.problem, RunLanguage())});
+    PrintMessage(CatalogId::kNothingChanged, {BackupProblemText(report.problem, RunLanguage())});
   }
   return kExitFailure;
 }
@@ -130,13 +132,13 @@ int RunKeyImport(const std::string& file, const SecretSource& choice, Terminal& 
   cryptoapi::BackupProblem problem;
   const std::optional<cryptoapi::SecretBytes> content = cryptoapi::ReadImportFile(file, problem);
   if (!content) {
-    Tell(Say::kNothingChanged, {BackupProblemText(problem, RunLanguage())});
+    PrintMessage(CatalogId::kNothingChanged, {BackupProblemText(problem, RunLanguage())});
     return kExitFailure;
   }
   const std::string_view text(reinterpret_cast<const char*>(content->data()), content->size());
   if (cryptoapi::LooksLikeBackup(text)) {
     if (const std::optional<cryptoapi::BackupProblem> refused = cryptoapi::RefusedBeforeThePassphrase(file, text)) {
-      Tell(Say::kNothingChanged, {BackupProblemText(*refused, RunLanguage())});
+      PrintMessage(CatalogId::kNothingChanged, {BackupProblemText(*refused, RunLanguage())});
       return kExitFailure;
     }
     const std::optional<Secret> passphrase = ReadPassphrase(choice, terminal, false);
@@ -145,7 +147,7 @@ int RunKeyImport(const std::string& file, const SecretSource& choice, Terminal& 
   }
   // One key from elsewhere; a passphrase is asked for only if it is protected.
   const cryptoapi::PassphraseSource passphrase = [&]() -> std::optional<cryptoapi::SecretBytes> {
-    const std::optional<Secret> secret = ReadPassphrase(choice, terminal, false, Say::kKeyPassphrasePrompt);
+    const std::optional<Secret> secret = ReadPassphrase(choice, terminal, false, CatalogId::kKeyPassphrasePrompt);
     if (!secret) return std::nullopt;
     return cryptoapi::SecretBytes(secret->c_str(), secret->c_str() + secret->size());
   };

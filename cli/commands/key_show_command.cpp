@@ -23,13 +23,15 @@ class KeyShowCommand final : public Command {
   std::string_view Name() const override { return "key show"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpKeyShowSummary,
+    return {CatalogId::kHelpKeyShowSummary,
             {},
-            {{"cipherdesk-cli key show", {}}, {"cipherdesk-cli key show bob.pub", Say::kHelpCommentCheckKey}},
-            {Say::kHelpFingerprintNote}};
+            {{"cipherdesk-cli key show", {}}, {"cipherdesk-cli key show bob.pub", CatalogId::kHelpCommentCheckKey}},
+            {CatalogId::kHelpFingerprintNote}};
   }
 
-  void DeclareOptions(OptionList& options) override { options.OptionalPositional("FILE", Say::kHelpShowFile, file_); }
+  void DeclareOptions(OptionList& options) override {
+    options.OptionalPositional("FILE", CatalogId::kHelpShowFile, file_);
+  }
 
   int Run() override { return RunKeyShow(file_); }
 
@@ -57,7 +59,7 @@ int RunKeyShow(const std::optional<std::string>& file) {
   if (!location) return kExitFailure;
   const std::string folder = cryptoapi::ContainerFolderPath(*location);
   if (cryptoapi::CheckContainer(*location) == NTE_BAD_KEYSET) {
-    Tell(Say::kNoKeyContainerYet, {folder});
+    PrintMessage(CatalogId::kNoKeyContainerYet, {folder});
     return kExitFailure;
   }
   cryptoapi::BackupProblem problem;
@@ -74,7 +76,7 @@ int RunKeyShow(const std::optional<std::string>& file) {
     for (const cryptoapi::KeyFacts& key : *decryptOnly) text += DecryptOnlyLine(key) + "\n";
   }
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    Tell(Say::kCannotWriteOutput, {Text(Say::kStandardOutput, RunLanguage()), SystemReason(errno)});
+    PrintMessage(CatalogId::kCannotWriteOutput, {Text(CatalogId::kStandardOutput, RunLanguage()), SystemReason(errno)});
     return kExitFailure;
   }
   if (!decryptOnly) {

@@ -63,26 +63,27 @@ std::optional<CheckedFile> OpenChecked(const std::string& path) {
   // file is replaced in is the one it was found in.
   kernel::WalkedPath walked = kernel::WalkPath(path, kernel::LastName::kKeep);
   if (walked.error != 0) {
-    Tell(Say::kCannotInspectSource, {path, SystemReason(walked.error)});
+    PrintMessage(CatalogId::kCannotInspectSource, {path, SystemReason(walked.error)});
     return std::nullopt;
   }
   if (!walked.entry) {
-    Tell(Say::kCannotInspectSource, {path, SystemReason(ENOENT)});
+    PrintMessage(CatalogId::kCannotInspectSource, {path, SystemReason(ENOENT)});
     return std::nullopt;
   }
   if (!S_ISREG(walked.entry->st_mode) || walked.name == ".") {
-    Tell(Say::kRecryptNotRegular, {path});
+    PrintMessage(CatalogId::kRecryptNotRegular, {path});
     return std::nullopt;
   }
   file.name = walked.name;
   file.folder = std::move(walked.folder);
   file.fd = kernel::OpenAtWithoutFollowing(file.folder.Get(), file.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (!file.fd.Valid() || ::fstat(file.fd.Get(), &file.status) != 0) {
-    Tell(errno == ELOOP ? Say::kRecryptNotRegular : Say::kCannotInspectSource, {path, SystemReason(errno)});
+    PrintMessage(errno == ELOOP ? CatalogId::kRecryptNotRegular : CatalogId::kCannotInspectSource,
+                 {path, SystemReason(errno)});
     return std::nullopt;
   }
   if (!S_ISREG(file.status.st_mode)) {
-    Tell(Say::kRecryptNotRegular, {path});
+    PrintMessage(CatalogId::kRecryptNotRegular, {path});
     return std::nullopt;
   }
   return file;
@@ -130,16 +131,16 @@ class Recrypter {
     const std::optional<std::vector<std::uint8_t>> start =
         key_header::ReadStart(file->fd.Get(), key_header::kHeaderRoom);
     if (!start) {
-      Tell(Say::kCannotInspectSource, {path, SystemReason(errno)});
+      PrintMessage(CatalogId::kCannotInspectSource, {path, SystemReason(errno)});
       return Result::kFailed;
     }
     const std::uint32_t blobLength = key_header::KeyBlobLength(*start);
     if (blobLength != 0 && password_ != nullptr) {
-      Tell(Say::kKeyHeaderWithPassword, {path});
+      PrintMessage(CatalogId::kKeyHeaderWithPassword, {path});
       return Result::kFailed;
     }
     if (blobLength == 0 && password_ == nullptr) {
-      Tell(Say::kRecryptNeedsPassword, {path});
+      PrintMessage(CatalogId::kRecryptNeedsPassword, {path});
       return Result::kFailed;
     }
     KeystreamGuess guess;
@@ -167,10 +168,10 @@ class Recrypter {
         if (password_ == nullptr) HintAtMissingKey(start, path);
         return Result::kFailed;
       case RecryptPass::Outcome::kMismatch:
-        Tell(Say::kRecryptMismatch, {path});
+        PrintMessage(CatalogId::kRecryptMismatch, {path});
         return Result::kFailed;
       case RecryptPass::Outcome::kNoWorkspace:
-        Tell(Say::kRecryptCannotWork, {path, SystemReason(pass.error)});
+        PrintMessage(CatalogId::kRecryptCannotWork, {path, SystemReason(pass.error)});
         return Result::kFailed;
     }
     if (otherRule && !options_.quiet) SayReadUnderOtherRule(guess, path);
@@ -187,7 +188,7 @@ class Recrypter {
     const std::string folder = kernel::FolderOf(file.path);
     if (!foldersLookedAt_.insert(folder).second) return;
     for (const std::string& name : EarlierWorkingFolders(file.folder.Get())) {
-      Tell(Say::kRecryptEarlierWorkingFolder, {folder + "/" + name});
+      PrintMessage(CatalogId::kRecryptEarlierWorkingFolder, {folder + "/" + name});
     }
   }
 
@@ -212,11 +213,12 @@ class Recrypter {
   void SayWhyNotShown(const sense::Verdict& verdict, bool keyHeader, const std::string& path) const {
     const bool compat = options_.compat.Given();
     if (!keyHeader && verdict.sense == sense::Sense::kImplausible) {
-      Tell(compat ? Say::kRecryptRandomWithCompat : Say::kRecryptRandom, {path});
+      PrintMessage(compat ? CatalogId::kRecryptRandomWithCompat : CatalogId::kRecryptRandom, {path});
     } else if (!keyHeader && verdict.sense == sense::Sense::kFirstChunkOnly) {
-      Tell(compat ? Say::kRecryptFirstChunkWithCompat : Say::kRecryptFirstChunkWithoutCompat, {path});
+      PrintMessage(compat ? CatalogId::kRecryptFirstChunkWithCompat : CatalogId::kRecryptFirstChunkWithoutCompat,
+                   {path});
     } else {
-      Tell(Say::kRecryptCannotShow, {path, path + kKeptSuffix});
+      PrintMessage(CatalogId::kRecryptCannotShow, {path, path + kKeptSuffix});
     }
   }
 
@@ -227,14 +229,14 @@ class Recrypter {
     const std::optional<kernel::FileIdentity> named = kernel::IdentityAt(file.folder.Get(), file.name.c_str());
     if (::fstat(file.fd.Get(), &now) != 0 || !SameState(file.status, now) || !named ||
         *named != kernel::FileIdentity{now.st_dev, now.st_ino}) {
-      Tell(Say::kRecryptChanged, {file.path});
+      PrintMessage(CatalogId::kRecryptChanged, {file.path});
       return Result::kFailed;
     }
     const std::string keptName = file.name + kKeptSuffix;
     if (keep) {
       if (const int error = KeepOriginal(file, keptName); error != 0) {
-        Tell(error == EEXIST ? Say::kRecryptKeptExists : Say::kRecryptCannotKeep,
-             {file.path, file.path + kKeptSuffix, SystemReason(error)});
+        PrintMessage(error == EEXIST ? CatalogId::kRecryptKeptExists : CatalogId::kRecryptCannotKeep,
+                     {file.path, file.path + kKeptSuffix, SystemReason(error)});
         return Result::kFailed;
       }
     }
@@ -242,19 +244,19 @@ class Recrypter {
       case kernel::CommitResult::kDone:
         break;
       case kernel::CommitResult::kPlacedNotSynced:
-        Tell(Say::kRecryptNotSynced, {file.path});
+        PrintMessage(CatalogId::kRecryptNotSynced, {file.path});
         break;
       case kernel::CommitResult::kChanged:
       case kernel::CommitResult::kNameTaken:
         if (keep) (void)::unlinkat(file.folder.Get(), keptName.c_str(), 0);
-        Tell(Say::kRecryptChanged, {file.path});
+        PrintMessage(CatalogId::kRecryptChanged, {file.path});
         return Result::kFailed;
       case kernel::CommitResult::kFailed:
         if (keep) (void)::unlinkat(file.folder.Get(), keptName.c_str(), 0);
-        Tell(Say::kRecryptCannotReplace, {file.path, SystemReason(content.Error())});
+        PrintMessage(CatalogId::kRecryptCannotReplace, {file.path, SystemReason(content.Error())});
         return Result::kFailed;
     }
-    if (keep) Tell(Say::kRecryptKeptOriginal, {file.path, file.path + kKeptSuffix});
+    if (keep) PrintMessage(CatalogId::kRecryptKeptOriginal, {file.path, file.path + kKeptSuffix});
     return Result::kRecrypted;
   }
 
@@ -271,7 +273,7 @@ std::size_t RecryptEach(const std::vector<std::string>& files, const CommandOpti
 
 int RunRecrypt(const std::vector<std::string>& files, const CommandOptions& options) {
   if (options.compat.value && !options.password.Given()) {
-    Tell(Say::kCompatNeedsPassword);
+    PrintMessage(CatalogId::kCompatNeedsPassword);
     return kExitUsage;
   }
   // Checked as any --compat is; each run is then told its rules.
@@ -305,20 +307,21 @@ std::size_t RecryptEach(const std::vector<std::string>& files, const CommandOpti
     switch (result) {
       case Result::kRecrypted:
         ++done;
-        if (!options.quiet) Tell(Say::kRecrypted, {file});
+        if (!options.quiet) PrintMessage(CatalogId::kRecrypted, {file});
         break;
       case Result::kAlreadyOwn:
         ++done;
-        if (!options.quiet) Tell(Say::kRecryptAlreadyOwn, {file});
+        if (!options.quiet) PrintMessage(CatalogId::kRecryptAlreadyOwn, {file});
         break;
       case Result::kFailed:
         ++failed;
-        Tell(Say::kRecryptLeftAsItWas, {file});
+        PrintMessage(CatalogId::kRecryptLeftAsItWas, {file});
         break;
     }
   }
   if (failed > 0 || (!options.quiet && files.size() > 1)) {
-    Tell(Say::kRecryptSummary, {std::to_string(done), std::to_string(files.size()), std::to_string(failed)});
+    PrintMessage(CatalogId::kRecryptSummary,
+                 {std::to_string(done), std::to_string(files.size()), std::to_string(failed)});
   }
   return failed;
 }
@@ -328,18 +331,18 @@ class RecryptCommand final : public Command {
   std::string_view Name() const override { return "recrypt"; }
 
   CommandHelp Help() const override {
-    return {Say::kHelpRecryptSummary,
-            Say::kHelpRecryptSteps,
+    return {CatalogId::kHelpRecryptSummary,
+            CatalogId::kHelpRecryptSteps,
             {{"cipherdesk-cli key import old.privblob && cipherdesk-cli recrypt *.EnCrypt", {}},
              {"cipherdesk-cli recrypt --compat windows --password-file pw old.bin", {}}},
-            {Say::kHelpRecryptCheckNote}};
+            {CatalogId::kHelpRecryptCheckNote}};
   }
 
   void DeclareOptions(OptionList& options) override {
-    options.Positionals("FILE", Say::kHelpRecryptFiles, files_);
+    options.Positionals("FILE", CatalogId::kHelpRecryptFiles, files_);
     DeclareCompat(options, options_.compat);
     DeclarePasswordOptions(options, options_.password, true, false);
-    options.Flag("-f,--force", Say::kHelpRecryptForce, options_.force);
+    options.Flag("-f,--force", CatalogId::kHelpRecryptForce, options_.force);
     DeclareQuiet(options, options_.quiet);
   }
 

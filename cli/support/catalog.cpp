@@ -21,7 +21,7 @@
 namespace cipherdesk::cli {
 namespace {
 
-using catalog::Both;
+using catalog::EnglishAndChinese;
 using catalog::FileForms;
 using catalog::Forms;
 using catalog::KeyForms;
@@ -48,8 +48,8 @@ std::string Filled(std::string_view format, std::initializer_list<std::string_vi
 }
 
 // Each message's forms, from the table of its command group.
-constexpr std::optional<Forms> FormsOf(Say what) {
-  for (std::optional<Forms> (*group)(Say) : {SharedForms, FileForms, TextForms, KeyForms, UsageForms}) {
+constexpr std::optional<Forms> FormsOf(CatalogId what) {
+  for (std::optional<Forms> (*group)(CatalogId) : {SharedForms, FileForms, TextForms, KeyForms, UsageForms}) {
     if (const std::optional<Forms> forms = group(what)) return forms;
   }
   return std::nullopt;
@@ -58,10 +58,10 @@ constexpr std::optional<Forms> FormsOf(Say what) {
 // Every message has its forms in exactly one group's table: a message
 // without them, or with two, does not build.
 consteval bool EachMessageInOneGroup() {
-  for (int n = 0; n < static_cast<int>(Say::kCount); ++n) {
-    const auto what = static_cast<Say>(n);
+  for (int n = 0; n < static_cast<int>(CatalogId::kCount); ++n) {
+    const auto what = static_cast<CatalogId>(n);
     int found = 0;
-    for (std::optional<Forms> (*group)(Say) : {SharedForms, FileForms, TextForms, KeyForms, UsageForms}) {
+    for (std::optional<Forms> (*group)(CatalogId) : {SharedForms, FileForms, TextForms, KeyForms, UsageForms}) {
       if (group(what)) ++found;
     }
     if (found != 1) return false;
@@ -70,7 +70,7 @@ consteval bool EachMessageInOneGroup() {
 }
 static_assert(EachMessageInOneGroup(), "a message has its forms in no group's table, or in two");
 
-constexpr Forms OwnForms(Say what) { return FormsOf(what).value_or(Forms{}); }
+constexpr Forms OwnForms(CatalogId what) { return FormsOf(what).value_or(Forms{}); }
 
 // The system's reasons for the failures a user meets, in both languages;
 // English keeps the C library's own words for every other.
@@ -80,29 +80,29 @@ struct ReasonForms {
 };
 
 constexpr ReasonForms kReasons[] = {
-    {ENOENT, Both("No such file or directory", "沒有此一檔案或目錄")},
-    {EACCES, Both("Permission denied", "權限不足")},
-    {EPERM, Both("Operation not permitted", "不允許此項操作")},
-    {EEXIST, Both("File exists", "檔案已存在")},
-    {EISDIR, Both("Is a directory", "是一個目錄")},
-    {ENOTDIR, Both("Not a directory", "不是一個目錄")},
-    {ELOOP, Both("Too many levels of symbolic links", "符號連結的層數過多")},
-    {ENOSPC, Both("No space left on device", "裝置上已無空間")},
-    {EDQUOT, Both("Disk quota exceeded", "超過磁碟配額")},
-    {EROFS, Both("Read-only file system", "唯讀的檔案系統")},
-    {EIO, Both("Input/output error", "輸入／輸出錯誤")},
-    {ENXIO, Both("No such device or address", "沒有此一裝置或位址")},
-    {ENOTTY, Both("Inappropriate ioctl for device", "該裝置不支援此項操作")},
-    {EBADF, Both("Bad file descriptor", "無效的檔案描述子")},
-    {EINVAL, Both("Invalid argument", "無效的引數")},
-    {ENOMEM, Both("Cannot allocate memory", "記憶體不足")},
-    {EFBIG, Both("File too large", "檔案過大")},
-    {EMFILE, Both("Too many open files", "開啟的檔案過多")},
-    {ENFILE, Both("Too many open files in system", "開啟的檔案過多")},
-    {ENAMETOOLONG, Both("File name too long", "檔名過長")},
-    {EPIPE, Both("Broken pipe", "管線已中斷")},
-    {EBUSY, Both("Device or resource busy", "裝置或資源忙碌中")},
-    {EAGAIN, Both("Resource temporarily unavailable", "資源暫時無法取得")},
+    {ENOENT, EnglishAndChinese("No such file or directory", "沒有此一檔案或目錄")},
+    {EACCES, EnglishAndChinese("Permission denied", "權限不足")},
+    {EPERM, EnglishAndChinese("Operation not permitted", "不允許此項操作")},
+    {EEXIST, EnglishAndChinese("File exists", "檔案已存在")},
+    {EISDIR, EnglishAndChinese("Is a directory", "是一個目錄")},
+    {ENOTDIR, EnglishAndChinese("Not a directory", "不是一個目錄")},
+    {ELOOP, EnglishAndChinese("Too many levels of symbolic links", "符號連結的層數過多")},
+    {ENOSPC, EnglishAndChinese("No space left on device", "裝置上已無空間")},
+    {EDQUOT, EnglishAndChinese("Disk quota exceeded", "超過磁碟配額")},
+    {EROFS, EnglishAndChinese("Read-only file system", "唯讀的檔案系統")},
+    {EIO, EnglishAndChinese("Input/output error", "輸入／輸出錯誤")},
+    {ENXIO, EnglishAndChinese("No such device or address", "沒有此一裝置或位址")},
+    {ENOTTY, EnglishAndChinese("Inappropriate ioctl for device", "該裝置不支援此項操作")},
+    {EBADF, EnglishAndChinese("Bad file descriptor", "無效的檔案描述子")},
+    {EINVAL, EnglishAndChinese("Invalid argument", "無效的引數")},
+    {ENOMEM, EnglishAndChinese("Cannot allocate memory", "記憶體不足")},
+    {EFBIG, EnglishAndChinese("File too large", "檔案過大")},
+    {EMFILE, EnglishAndChinese("Too many open files", "開啟的檔案過多")},
+    {ENFILE, EnglishAndChinese("Too many open files in system", "開啟的檔案過多")},
+    {ENAMETOOLONG, EnglishAndChinese("File name too long", "檔名過長")},
+    {EPIPE, EnglishAndChinese("Broken pipe", "管線已中斷")},
+    {EBUSY, EnglishAndChinese("Device or resource busy", "裝置或資源忙碌中")},
+    {EAGAIN, EnglishAndChinese("Resource temporarily unavailable", "資源暫時無法取得")},
 };
 
 std::string_view In(const Forms& forms, Language language) {
@@ -113,11 +113,11 @@ std::string_view In(const Forms& forms, Language language) {
 // with the folder when that can be told.
 std::string KeyStoreRefusal(Language language) {
   const std::optional<std::string> dataHome = cryptoapi::ResolveDataHome();
-  if (!dataHome) return Text(Say::kKeyStoreFolder, language, {"$XDG_DATA_HOME/cipherdesk/keys"});
-  std::string line = Text(Say::kKeyStoreFolder, language, {*dataHome + "/cipherdesk/keys"});
+  if (!dataHome) return Text(CatalogId::kKeyStoreFolder, language, {"$XDG_DATA_HOME/cipherdesk/keys"});
+  std::string line = Text(CatalogId::kKeyStoreFolder, language, {*dataHome + "/cipherdesk/keys"});
   // The data home's own check says which folder it refused and why.
   if (const std::optional<kernel::FolderRefusal>& refusal = kernel::LastDataHomeRefusal()) {
-    return Text(Say::kWithReason, language, {line, FolderRefusalText(*refusal, language)});
+    return Text(CatalogId::kWithReason, language, {line, FolderRefusalText(*refusal, language)});
   }
   return line;
 }
@@ -138,9 +138,9 @@ std::string WithoutLineFeed(std::string text) {
 
 }  // namespace
 
-std::string_view Format(Say what, Language language) noexcept { return In(OwnForms(what), language); }
+std::string_view Format(CatalogId what, Language language) noexcept { return In(OwnForms(what), language); }
 
-std::string Text(Say what, Language language, std::initializer_list<std::string_view> args) {
+std::string Text(CatalogId what, Language language, std::initializer_list<std::string_view> args) {
   return Filled(Format(what, language), args);
 }
 
@@ -165,7 +165,7 @@ std::string SystemReason(int error, Language language) {
     if (reason.error == error) return std::string(In(reason.forms, language));
   }
   if (language == Language::kEnglish) return std::strerror(error);
-  return Text(Say::kOtherSystemError, language, {std::to_string(error)});
+  return Text(CatalogId::kOtherSystemError, language, {std::to_string(error)});
 }
 
 std::string FolderRefusalText(const kernel::FolderRefusal& refusal, Language language) {
@@ -174,17 +174,17 @@ std::string FolderRefusalText(const kernel::FolderRefusal& refusal, Language lan
   std::snprintf(mode, sizeof mode, "%04o", refusal.mode & 07777U);
   switch (refusal.reason) {
     case Reason::kNotAFolder:
-      return Text(Say::kFolderNotAFolder, language, {refusal.path});
+      return Text(CatalogId::kFolderNotAFolder, language, {refusal.path});
     case Reason::kOwnedByAnotherUser:
-      return Text(Say::kFolderOwnedByAnotherUser, language, {refusal.path, std::to_string(refusal.owner)});
+      return Text(CatalogId::kFolderOwnedByAnotherUser, language, {refusal.path, std::to_string(refusal.owner)});
     case Reason::kWritableByOthers:
-      return Text(Say::kFolderWritableByOthers, language, {refusal.path, mode});
+      return Text(CatalogId::kFolderWritableByOthers, language, {refusal.path, mode});
     case Reason::kSymbolicLink:
-      return Text(Say::kFolderIsSymbolicLink, language, {refusal.path});
+      return Text(CatalogId::kFolderIsSymbolicLink, language, {refusal.path});
     case Reason::kOpenToOthers:
-      return Text(Say::kFolderOpenToOthers, language, {refusal.path, mode});
+      return Text(CatalogId::kFolderOpenToOthers, language, {refusal.path, mode});
     case Reason::kFileOpenToOthers:
-      return Text(Say::kFileOpenToOthers, language, {refusal.path, mode});
+      return Text(CatalogId::kFileOpenToOthers, language, {refusal.path, mode});
   }
   return refusal.path;
 }
@@ -193,13 +193,13 @@ std::string UnusableKeyText(const cryptoapi::UnusableKey& key, Language language
   const std::string minimum = std::to_string(key.minBits);
   const std::string maximum = std::to_string(cryptoapi::RsaKeyPair::kMaxBits);
   const std::string bits = std::to_string(key.bits);
-  if (key.algorithm != "RSA") return Text(Say::kKeyNotRsa, language, {key.algorithm, minimum, maximum});
-  if (key.bits < key.minBits) return Text(Say::kKeyTooWeak, language, {bits, minimum});
-  return Text(Say::kKeyTooLarge, language, {bits, maximum});
+  if (key.algorithm != "RSA") return Text(CatalogId::kKeyNotRsa, language, {key.algorithm, minimum, maximum});
+  if (key.bits < key.minBits) return Text(CatalogId::kKeyTooWeak, language, {bits, minimum});
+  return Text(CatalogId::kKeyTooLarge, language, {bits, maximum});
 }
 
 std::string KeyRefusalText(const cryptoapi::KeyRefusal& refusal, Language language) {
-  return Text(Say::kKeyRefused, language, {refusal.file, UnusableKeyText(refusal.key, language)});
+  return Text(CatalogId::kKeyRefused, language, {refusal.file, UnusableKeyText(refusal.key, language)});
 }
 
 namespace {
@@ -212,9 +212,10 @@ bool Malformed(const cryptoapi::BackupProblem& problem) {
 
 std::string DerivationCostText(const cryptoapi::KeyDerivationCost& cost, Language language) {
   if (cost.kind == cryptoapi::KeyDerivationCost::Kind::kScrypt) {
-    return Text(Say::kScryptCost, language, {std::to_string(cost.n), std::to_string(cost.r), std::to_string(cost.p)});
+    return Text(CatalogId::kScryptCost, language,
+                {std::to_string(cost.n), std::to_string(cost.r), std::to_string(cost.p)});
   }
-  return Text(Say::kIterationCount, language, {std::to_string(cost.iterations)});
+  return Text(CatalogId::kIterationCount, language, {std::to_string(cost.iterations)});
 }
 
 }  // namespace
@@ -222,95 +223,97 @@ std::string DerivationCostText(const cryptoapi::KeyDerivationCost& cost, Languag
 std::string BackupProblemText(const cryptoapi::BackupProblem& problem, Language language) {
   using What = cryptoapi::BackupProblem::What;
   const bool signature = problem.kind == cryptoapi::PairKind::Signature;
-  const std::string kind = Text(signature ? Say::kSignaturePairName : Say::kExchangePairName, language);
-  const std::string ordinal = Text(signature ? Say::kFirstKey : Say::kSecondKey, language);
+  const std::string kind = Text(signature ? CatalogId::kSignaturePairName : CatalogId::kExchangePairName, language);
+  const std::string ordinal = Text(signature ? CatalogId::kFirstKey : CatalogId::kSecondKey, language);
   switch (problem.what) {
     case What::kNoContainer:
-      return Text(Say::kNoContainerAt, language, {problem.path});
+      return Text(CatalogId::kNoContainerAt, language, {problem.path});
     case What::kPairMissing:
-      return Text(Say::kPairMissing, language, {problem.path, kind, problem.file});
+      return Text(CatalogId::kPairMissing, language, {problem.path, kind, problem.file});
     case What::kStoreRefused:
-      return Text(Say::kStoreRefusesContainer, language, {problem.path});
+      return Text(CatalogId::kStoreRefusesContainer, language, {problem.path});
     case What::kPairDamaged:
-      return Text(Say::kPairDamaged, language, {problem.file});
+      return Text(CatalogId::kPairDamaged, language, {problem.file});
     case What::kPairRefused:
       return KeyRefusalText(problem.refusal, language);
     case What::kPairUnused:
-      return Text(Say::kPairUnused, language, {problem.file});
+      return Text(CatalogId::kPairUnused, language, {problem.file});
     case What::kStoreUnreadable: {
       if (problem.systemError != 0) {
-        return Text(Say::kContainerUnreadableBecause, language,
+        return Text(CatalogId::kContainerUnreadableBecause, language,
                     {problem.path, SystemReason(problem.systemError, language)});
       }
       char number[16];
       std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(problem.storeError));
-      return Text(Say::kContainerUnreadable, language, {problem.path, number});
+      return Text(CatalogId::kContainerUnreadable, language, {problem.path, number});
     }
     case What::kEmptyPassphrase:
-      return Text(Say::kEmptyPassphraseForBackup, language);
+      return Text(CatalogId::kEmptyPassphraseForBackup, language);
     case What::kCannotEncryptPair:
-      return Text(Say::kCannotEncryptPair, language, {kind});
+      return Text(CatalogId::kCannotEncryptPair, language, {kind});
     case What::kBackupExists:
-      return Text(Say::kBackupExists, language, {problem.path});
+      return Text(CatalogId::kBackupExists, language, {problem.path});
     case What::kCannotWriteBackup:
-      return Text(Say::kCannotWriteBackup, language, {problem.path, SystemReason(problem.systemError, language)});
+      return Text(CatalogId::kCannotWriteBackup, language, {problem.path, SystemReason(problem.systemError, language)});
     case What::kCannotOpenBackup:
-      return Text(Say::kCannotOpenBackup, language, {problem.path, SystemReason(problem.systemError, language)});
+      return Text(CatalogId::kCannotOpenBackup, language, {problem.path, SystemReason(problem.systemError, language)});
     case What::kCannotReadBackup:
-      return Text(Say::kCannotReadBackup, language, {problem.path, SystemReason(problem.systemError, language)});
+      return Text(CatalogId::kCannotReadBackup, language, {problem.path, SystemReason(problem.systemError, language)});
     case What::kBackupTooLarge:
-      return Text(Say::kBackupTooLarge, language, {problem.path});
+      return Text(CatalogId::kBackupTooLarge, language, {problem.path});
     case What::kWrongBlockCount:
-      return Text(Say::kWrongBlockCount, language, {problem.path, std::to_string(problem.count)});
+      return Text(CatalogId::kWrongBlockCount, language, {problem.path, std::to_string(problem.count)});
     case What::kCannotDecryptPair:
-      return Text(Say::kCannotDecryptPair, language, {ordinal, kind, problem.path});
+      return Text(CatalogId::kCannotDecryptPair, language, {ordinal, kind, problem.path});
     case What::kBackupPairUnusable:
-      return Text(Say::kBackupPairUnusable, language,
+      return Text(CatalogId::kBackupPairUnusable, language,
                   {ordinal, kind, problem.path, UnusableKeyText(problem.refusal.key, language)});
     case What::kBackupPairTooCostly:
-      if (Malformed(problem)) return Text(Say::kBackupPairMalformed, language, {ordinal, kind, problem.path});
-      return Text(Say::kBackupPairTooCostly, language,
+      if (Malformed(problem)) return Text(CatalogId::kBackupPairMalformed, language, {ordinal, kind, problem.path});
+      return Text(CatalogId::kBackupPairTooCostly, language,
                   {ordinal, kind, problem.path, DerivationCostText(problem.derivation, language)});
     case What::kCannotDecryptKey:
-      return Text(Say::kCannotDecryptKey, language, {std::to_string(problem.count), problem.path});
+      return Text(CatalogId::kCannotDecryptKey, language, {std::to_string(problem.count), problem.path});
     case What::kBackupKeyUnusable:
-      return Text(Say::kBackupKeyUnusable, language,
+      return Text(CatalogId::kBackupKeyUnusable, language,
                   {std::to_string(problem.count), problem.path, UnusableKeyText(problem.refusal.key, language)});
     case What::kBackupKeyTooCostly:
       if (Malformed(problem))
-        return Text(Say::kBackupKeyMalformed, language, {std::to_string(problem.count), problem.path});
-      return Text(Say::kBackupKeyTooCostly, language,
+        return Text(CatalogId::kBackupKeyMalformed, language, {std::to_string(problem.count), problem.path});
+      return Text(CatalogId::kBackupKeyTooCostly, language,
                   {std::to_string(problem.count), problem.path, DerivationCostText(problem.derivation, language)});
     case What::kUnrecognisedKeyFile:
-      return Text(Say::kUnrecognisedKeyFile, language, {problem.path});
+      return Text(CatalogId::kUnrecognisedKeyFile, language, {problem.path});
     case What::kPublicKeyOnly:
-      return Text(Say::kPublicKeyOnly, language, {problem.path});
+      return Text(CatalogId::kPublicKeyOnly, language, {problem.path});
     case What::kKeyFileDamaged:
-      return Text(Say::kKeyFileDamaged, language, {problem.path, problem.file});
+      return Text(CatalogId::kKeyFileDamaged, language, {problem.path, problem.file});
     case What::kKeyFilePassphrase:
-      return Text(Say::kKeyFilePassphrase, language, {problem.file, problem.path});
+      return Text(CatalogId::kKeyFilePassphrase, language, {problem.file, problem.path});
     case What::kKeyFileUnusable:
-      return Text(Say::kKeyFileUnusable, language, {problem.path, UnusableKeyText(problem.refusal.key, language)});
+      return Text(CatalogId::kKeyFileUnusable, language,
+                  {problem.path, UnusableKeyText(problem.refusal.key, language)});
     case What::kKeyFileTooCostly:
-      if (Malformed(problem)) return Text(Say::kKeyFileMalformed, language, {problem.path});
-      return Text(Say::kKeyFileTooCostly, language, {problem.path, DerivationCostText(problem.derivation, language)});
+      if (Malformed(problem)) return Text(CatalogId::kKeyFileMalformed, language, {problem.path});
+      return Text(CatalogId::kKeyFileTooCostly, language,
+                  {problem.path, DerivationCostText(problem.derivation, language)});
     case What::kNoPassphrase:
       return {};  // its source has said why
     case What::kOutOfMemory:
-      return Text(Say::kNotEnoughMemoryToRead, language, {problem.path});
+      return Text(CatalogId::kNotEnoughMemoryToRead, language, {problem.path});
     case What::kCannotStoreKey: {
       char number[16];
       std::snprintf(number, sizeof number, "%x", static_cast<unsigned>(problem.storeError));
-      const std::string line = Text(Say::kCannotStoreKey, language, {problem.path, number});
+      const std::string line = Text(CatalogId::kCannotStoreKey, language, {problem.path, number});
       // The system's reason, when the store kept one (a full disk, no file
       // descriptor left).
       if (problem.systemError == 0) return line;
-      return Text(Say::kWithReason, language, {line, SystemReason(problem.systemError, language)});
+      return Text(CatalogId::kWithReason, language, {line, SystemReason(problem.systemError, language)});
     }
     case What::kDecryptOnlyUnreadable:
-      return Text(Say::kDecryptOnlyUnreadable, language, {problem.file});
+      return Text(CatalogId::kDecryptOnlyUnreadable, language, {problem.file});
     case What::kSameKeyTwice:
-      return Text(Say::kSameKeyTwice, language, {problem.path});
+      return Text(CatalogId::kSameKeyTwice, language, {problem.path});
   }
   return problem.path;
 }
@@ -323,59 +326,59 @@ std::string UsageErrorText(const UsageError& error, Language language) {
   const bool suggested = error.subjects.size() > 2;
   std::string choices;
   for (const std::string& choice : error.choices) {
-    if (!choices.empty()) choices += Format(Say::kListSeparator, language);
-    choices += Text(Say::kQuotedName, language, {choice});
+    if (!choices.empty()) choices += Format(CatalogId::kListSeparator, language);
+    choices += Text(CatalogId::kQuotedName, language, {choice});
   }
   std::string line;
   switch (error.kind) {
     case Kind::kUnknownCommand:
       // Says itself where the commands are listed.
-      return error.subjects.size() > 1 ? Text(Say::kUnknownCommandSuggestion, language, {subject(0), subject(1)})
-                                       : Text(Say::kUnknownCommand, language, {subject(0)});
+      return error.subjects.size() > 1 ? Text(CatalogId::kUnknownCommandSuggestion, language, {subject(0), subject(1)})
+                                       : Text(CatalogId::kUnknownCommand, language, {subject(0)});
     case Kind::kUnknownOption:
-      line = suggested ? Text(Say::kUnknownOptionSuggestion, language, {subject(0), subject(1), subject(2)})
-                       : Text(Say::kUnknownOption, language, {subject(0), subject(1)});
+      line = suggested ? Text(CatalogId::kUnknownOptionSuggestion, language, {subject(0), subject(1), subject(2)})
+                       : Text(CatalogId::kUnknownOption, language, {subject(0), subject(1)});
       break;
     case Kind::kUnknownAction:
-      line = suggested ? Text(Say::kUnknownActionSuggestion, language, {subject(0), subject(1), subject(2)})
-                       : Text(Say::kUnknownAction, language, {subject(0), subject(1), choices});
+      line = suggested ? Text(CatalogId::kUnknownActionSuggestion, language, {subject(0), subject(1), subject(2)})
+                       : Text(CatalogId::kUnknownAction, language, {subject(0), subject(1), choices});
       break;
     case Kind::kMissingAction:
-      line = Text(Say::kMissingAction, language, {subject(0), choices});
+      line = Text(CatalogId::kMissingAction, language, {subject(0), choices});
       break;
     case Kind::kMissingCommand:
-      line = Text(Say::kMissingCommand, language);
+      line = Text(CatalogId::kMissingCommand, language);
       break;
     case Kind::kMissingArgument:
-      line = Text(Say::kMissingArgument, language, {subject(0)});
+      line = Text(CatalogId::kMissingArgument, language, {subject(0)});
       break;
     case Kind::kMissingValue:
-      line = Text(Say::kMissingValue, language, {subject(0), subject(1)});
+      line = Text(CatalogId::kMissingValue, language, {subject(0), subject(1)});
       break;
     case Kind::kFlagWithValue:
-      line = Text(Say::kFlagWithValue, language, {subject(0)});
+      line = Text(CatalogId::kFlagWithValue, language, {subject(0)});
       break;
     case Kind::kUnexpectedArgument:
-      line = Text(Say::kUnexpectedArgument, language, {subject(0)});
+      line = Text(CatalogId::kUnexpectedArgument, language, {subject(0)});
       break;
     case Kind::kExcludes:
-      line = Text(Say::kExcludes, language, {subject(0), subject(1)});
+      line = Text(CatalogId::kExcludes, language, {subject(0), subject(1)});
       break;
     case Kind::kStandardInputTwice:
-      line = Text(Say::kStandardInputTwice, language, {subject(0)});
+      line = Text(CatalogId::kStandardInputTwice, language, {subject(0)});
       break;
     case Kind::kNeedsOption:
-      line = Text(Say::kNeedsOption, language, {subject(0), subject(1)});
+      line = Text(CatalogId::kNeedsOption, language, {subject(0), subject(1)});
       break;
     case Kind::kInvalidWrap:
-      line = Text(Say::kInvalidWrap, language, {subject(1)});
+      line = Text(CatalogId::kInvalidWrap, language, {subject(1)});
       break;
     case Kind::kUnreadable:
-      line = Text(Say::kUnreadableCommandLine, language);
+      line = Text(CatalogId::kUnreadableCommandLine, language);
       break;
   }
   const std::string program = error.command.empty() ? "cipherdesk-cli" : "cipherdesk-cli " + error.command;
-  return Text(Say::kSeeCommandHelp, language, {line, program});
+  return Text(CatalogId::kSeeCommandHelp, language, {line, program});
 }
 
 MessageKind KindOf(messages::Id id) {
@@ -400,7 +403,7 @@ namespace {
 std::string WithStoreRefusal(std::string line, const messages::Message& message, Language language) {
   const std::optional<kernel::FolderRefusal>& refusal = kernel::LastDataHomeRefusal();
   if (message.error != NTE_PERM || !refusal) return line;
-  return Text(Say::kWithReason, language, {line, FolderRefusalText(*refusal, language)});
+  return Text(CatalogId::kWithReason, language, {line, FolderRefusalText(*refusal, language)});
 }
 
 std::string ProcedureLineWithoutRefusal(const messages::Message& message, Language language,
@@ -416,7 +419,7 @@ std::string ProcedureLineWithoutRefusal(const messages::Message& message, Langua
   const bool namesDestination = forms.english.find("{1}") != std::string_view::npos;
   const bool namesSource = forms.english.find("{0}") != std::string_view::npos;
   const std::string& file = namesDestination ? roles.destination : roles.source;
-  if ((namesDestination || namesSource) && !file.empty()) return Text(Say::kWithReason, language, {file, line});
+  if ((namesDestination || namesSource) && !file.empty()) return Text(CatalogId::kWithReason, language, {file, line});
   return line;
 }
 
@@ -428,7 +431,7 @@ std::string WithOutputFailure(std::string line, const messages::Message& message
                        message.id == Id::kEncryptWrite || message.id == Id::kDecryptWrite;
   const int failure = toolkit::LastOutputFailure();
   if (!writing || failure == 0) return line;
-  return Text(Say::kWithReason, language, {line, SystemReason(failure, language)});
+  return Text(CatalogId::kWithReason, language, {line, SystemReason(failure, language)});
 }
 
 }  // namespace

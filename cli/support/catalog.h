@@ -22,14 +22,14 @@
 namespace cipherdesk::cli {
 
 // The command line's own messages.
-enum class Say {
+enum class CatalogId {
   kPasswordPrompt,
   kConfirmPrompt,
   kPasswordsDiffer,
   kNoTerminalForPassword,
   kNoTerminalForTextPassword,
   kEmptyPassword,
-  kPasswordFormWarning,
+  kSharedKeystreamWarning,
   kDestinationExists,
   kDestinationAppeared,
   kDestinationChanged,
@@ -256,7 +256,7 @@ enum class Say {
   kHelpCommentAsksTwice,
   kHelpCommentNewMachine,
   kHelpCommentPlatformKey,
-  kHelpPasswordFormNote,
+  kHelpSharedKeystreamNote,
   kHelpWrongPasswordNote,
   kHelpPipeNote,
   kHelpFingerprintNote,
@@ -330,28 +330,28 @@ enum class Say {
 };
 
 // The text of `what`, each "{N}" replaced by args[N].
-[[nodiscard]] std::string Text(Say what, Language language, std::initializer_list<std::string_view> args = {});
+[[nodiscard]] std::string Text(CatalogId what, Language language, std::initializer_list<std::string_view> args = {});
 
 // A catalog text and its arguments, to be said later in the run's language.
 struct Words {
   Words() = default;
-  Words(Say said) : what(said) {}  // NOLINT(google-explicit-constructor): a text without arguments is its id
-  Words(Say said, std::vector<std::string> arguments) : what(said), args(std::move(arguments)) {}
+  Words(CatalogId said) : what(said) {}  // NOLINT(google-explicit-constructor): a text without arguments is its id
+  Words(CatalogId said, std::vector<std::string> arguments) : what(said), args(std::move(arguments)) {}
 
-  [[nodiscard]] bool Empty() const { return what == Say::kCount; }
+  [[nodiscard]] bool Empty() const { return what == CatalogId::kCount; }
 
-  Say what = Say::kCount;
+  CatalogId what = CatalogId::kCount;
   std::vector<std::string> args;
 };
 
 [[nodiscard]] std::string Text(const Words& words, Language language);
 
 // A catalog text in the run's language.
-[[nodiscard]] inline std::string Shown(Say what) { return Text(what, RunLanguage()); }
+[[nodiscard]] inline std::string Shown(CatalogId what) { return Text(what, RunLanguage()); }
 
 // The form of `what` as it stands, placeholders unfilled; it needs no
 // memory, for the lines said when there is none.
-[[nodiscard]] std::string_view Format(Say what, Language language) noexcept;
+[[nodiscard]] std::string_view Format(CatalogId what, Language language) noexcept;
 
 // The system's reason for a failure (an errno value) in the run's language.
 [[nodiscard]] std::string SystemReason(int error, Language language);

@@ -28,11 +28,11 @@ void WriteToStandardError(std::string_view utf8) {
 std::optional<std::string> RefusalReason(StreamRefusal refusal) {
   switch (refusal) {
     case StreamRefusal::kForeignEntryInSharedFolder:
-      return Text(Say::kForeignEntryInSharedFolder, RunLanguage());
+      return Text(CatalogId::kForeignEntryInSharedFolder, RunLanguage());
     case StreamRefusal::kChangedSinceChecked:
-      return Text(Say::kChangedSinceChecked, RunLanguage());
+      return Text(CatalogId::kChangedSinceChecked, RunLanguage());
     case StreamRefusal::kChangedWhileRead:
-      return Text(Say::kChangedWhileRead, RunLanguage());
+      return Text(CatalogId::kChangedWhileRead, RunLanguage());
     case StreamRefusal::kNone:
       break;
   }
@@ -47,20 +47,20 @@ std::optional<std::string> StreamFailureLine(const toolkit::RaisedError& raised,
   const Language language = RunLanguage();
   const auto withReason = [&](std::string line) {
     if (const std::optional<std::string> reason = RefusalReason(raised.refusal)) {
-      return Text(Say::kWithReason, language, {line, *reason});
+      return Text(CatalogId::kWithReason, language, {line, *reason});
     }
     if (raised.systemError == 0) return line;
-    return Text(Say::kWithReason, language, {line, SystemReason(raised.systemError)});
+    return Text(CatalogId::kWithReason, language, {line, SystemReason(raised.systemError)});
   };
   switch (raised.stream) {
     case Stream::kOpen:
       // The reading side refuses a source its encryption could not hold.
-      if (raised.systemError == EFBIG) return Text(Say::kSourceTooLarge, language, {roles->source});
-      return withReason(Text(Say::kCannotOpenFile, language, {roles->source}));
+      if (raised.systemError == EFBIG) return Text(CatalogId::kSourceTooLarge, language, {roles->source});
+      return withReason(Text(CatalogId::kCannotOpenFile, language, {roles->source}));
     case Stream::kCreate:
-      return withReason(Text(Say::kCannotCreateFile, language, {roles->destination}));
+      return withReason(Text(CatalogId::kCannotCreateFile, language, {roles->destination}));
     case Stream::kWrite:
-      return withReason(Text(Say::kStreamWriteError, language, {roles->destination}));
+      return withReason(Text(CatalogId::kStreamWriteError, language, {roles->destination}));
     case Stream::kNone:
       break;
   }
@@ -83,21 +83,21 @@ void PrintRaisedError(const toolkit::RaisedError& raised, const MessageRoles* ro
       // The toolkit's text is the system's own in both languages; the
       // reason after it is said in the run's.
       if (const std::optional<std::string> reason = RefusalReason(raised.refusal)) {
-        line = Text(Say::kWithReason, RunLanguage(), {line, *reason});
+        line = Text(CatalogId::kWithReason, RunLanguage(), {line, *reason});
       } else if (raised.systemError != 0) {
-        line = Text(Say::kWithReason, RunLanguage(), {line, SystemReason(raised.systemError)});
+        line = Text(CatalogId::kWithReason, RunLanguage(), {line, SystemReason(raised.systemError)});
       }
       PrintError(line);
       return;
     }
     case Kind::kOutOfMemory:
-      Tell(Say::kOutOfMemory);
+      PrintMessage(CatalogId::kOutOfMemory);
       return;
     case Kind::kInternal:
-      Tell(Say::kInternalError, {raised.detail});
+      PrintMessage(CatalogId::kInternalError, {raised.detail});
       return;
     case Kind::kUnknown:
-      Tell(Say::kUnknownError);
+      PrintMessage(CatalogId::kUnknownError);
       return;
   }
 }
@@ -114,7 +114,7 @@ ConsoleMessageBox::~ConsoleMessageBox() {
 
 void ConsoleMessageBox::Settle(bool succeeded) {
   for (const std::string& line : heldFailures_) {
-    PrintError(succeeded ? Text(Say::kWarning, RunLanguage(), {line}) : line);
+    PrintError(succeeded ? Text(CatalogId::kWarning, RunLanguage(), {line}) : line);
   }
   heldFailures_.clear();
 }
@@ -151,7 +151,7 @@ void PrintCurrentException(const MessageRoles* roles) noexcept {
   } catch (...) {
     // Making the line needed memory there was none of: the catalog's form
     // as it stands, written in three pieces.
-    const std::string_view text = Format(Say::kOutOfMemory, RunLanguage());
+    const std::string_view text = Format(CatalogId::kOutOfMemory, RunLanguage());
     EraseProgressLine();
     (void)!::write(STDERR_FILENO, kPrefix.data(), kPrefix.size());
     (void)!::write(STDERR_FILENO, text.data(), text.size());
@@ -168,6 +168,8 @@ void PrintError(std::string_view utf8) {
   WriteToStandardError(line);
 }
 
-void Tell(Say what, std::initializer_list<std::string_view> args) { PrintError(Text(what, RunLanguage(), args)); }
+void PrintMessage(CatalogId what, std::initializer_list<std::string_view> args) {
+  PrintError(Text(what, RunLanguage(), args));
+}
 
 }  // namespace cipherdesk::cli

@@ -71,6 +71,6 @@ void PrintCurrentException(const MessageRoles* roles = nullptr) noexcept;
 
 // A message of the command line's own, already UTF-8.
 void PrintError(std::string_view utf8);
-void Tell(Say what, std::initializer_list<std::string_view> args = {});
+void PrintMessage(CatalogId what, std::initializer_list<std::string_view> args = {});
 
 }  // namespace cipherdesk::cli

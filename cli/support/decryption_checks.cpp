@@ -14,13 +14,14 @@ bool SuitsPasswordChoice(const std::optional<std::vector<std::uint8_t>>& start, 
   if (!start) return true;
   const bool keyHeader = key_header::LooksLikeKeyHeader(*start);
   if (passwordGiven && keyHeader) {
-    Tell(Say::kKeyHeaderWithPassword, {sourceName});
+    PrintMessage(CatalogId::kKeyHeaderWithPassword, {sourceName});
     return false;
   }
   // Empty data is the procedure's to report, as it always has.
   if (!passwordGiven && !keyHeader && !start->empty()) {
-    const Say options = stdinOffered ? Say::kPasswordOptionsWithStdin : Say::kPasswordOptionsWithoutStdin;
-    Tell(Say::kPasswordDataWithoutPassword, {sourceName, Shown(options)});
+    const CatalogId options =
+        stdinOffered ? CatalogId::kPasswordOptionsWithStdin : CatalogId::kPasswordOptionsWithoutStdin;
+    PrintMessage(CatalogId::kPasswordDataWithoutPassword, {sourceName, Shown(options)});
     return false;
   }
   return true;
@@ -32,7 +33,7 @@ bool KeyContainerToDecryptWith(const std::string& sourceName, const std::optiona
   if (!location) return true;
   const DWORD container = cryptoapi::CheckContainer(*location);
   if (container == NTE_BAD_KEYSET) {
-    Tell(Say::kNoKeyContainerToDecrypt, {sourceName, cryptoapi::ContainerFolderPath(*location)});
+    PrintMessage(CatalogId::kNoKeyContainerToDecrypt, {sourceName, cryptoapi::ContainerFolderPath(*location)});
     return false;
   }
   if (container != 0 || !start) return true;
@@ -44,7 +45,7 @@ bool KeyContainerToDecryptWith(const std::string& sourceName, const std::optiona
   const cryptoapi::Outcome<cryptoapi::RsaKeyPair> exchange =
       cryptoapi::LoadPair(*location, cryptoapi::PairKind::Exchange);
   if (exchange.ok() || exchange.error() != NTE_NO_KEY) return true;
-  Tell(Say::kExchangePairMissing, {sourceName, cryptoapi::ContainerFolderPath(*location)});
+  PrintMessage(CatalogId::kExchangePairMissing, {sourceName, cryptoapi::ContainerFolderPath(*location)});
   return false;
 }
 
@@ -54,7 +55,7 @@ void HintAtMissingKey(const std::optional<std::vector<std::uint8_t>>& start, con
   if (blobLength == 0) return;
   const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   if (!location || cryptoapi::HoldsKeyForBlob(*location, blobLength)) return;
-  Tell(Say::kWrappedForMissingKey, {sourceName, std::to_string(cryptoapi::WrappingKeyBits(blobLength))});
+  PrintMessage(CatalogId::kWrappedForMissingKey, {sourceName, std::to_string(cryptoapi::WrappingKeyBits(blobLength))});
 }
 
 }  // namespace cipherdesk::cli

@@ -8,7 +8,7 @@ namespace cipherdesk::cli {
 std::optional<cryptoapi::ContainerLocation> DefaultContainerOrSay() {
   if (!KeyWorkPossible()) return std::nullopt;
   std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
-  if (!location) Tell(Say::kNoDataFolder);
+  if (!location) PrintMessage(CatalogId::kNoDataFolder);
   return location;
 }
 

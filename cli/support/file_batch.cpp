@@ -65,9 +65,9 @@ class Collector {
   void Add(const std::string& path) {
     const kernel::WalkedPath walked = kernel::WalkPath(path, kernel::LastName::kFollow);
     if (walked.error != 0 || !walked.entry) {
-      const std::string reason = walked.refused ? Shown(Say::kForeignEntryInSharedFolder)
+      const std::string reason = walked.refused ? Shown(CatalogId::kForeignEntryInSharedFolder)
                                                 : SystemReason(walked.error != 0 ? walked.error : ENOENT);
-      Tell(Say::kBatchCannotOpen, {path, reason});
+      PrintMessage(CatalogId::kBatchCannotOpen, {path, reason});
       ++failed_;
       return;
     }
@@ -76,7 +76,7 @@ class Collector {
       return;
     }
     if (!recursive_) {
-      Tell(Say::kBatchIsFolder, {path});
+      PrintMessage(CatalogId::kBatchIsFolder, {path});
       ++failed_;
       return;
     }
@@ -96,7 +96,7 @@ class Collector {
     const kernel::UniqueFd folder = kernel::OpenAtWithoutFollowing(parent, name.c_str(), O_RDONLY | O_DIRECTORY);
     DIR* listing = folder.Valid() ? ::fdopendir(::fcntl(folder.Get(), F_DUPFD_CLOEXEC, 0)) : nullptr;
     if (listing == nullptr) {
-      Tell(Say::kBatchCannotWalk, {path, SystemReason(errno)});
+      PrintMessage(CatalogId::kBatchCannotWalk, {path, SystemReason(errno)});
       ++failed_;
       return;
     }
@@ -121,7 +121,7 @@ class Collector {
     const int error = errno;
     ::closedir(listing);
     if (error != 0) {
-      Tell(Say::kBatchCannotWalk, {path, SystemReason(error)});
+      PrintMessage(CatalogId::kBatchCannotWalk, {path, SystemReason(error)});
       ++failed_;
     }
     std::sort(files.begin(), files.end(), [](const Found& a, const Found& b) { return a.path < b.path; });
@@ -206,12 +206,12 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
         PrintName(file.source);
         PrintName(file.output);
       } else {
-        PrintOut(
-            Text(skipped ? Say::kBatchWouldSkip : Say::kBatchWouldWrite, RunLanguage(), {file.source, file.output}));
+        PrintOut(Text(skipped ? CatalogId::kBatchWouldSkip : CatalogId::kBatchWouldWrite, RunLanguage(),
+                      {file.source, file.output}));
       }
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-      Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), SystemReason(errno)});
+      PrintMessage(CatalogId::kCannotWriteOutput, {Shown(CatalogId::kStandardOutput), SystemReason(errno)});
       return kExitFailure;
     }
     return failed > 0 ? kExitFailure : kExitSuccess;
@@ -228,7 +228,7 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
     // Asked once for the whole run, and warned of once.
     password.emplace(LoadPassword(options.password, encrypting, TerminalOf(options)));
     if (password->status != kExitSuccess) return password->status;
-    if (encrypting && password->secret && !options.quiet) Tell(Say::kPasswordFormWarning);
+    if (encrypting && password->secret && !options.quiet) PrintMessage(CatalogId::kSharedKeystreamWarning);
   }
 
   std::int64_t total = 0;
@@ -247,7 +247,7 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
   std::int64_t before = 0;
   for (const Planned& file : plan) {
     if (file.outputExists && !options.force) {
-      if (!options.quiet) Tell(Say::kBatchSkipped, {file.source, file.output});
+      if (!options.quiet) PrintMessage(CatalogId::kBatchSkipped, {file.source, file.output});
       ++skipped;
     } else {
       if (progress) progress->StartFile(before);
@@ -261,7 +261,7 @@ int RunBatch(FileAction action, const std::vector<std::string>& paths, const Bat
   observing.reset();
   progress.reset();
   if (!options.quiet || failed > 0) {
-    Tell(Say::kBatchSummary, {std::to_string(done), std::to_string(failed), std::to_string(skipped)});
+    PrintMessage(CatalogId::kBatchSummary, {std::to_string(done), std::to_string(failed), std::to_string(skipped)});
   }
   return failed > 0 ? kExitFailure : kExitSuccess;
 }
@@ -281,11 +281,11 @@ int GuardedBatch(FileAction action, const std::vector<std::string>& paths, const
 }  // namespace
 
 void DeclareFileBatchOptions(OptionList& options, BatchArguments& arguments, CommandOptions& shared, bool encrypting) {
-  options.Positionals("PATH", Say::kHelpBatchPaths, arguments.paths);
-  options.Flag("-r,--recursive", Say::kHelpRecursive, arguments.choice.recursive);
-  options.Flag("-f,--force", Say::kHelpBatchForce, shared.force);
-  options.Flag("--dry-run", Say::kHelpDryRun, arguments.choice.dryRun);
-  options.Flag("-0,--null", Say::kHelpNullSeparated, arguments.choice.nullSeparated);
+  options.Positionals("PATH", CatalogId::kHelpBatchPaths, arguments.paths);
+  options.Flag("-r,--recursive", CatalogId::kHelpRecursive, arguments.choice.recursive);
+  options.Flag("-f,--force", CatalogId::kHelpBatchForce, shared.force);
+  options.Flag("--dry-run", CatalogId::kHelpDryRun, arguments.choice.dryRun);
+  options.Flag("-0,--null", CatalogId::kHelpNullSeparated, arguments.choice.nullSeparated);
   DeclareCompat(options, shared.compat);
   DeclarePasswordOptions(options, shared.password, true, encrypting);
   DeclareQuiet(options, shared.quiet);

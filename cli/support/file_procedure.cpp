@@ -13,11 +13,11 @@
 #include "cli/support/held_output.h"
 #include "cli/support/keystream_guess.h"
 #include "cli/support/output_policy.h"
-#include "cli/support/password_form_warning.h"
 #include "cli/support/progress_line.h"
 #include "cli/support/public_key_file.h"
 #include "cli/support/run_choices.h"
 #include "cli/support/sensed_decryption.h"
+#include "cli/support/shared_keystream_warning.h"
 #include "cli/support/standard_io.h"
 #include "cli/support/terminal.h"
 #include "cli/support/text_limits.h"
@@ -58,12 +58,12 @@ class ScopedRecipient {
 int ShowHeldPlaintext(HeldStandardOutput& held, ConsoleMessageBox& box) {
   std::optional<std::string> plaintext = held.Release();
   if (!plaintext) {
-    Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), SystemReason(errno)});
+    PrintMessage(CatalogId::kCannotWriteOutput, {Shown(CatalogId::kStandardOutput), SystemReason(errno)});
     return kExitFailure;
   }
   int status = kExitSuccess;
   if (LooksBinary(*plaintext)) {
-    Tell(Say::kBinaryToTerminal);
+    PrintMessage(CatalogId::kBinaryToTerminal);
     status = kExitFailure;
   } else if (!WriteStandardOutput(*plaintext)) {
     status = kExitFailure;
@@ -228,12 +228,12 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
   facts.content = encrypting         ? OutputContent::kCiphertext
                   : judgeForTerminal ? OutputContent::kText
                                      : OutputContent::kBinaryPlaintext;
-  if (const std::optional<Say> refusal = OutputRefusal(facts)) {
-    Tell(*refusal, {destination});
+  if (const std::optional<CatalogId> refusal = OutputRefusal(facts)) {
+    PrintMessage(*refusal, {destination});
     return kExitFailure;
   }
   if (judgeForTerminal && opened && opened->Size() > std::int64_t{kTextLimitBytes}) {
-    Tell(Say::kTooLargeForTerminal, {source, std::to_string(kTextLimitMiB)});
+    PrintMessage(CatalogId::kTooLargeForTerminal, {source, std::to_string(kTextLimitMiB)});
     return kExitFailure;
   }
 
@@ -244,8 +244,8 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
     }
   }
 
-  const std::string sourceName = sourceIsStdin ? Shown(Say::kStandardInput) : source;
-  const std::string destinationName = destinationIsStdout ? Shown(Say::kStandardOutput) : destination;
+  const std::string sourceName = sourceIsStdin ? Shown(CatalogId::kStandardInput) : source;
+  const std::string destinationName = destinationIsStdout ? Shown(CatalogId::kStandardOutput) : destination;
   // Standard input cannot be looked at without taking the bytes from the
   // procedure, so only files are judged.
   std::optional<std::vector<std::uint8_t>> start;
@@ -270,7 +270,7 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
   if (!inBatch) {
     ownPassword.emplace(LoadPassword(options.password, encrypting, TerminalOf(options)));
     if (ownPassword->status != kExitSuccess) return ownPassword->status;
-    if (encrypting) WarnOfPasswordForm(options, *ownPassword);
+    if (encrypting) WarnOfSharedKeystream(options, *ownPassword);
   }
   const LoadedPassword& password = inBatch ? *options.batchPassword : *ownPassword;
   const char* secret = password.secret ? password.secret->c_str() : nullptr;
@@ -278,7 +278,7 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
   std::optional<HeldStandardOutput> held = judgeForTerminal ? HeldStandardOutput::Hold() : std::nullopt;
   if (judgeForTerminal) {
     if (!held) {
-      Tell(Say::kCannotWriteOutput, {destinationName, SystemReason(errno)});
+      PrintMessage(CatalogId::kCannotWriteOutput, {destinationName, SystemReason(errno)});
       return kExitFailure;
     }
   }
@@ -316,20 +316,20 @@ int RunFileProcedure(FileDirection direction, const std::string& source, const s
   box.Settle(placed);
   switch (committed) {
     case toolkit::DestinationCheck::Outcome::kPlacedNotSynced:
-      Tell(Say::kFolderNotSynced, {destination, SystemReason(check->CommitError())});
+      PrintMessage(CatalogId::kFolderNotSynced, {destination, SystemReason(check->CommitError())});
       return kExitSuccess;
     case toolkit::DestinationCheck::Outcome::kNameTaken:
-      Tell(Say::kDestinationAppeared, {destination});
+      PrintMessage(CatalogId::kDestinationAppeared, {destination});
       return kExitFailure;
     case toolkit::DestinationCheck::Outcome::kChanged:
-      Tell(Say::kDestinationChanged, {destination});
+      PrintMessage(CatalogId::kDestinationChanged, {destination});
       return kExitFailure;
     default:
       break;
   }
   if (!done && !encrypting && !password.secret) HintAtMissingKey(start, sourceName);
   if (held) return done ? ShowHeldPlaintext(*held, box) : kExitFailure;
-  if (done && recipient && !options.quiet) Tell(Say::kSentToRecipient, {recipient->Fingerprint()});
+  if (done && recipient && !options.quiet) PrintMessage(CatalogId::kSentToRecipient, {recipient->Fingerprint()});
   return done ? kExitSuccess : kExitFailure;
 }
 

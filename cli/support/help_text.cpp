@@ -77,7 +77,8 @@ std::string ExamplesText(const std::vector<Example>& examples, Language language
   std::vector<std::string> comments;
   for (const Example& example : examples)
     comments.push_back(example.comment.Empty() ? "" : Text(example.comment, language));
-  std::string text = "\n" + Text(examples.size() == 1 ? Say::kHelpExample : Say::kHelpExamples, language) + "\n";
+  std::string text =
+      "\n" + Text(examples.size() == 1 ? CatalogId::kHelpExample : CatalogId::kHelpExamples, language) + "\n";
   // Comments share one column where they fit beside their commands.
   std::size_t column = 0;
   for (std::size_t i = 0; i < examples.size(); ++i) {
@@ -100,7 +101,7 @@ std::string ExamplesText(const std::vector<Example>& examples, Language language
   return text;
 }
 
-std::string ExitStatusText(Language language) { return "\n" + Paragraph(Text(Say::kHelpExitStatus, language)); }
+std::string ExitStatusText(Language language) { return "\n" + Paragraph(Text(CatalogId::kHelpExitStatus, language)); }
 
 }  // namespace
 
@@ -156,37 +157,37 @@ std::string Wrapped(std::string_view text, std::size_t first, std::size_t indent
 
 std::string ProgramHelpText(const std::vector<HelpEntry>& commands, const std::vector<HelpGroup>& /*groups*/,
                             Language language) {
-  std::string text = Text(Say::kHelpUsage, language) + " cipherdesk-cli [-h | -V] COMMAND [ARGUMENTS]\n\n";
-  text += Paragraph(Text(Say::kHelpProgramSummary, language));
-  text += "\n" + Text(Say::kHelpCommands, language) + "\n";
+  std::string text = Text(CatalogId::kHelpUsage, language) + " cipherdesk-cli [-h | -V] COMMAND [ARGUMENTS]\n\n";
+  text += Paragraph(Text(CatalogId::kHelpProgramSummary, language));
+  text += "\n" + Text(CatalogId::kHelpCommands, language) + "\n";
   for (const HelpEntry& entry : commands) text += ListEntry(entry.name, Text(entry.help.summary, language));
-  text += ListEntry("help [COMMAND]", Text(Say::kHelpHelpCommand, language));
-  text += "\n" + Text(Say::kHelpOptions, language) + "\n";
-  text += ListEntry("-h, --help", Text(Say::kHelpHelpOption, language));
-  text += ListEntry("-V, --version", Text(Say::kHelpVersionOption, language));
-  text += "\n" + Paragraph(Text(Say::kHelpMore, language));
+  text += ListEntry("help [COMMAND]", Text(CatalogId::kHelpHelpCommand, language));
+  text += "\n" + Text(CatalogId::kHelpOptions, language) + "\n";
+  text += ListEntry("-h, --help", Text(CatalogId::kHelpHelpOption, language));
+  text += ListEntry("-V, --version", Text(CatalogId::kHelpVersionOption, language));
+  text += "\n" + Paragraph(Text(CatalogId::kHelpMore, language));
   return text + ExitStatusText(language);
 }
 
 std::string GroupHelpText(const HelpGroup& group, const std::vector<HelpEntry>& commands, Language language) {
-  std::string text = Text(Say::kHelpUsage, language) + " cipherdesk-cli " + group.name + " ACTION ...\n\n";
+  std::string text = Text(CatalogId::kHelpUsage, language) + " cipherdesk-cli " + group.name + " ACTION ...\n\n";
   text += Paragraph(Text(group.summary, language));
-  text += "\n" + Text(Say::kHelpCommands, language) + "\n";
+  text += "\n" + Text(CatalogId::kHelpCommands, language) + "\n";
   for (const HelpEntry& entry : commands) {
     if (entry.name.starts_with(group.name + " ")) text += ListEntry(entry.name, Text(entry.help.summary, language));
   }
-  text += "\n" + Paragraph(Text(Say::kHelpMore, language));
+  text += "\n" + Paragraph(Text(CatalogId::kHelpMore, language));
   return text + ExitStatusText(language);
 }
 
 std::string CommandHelpText(const HelpEntry& entry, Language language) {
-  std::string usage = Text(Say::kHelpUsage, language) + " cipherdesk-cli " + entry.name;
+  std::string usage = Text(CatalogId::kHelpUsage, language) + " cipherdesk-cli " + entry.name;
   bool hasOptions = false;
   for (const OptionSpec& spec : entry.options) {
     if (spec.kind == OptionSpec::Kind::kValue && spec.required) usage += " " + Label(spec);
     if (!IsArgument(spec) && !spec.required) hasOptions = true;
   }
-  if (hasOptions) usage += " " + Text(Say::kHelpOptionsPlaceholder, language);
+  if (hasOptions) usage += " " + Text(CatalogId::kHelpOptionsPlaceholder, language);
   for (const OptionSpec& spec : entry.options) {
     if (IsArgument(spec)) usage += " " + Label(spec);
   }
@@ -196,9 +197,9 @@ std::string CommandHelpText(const HelpEntry& entry, Language language) {
   for (const OptionSpec& spec : entry.options) {
     (IsArgument(spec) ? arguments : options) += ListEntry(Label(spec), Text(spec.help, language));
   }
-  options += ListEntry("-h, --help", Text(Say::kHelpHelpOption, language));
-  if (!arguments.empty()) text += "\n" + Text(Say::kHelpArguments, language) + "\n" + arguments;
-  text += "\n" + Text(Say::kHelpOptions, language) + "\n" + options;
+  options += ListEntry("-h, --help", Text(CatalogId::kHelpHelpOption, language));
+  if (!arguments.empty()) text += "\n" + Text(CatalogId::kHelpArguments, language) + "\n" + arguments;
+  text += "\n" + Text(CatalogId::kHelpOptions, language) + "\n" + options;
   if (!entry.help.before.Empty()) text += "\n" + Paragraph(Text(entry.help.before, language));
   text += ExamplesText(entry.help.examples, language);
   for (const Words& note : entry.help.notes) text += "\n" + Paragraph(Text(note, language));

@@ -18,11 +18,11 @@ namespace cipherdesk::cli {
 
 bool KeyWorkPossible() {
   if (!cryptoapi::CryptographyAvailable()) {
-    Tell(Say::kNoCryptography);
+    PrintMessage(CatalogId::kNoCryptography);
     return false;
   }
   if (!cryptoapi::DefaultContainerName()) {
-    Tell(Say::kNoLoginName, {std::to_string(::geteuid())});
+    PrintMessage(CatalogId::kNoLoginName, {std::to_string(::geteuid())});
     return false;
   }
   return true;
@@ -32,7 +32,8 @@ void WarnOfUnsynced() noexcept {
   try {
     for (const kernel::Unsynced& made : kernel::TakeUnsynced()) {
       const bool folder = made.kind == kernel::Unsynced::Kind::kFolder;
-      Tell(folder ? Say::kNewFolderNotSynced : Say::kFolderNotSynced, {made.path, SystemReason(made.error)});
+      PrintMessage(folder ? CatalogId::kNewFolderNotSynced : CatalogId::kFolderNotSynced,
+                   {made.path, SystemReason(made.error)});
     }
   } catch (...) {
     // Only warnings: the command's outcome stands as it is.
@@ -62,7 +63,7 @@ void KeyNotes::PrintLines() const {
   if (!KeyContainerReady()) return;
   const std::optional<cryptoapi::ContainerLocation> location = cryptoapi::DefaultContainerLocation();
   if (!location) return;
-  Tell(Say::kKeyContainerBackup, {cryptoapi::ContainerFolderPath(*location)});
+  PrintMessage(CatalogId::kKeyContainerBackup, {cryptoapi::ContainerFolderPath(*location)});
 }
 
 }  // namespace cipherdesk::cli

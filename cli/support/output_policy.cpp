@@ -2,17 +2,17 @@
 
 namespace cipherdesk::cli {
 
-std::optional<Say> OutputRefusal(const OutputFacts& facts) {
+std::optional<CatalogId> OutputRefusal(const OutputFacts& facts) {
   if (!facts.toStandardOutput) {
-    if (facts.destinationExists && !facts.force) return Say::kDestinationExists;
+    if (facts.destinationExists && !facts.force) return CatalogId::kDestinationExists;
     return std::nullopt;
   }
   if (!facts.standardOutputIsTerminal) return std::nullopt;
   switch (facts.content) {
     case OutputContent::kCiphertext:
-      return Say::kCiphertextToTerminal;
+      return CatalogId::kCiphertextToTerminal;
     case OutputContent::kBinaryPlaintext:
-      if (!facts.force) return Say::kBinaryToTerminal;
+      if (!facts.force) return CatalogId::kBinaryToTerminal;
       return std::nullopt;
     case OutputContent::kText:
       return std::nullopt;

@@ -25,7 +25,7 @@ struct OutputFacts {
 };
 
 // The refusal, or nullopt when writing may go ahead.
-[[nodiscard]] std::optional<Say> OutputRefusal(const OutputFacts& facts);
+[[nodiscard]] std::optional<CatalogId> OutputRefusal(const OutputFacts& facts);
 
 // Whether text would upset a terminal: control characters other than tab,
 // line feed and carriage return.

@@ -17,7 +17,7 @@ std::string DecryptOnlyLine(const cryptoapi::KeyFacts& key) {
   std::string line = "imported";
   line.resize(11, ' ');
   return line + key.algorithm + " " + std::to_string(key.bits) + "  " + key.fingerprint + "  " +
-         Text(Say::kDecryptOnlyLine, RunLanguage());
+         Text(CatalogId::kDecryptOnlyLine, RunLanguage());
 }
 
 void PrintPairs(const std::vector<cryptoapi::PairFacts>& pairs, const std::vector<cryptoapi::KeyFacts>& decryptOnly) {

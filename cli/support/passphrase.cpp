@@ -15,20 +15,20 @@ bool SameSecret(const Secret& a, const Secret& b) {
 
 // The passphrase, or nullopt with `error` set when there is none.
 std::optional<Secret> TakePassphrase(const SecretSource& choice, Terminal& terminal, bool confirm, std::string& error,
-                                     Say prompt) {
+                                     CatalogId prompt) {
   if (choice.file) return ReadPasswordFile(*choice.file, error, SecretKind::kPassphrase);
   if (choice.fromStdin) return ReadPasswordStdin(error, SecretKind::kPassphrase);
   std::optional<Secret> passphrase = terminal.AskSecret(Text(prompt, RunLanguage()), SecretKind::kPassphrase, error);
   if (!passphrase) {
-    error = Text(Say::kPassphraseOptionsHint, RunLanguage(), {error});
+    error = Text(CatalogId::kPassphraseOptionsHint, RunLanguage(), {error});
     return std::nullopt;
   }
   if (!confirm || passphrase->size() == 0) return passphrase;
   const std::optional<Secret> again =
-      terminal.AskSecret(Text(Say::kPassphraseAgainPrompt, RunLanguage()), SecretKind::kPassphrase, error);
+      terminal.AskSecret(Text(CatalogId::kPassphraseAgainPrompt, RunLanguage()), SecretKind::kPassphrase, error);
   if (!again) return std::nullopt;
   if (!SameSecret(*passphrase, *again)) {
-    error = Text(Say::kPassphrasesDiffer, RunLanguage());
+    error = Text(CatalogId::kPassphrasesDiffer, RunLanguage());
     return std::nullopt;
   }
   return passphrase;
@@ -36,11 +36,11 @@ std::optional<Secret> TakePassphrase(const SecretSource& choice, Terminal& termi
 
 }  // namespace
 
-std::optional<Secret> ReadPassphrase(const SecretSource& choice, Terminal& terminal, bool confirm, Say prompt) {
+std::optional<Secret> ReadPassphrase(const SecretSource& choice, Terminal& terminal, bool confirm, CatalogId prompt) {
   std::string error;
   std::optional<Secret> passphrase = TakePassphrase(choice, terminal, confirm, error, prompt);
   if (passphrase && passphrase->size() == 0) {
-    Tell(Say::kEmptyPassphrase);
+    PrintMessage(CatalogId::kEmptyPassphrase);
     return std::nullopt;
   }
   if (!passphrase) PrintError(error);

@@ -14,6 +14,6 @@ namespace cipherdesk::cli {
 // (with `prompt`) when `confirm`; nothing after saying why. An empty one is
 // refused.
 [[nodiscard]] std::optional<Secret> ReadPassphrase(const SecretSource& choice, Terminal& terminal, bool confirm,
-                                                   Say prompt = Say::kPassphrasePrompt);
+                                                   CatalogId prompt = CatalogId::kPassphrasePrompt);
 
 }  // namespace cipherdesk::cli

@@ -10,25 +10,25 @@ namespace {
 
 std::optional<Secret> AskOnTerminal(bool confirm, Terminal& terminal, bool stdinOffered, int& status) {
   // Only the other sources the command offers are suggested.
-  const Say noTerminal = stdinOffered ? Say::kNoTerminalForPassword : Say::kNoTerminalForTextPassword;
+  const CatalogId noTerminal = stdinOffered ? CatalogId::kNoTerminalForPassword : CatalogId::kNoTerminalForTextPassword;
   std::string error;
   std::optional<Secret> first =
-      terminal.AskSecret(Text(Say::kPasswordPrompt, RunLanguage()), SecretKind::kPassword, error);
+      terminal.AskSecret(Text(CatalogId::kPasswordPrompt, RunLanguage()), SecretKind::kPassword, error);
   if (!first) {
-    Tell(noTerminal, {error});
+    PrintMessage(noTerminal, {error});
     status = kExitUsage;
     return std::nullopt;
   }
   if (!confirm || first->size() == 0) return first;
   std::optional<Secret> second =
-      terminal.AskSecret(Text(Say::kConfirmPrompt, RunLanguage()), SecretKind::kPassword, error);
+      terminal.AskSecret(Text(CatalogId::kConfirmPrompt, RunLanguage()), SecretKind::kPassword, error);
   if (!second) {
-    Tell(noTerminal, {error});
+    PrintMessage(noTerminal, {error});
     status = kExitUsage;
     return std::nullopt;
   }
   if (first->size() != second->size() || std::memcmp(first->c_str(), second->c_str(), first->size()) != 0) {
-    Tell(Say::kPasswordsDiffer);
+    PrintMessage(CatalogId::kPasswordsDiffer);
     status = kExitFailure;
     return std::nullopt;
   }
@@ -38,7 +38,7 @@ std::optional<Secret> AskOnTerminal(bool confirm, Terminal& terminal, bool stdin
 std::optional<Secret> ReadChosen(const SecretSource& choice, bool confirm, Terminal& terminal, bool stdinOffered,
                                  int& status, std::string& where) {
   if (choice.ask) {
-    where = Text(Say::kTheTerminal, RunLanguage());
+    where = Text(CatalogId::kTheTerminal, RunLanguage());
     return AskOnTerminal(confirm, terminal, stdinOffered, status);
   }
   std::string error;
@@ -47,8 +47,8 @@ std::optional<Secret> ReadChosen(const SecretSource& choice, bool confirm, Termi
     PrintError(error);
     status = kExitFailure;
   }
-  where =
-      choice.file ? Text(Say::kQuotedName, RunLanguage(), {*choice.file}) : Text(Say::kStandardInput, RunLanguage());
+  where = choice.file ? Text(CatalogId::kQuotedName, RunLanguage(), {*choice.file})
+                      : Text(CatalogId::kStandardInput, RunLanguage());
   return secret;
 }
 
@@ -60,7 +60,7 @@ LoadedPassword LoadPassword(const SecretSource& choice, bool confirm, Terminal& 
   std::string where;
   std::optional<Secret> secret = ReadChosen(choice, confirm, terminal, stdinOffered, status, where);
   if (secret && secret->size() == 0) {
-    Tell(Say::kEmptyPassword, {where});
+    PrintMessage(CatalogId::kEmptyPassword, {where});
     return {kExitUsage, std::nullopt};
   }
   return {status, std::move(secret)};

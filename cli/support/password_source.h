@@ -11,7 +11,7 @@
 
 namespace cipherdesk::cli {
 
-// Where a secret comes from, the password of the password form or the
+// Where a secret comes from, the password of the password mode or the
 // passphrase of a key backup: the terminal, a file's first line, or
 // standard input's first line. A passphrase is asked on the terminal when
 // neither of the others is given.

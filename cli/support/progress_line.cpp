@@ -33,7 +33,7 @@ std::string FormatProgress(std::int64_t position, std::int64_t size, double elap
   std::snprintf(percentText, sizeof percentText, "%4d", percent);
   std::snprintf(doneText, sizeof doneText, "%.1f", static_cast<double>(position) / kMebibyte);
   std::snprintf(sizeText, sizeof sizeText, "%.1f", static_cast<double>(size) / kMebibyte);
-  std::string line = Text(Say::kProgress, language, {percentText, doneText, sizeText});
+  std::string line = Text(CatalogId::kProgress, language, {percentText, doneText, sizeText});
   if (elapsedSeconds >= 0.2 && position > 0) {
     const double rate = static_cast<double>(position) / elapsedSeconds;
     const auto left = static_cast<long long>(static_cast<double>(size - position) / rate + 0.5);
@@ -41,7 +41,7 @@ std::string FormatProgress(std::int64_t position, std::int64_t size, double elap
     char leftText[32];
     std::snprintf(rateText, sizeof rateText, "%.1f", rate / kMebibyte);
     std::snprintf(leftText, sizeof leftText, "%lld:%02lld", left / 60, left % 60);
-    line += Text(Say::kProgressRate, language, {rateText, leftText});
+    line += Text(CatalogId::kProgressRate, language, {rateText, leftText});
   }
   return line;
 }

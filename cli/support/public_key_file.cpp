@@ -24,13 +24,13 @@ constexpr std::size_t kLongestKeyFile = 64 * 1024;
 std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path, bool* platformBlob) {
   const kernel::UniqueFd fd = kernel::OpenWalked(path, O_RDONLY | O_NOCTTY);
   if (!fd.Valid()) {
-    Tell(Say::kCannotOpenPublicKey, {path, SystemReason(errno)});
+    PrintMessage(CatalogId::kCannotOpenPublicKey, {path, SystemReason(errno)});
     return std::nullopt;
   }
   std::vector<std::uint8_t> content(kLongestKeyFile + 1);
   const ssize_t got = kernel::ReadFull(fd.Get(), content.data(), content.size());
   if (got < 0) {
-    Tell(Say::kCannotReadPublicKey, {path, SystemReason(errno)});
+    PrintMessage(CatalogId::kCannotReadPublicKey, {path, SystemReason(errno)});
     return std::nullopt;
   }
   content.resize(static_cast<std::size_t>(got));
@@ -41,7 +41,7 @@ std::optional<cryptoapi::RsaPublicKey> ReadPublicKeyFile(const std::string& path
               ? cryptoapi::RsaPublicKey::FromPublicKeyBlob(content)
               : cryptoapi::RsaPublicKey::FromPem({reinterpret_cast<const char*>(content.data()), content.size()});
   }
-  if (!key) Tell(Say::kNotAPublicKey, {path});
+  if (!key) PrintMessage(CatalogId::kNotAPublicKey, {path});
   return key;
 }
 
@@ -55,23 +55,23 @@ std::optional<cryptoapi::RsaPublicKey> ReadRecipientKeyFile(const std::string& p
     case Flaw::kNone:
       return key;
     case Flaw::kTooShort:
-      Tell(Say::kRecipientTooWeak, {path, bits, std::to_string(RsaPublicKey::kMinWrappingBits)});
+      PrintMessage(CatalogId::kRecipientTooWeak, {path, bits, std::to_string(RsaPublicKey::kMinWrappingBits)});
       break;
     case Flaw::kTooLong:
-      Tell(Say::kRecipientTooLong, {path, bits, std::to_string(RsaPublicKey::kMaxBits)});
+      PrintMessage(CatalogId::kRecipientTooLong, {path, bits, std::to_string(RsaPublicKey::kMaxBits)});
       break;
     case Flaw::kBadModulus:
-      Tell(Say::kRecipientBadModulus, {path});
+      PrintMessage(CatalogId::kRecipientBadModulus, {path});
       break;
     case Flaw::kEvenExponent:
-      Tell(Say::kRecipientEvenExponent, {path});
+      PrintMessage(CatalogId::kRecipientEvenExponent, {path});
       break;
     case Flaw::kSmallExponent:
-      Tell(Say::kRecipientSmallExponent,
-           {path, key->ExponentText(), std::to_string(RsaPublicKey::kMinWrappingExponent)});
+      PrintMessage(CatalogId::kRecipientSmallExponent,
+                   {path, key->ExponentText(), std::to_string(RsaPublicKey::kMinWrappingExponent)});
       break;
     case Flaw::kFailsPublicCheck:
-      Tell(Say::kRecipientFailsCheck, {path});
+      PrintMessage(CatalogId::kRecipientFailsCheck, {path});
       break;
   }
   return std::nullopt;

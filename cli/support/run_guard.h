@@ -13,7 +13,7 @@ namespace cipherdesk::cli {
 // the notes on the user's keys (key_notes.h).
 template <typename Steps>
 int Guarded(Steps&& steps, const CommandOptions& options, bool announceContainer = false) {
-  // Every procedure opens the key container, the password form's too.
+  // Every procedure opens the key container, the password mode's too.
   if (!KeyWorkPossible()) return kExitFailure;
   const KeyNotes notes(announceContainer, options.quiet);
   int status = kExitFailure;

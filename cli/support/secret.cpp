@@ -19,7 +19,8 @@ namespace {
 constexpr std::size_t kLongestPassword = 64 * 1024;
 
 // The message `forPassword`, or its twin for a passphrase.
-std::string Told(SecretKind kind, Say forPassword, Say forPassphrase, std::initializer_list<std::string_view> args) {
+std::string Told(SecretKind kind, CatalogId forPassword, CatalogId forPassphrase,
+                 std::initializer_list<std::string_view> args) {
   return Text(kind == SecretKind::kPassword ? forPassword : forPassphrase, RunLanguage(), args);
 }
 
@@ -34,22 +35,22 @@ std::optional<Secret> ReadSecretLine(int fd, const std::string& what, std::strin
     char c;
     const ssize_t got = kernel::ReadSome(fd, &c, 1);
     if (got < 0) {
-      error = Told(kind, Say::kCannotReadPassword, Say::kCannotReadPassphrase, {what, SystemReason(errno)});
+      error = Told(kind, CatalogId::kCannotReadPassword, CatalogId::kCannotReadPassphrase, {what, SystemReason(errno)});
       return std::nullopt;
     }
     if (got == 0 || c == '\n') break;
     if (sawCarriageReturn && !secret.Append('\r')) {
-      error = Told(kind, Say::kPasswordTooLong, Say::kPassphraseTooLong, {what});
+      error = Told(kind, CatalogId::kPasswordTooLong, CatalogId::kPassphraseTooLong, {what});
       return std::nullopt;
     }
     sawCarriageReturn = c == '\r';
     if (!sawCarriageReturn && !secret.Append(c)) {
-      error = Told(kind, Say::kPasswordTooLong, Say::kPassphraseTooLong, {what});
+      error = Told(kind, CatalogId::kPasswordTooLong, CatalogId::kPassphraseTooLong, {what});
       return std::nullopt;
     }
   }
   if (secret.HoldsZeroByte()) {
-    error = Told(kind, Say::kPasswordHoldsZeroByte, Say::kPassphraseHoldsZeroByte, {what});
+    error = Told(kind, CatalogId::kPasswordHoldsZeroByte, CatalogId::kPassphraseHoldsZeroByte, {what});
     return std::nullopt;
   }
   return secret;
@@ -72,14 +73,15 @@ bool Secret::HoldsZeroByte() const { return std::memchr(bytes_.data(), '\0', siz
 std::optional<Secret> ReadPasswordFile(const std::string& path, std::string& error, SecretKind kind) {
   const kernel::UniqueFd fd = kernel::OpenFile(path.c_str(), O_RDONLY);
   if (!fd.Valid()) {
-    error = Told(kind, Say::kCannotOpenPasswordFile, Say::kCannotOpenPassphraseFile, {path, SystemReason(errno)});
+    error = Told(kind, CatalogId::kCannotOpenPasswordFile, CatalogId::kCannotOpenPassphraseFile,
+                 {path, SystemReason(errno)});
     return std::nullopt;
   }
-  return ReadSecretLine(fd.Get(), Text(Say::kQuotedName, RunLanguage(), {path}), error, kind);
+  return ReadSecretLine(fd.Get(), Text(CatalogId::kQuotedName, RunLanguage(), {path}), error, kind);
 }
 
 std::optional<Secret> ReadPasswordStdin(std::string& error, SecretKind kind) {
-  return ReadSecretLine(STDIN_FILENO, Text(Say::kStandardInput, RunLanguage()), error, kind);
+  return ReadSecretLine(STDIN_FILENO, Text(CatalogId::kStandardInput, RunLanguage()), error, kind);
 }
 
 }  // namespace cipherdesk::cli

@@ -37,7 +37,7 @@ class Secret {
 [[nodiscard]] inline std::string_view View(const Secret& secret) { return {secret.c_str(), secret.size()}; }
 
 // What a secret is for, so that a message calls it by its name: the
-// password of the password form, or the passphrase of a key backup.
+// password of the password mode, or the passphrase of a key backup.
 enum class SecretKind { kPassword, kPassphrase };
 
 // The first line read from `fd`, without its line ending; `what` names the

@@ -30,18 +30,21 @@ void WarnOfVerdict(const sense::Verdict& verdict, const DecryptionFacts& facts) 
   // checked that. What looks random there is the data's own, or the rule.
   switch (verdict.sense) {
     case sense::Sense::kImplausible:
-      if (facts.passwordForm) Tell(compat ? Say::kSenseRandomWithCompat : Say::kSenseRandomWithPassword, {name});
+      if (facts.passwordForm)
+        PrintMessage(compat ? CatalogId::kSenseRandomWithCompat : CatalogId::kSenseRandomWithPassword, {name});
       return;
     case sense::Sense::kFirstChunkOnly:
       if (facts.passwordForm) {
-        Tell(compat ? Say::kSenseFirstChunkWithCompat : Say::kSenseFirstChunkWithoutCompat, {name});
+        PrintMessage(compat ? CatalogId::kSenseFirstChunkWithCompat : CatalogId::kSenseFirstChunkWithoutCompat, {name});
       } else if (facts.doubt != RuleDoubt::kNone) {
-        Tell(facts.otherRuleTried ? Say::kSenseFirstChunkEitherRule : Say::kSenseFirstChunkOtherRuleUntried, {name});
+        PrintMessage(
+            facts.otherRuleTried ? CatalogId::kSenseFirstChunkEitherRule : CatalogId::kSenseFirstChunkOtherRuleUntried,
+            {name});
       }
       return;
     case sense::Sense::kPlausible:
       if (!facts.passwordForm && facts.doubt == RuleDoubt::kReal && !verdict.ruleShown) {
-        Tell(Say::kSenseRuleUntold, {name});
+        PrintMessage(CatalogId::kSenseRuleUntold, {name});
       }
       return;
   }
@@ -53,7 +56,7 @@ bool OtherRuleWorthTrying(RuleDoubt doubt, const sense::Verdict& verdict) {
 }
 
 void SayReadUnderOtherRule(const KeystreamGuess& guess, const std::string& sourceName) {
-  Tell(guess.restarted ? Say::kReadAsContinuous : Say::kReadAsRestarted, {sourceName});
+  PrintMessage(guess.restarted ? CatalogId::kReadAsContinuous : CatalogId::kReadAsRestarted, {sourceName});
 }
 
 }  // namespace cipherdesk::cli

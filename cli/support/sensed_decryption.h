@@ -39,7 +39,7 @@ struct SensedDecryption {
 struct DecryptionFacts {
   std::string sourceName;
   bool passwordForm = false;
-  const CompatChoice* compat = nullptr;  // the password form's --compat
+  const CompatChoice* compat = nullptr;  // the password mode's --compat
   RuleDoubt doubt = RuleDoubt::kNone;    // the key-header form's keystream rule
   bool otherRuleTried = false;           // and the other rule did no better
 };

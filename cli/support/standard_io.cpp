@@ -21,12 +21,12 @@ std::optional<std::string> ReadStandardInput() {
   for (;;) {
     const ssize_t got = kernel::ReadSome(STDIN_FILENO, buffer.data(), buffer.size());
     if (got < 0) {
-      Tell(Say::kCannotReadInput, {Shown(Say::kStandardInput), SystemReason(errno)});
+      PrintMessage(CatalogId::kCannotReadInput, {Shown(CatalogId::kStandardInput), SystemReason(errno)});
       return std::nullopt;
     }
     if (got == 0) return data;
     if (data.size() + static_cast<std::size_t>(got) > kTextLimitBytes) {
-      Tell(Say::kInputTooLarge, {std::to_string(kTextLimitMiB)});
+      PrintMessage(CatalogId::kInputTooLarge, {std::to_string(kTextLimitMiB)});
       return std::nullopt;
     }
     data.append(buffer.data(), static_cast<std::size_t>(got));
@@ -36,7 +36,7 @@ std::optional<std::string> ReadStandardInput() {
 bool WriteStandardOutput(std::string_view data) {
   // Whatever the C library holds for standard output goes first.
   if (std::fflush(stdout) != 0 || kernel::WriteAll(STDOUT_FILENO, data.data(), data.size()) != data.size()) {
-    Tell(Say::kCannotWriteOutput, {Shown(Say::kStandardOutput), SystemReason(errno)});
+    PrintMessage(CatalogId::kCannotWriteOutput, {Shown(CatalogId::kStandardOutput), SystemReason(errno)});
     return false;
   }
   return true;

@@ -8,16 +8,16 @@ namespace cipherdesk::cli {
 
 std::optional<ByteString> ToSystemText(const std::string& utf8, const std::string& what) {
   if (utf8.find('\0') != std::string::npos) {
-    Tell(Say::kHoldsZeroByte, {what});
+    PrintMessage(CatalogId::kHoldsZeroByte, {what});
     return std::nullopt;
   }
   std::string bad;
   std::optional<ByteString> converted = cp950::FromUtf8(utf8, &bad);
   if (!converted) {
     if (bad.empty()) {
-      Tell(Say::kNotUtf8, {what});
+      PrintMessage(CatalogId::kNotUtf8, {what});
     } else {
-      Tell(Say::kNotInCodePage, {what, bad});
+      PrintMessage(CatalogId::kNotInCodePage, {what, bad});
     }
   }
   return converted;

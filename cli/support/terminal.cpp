@@ -52,18 +52,18 @@ class ControllingTty final : public Terminal {
   std::optional<Secret> AskSecret(std::string_view prompt, SecretKind kind, std::string& error) override {
     const kernel::UniqueFd tty = kernel::OpenFile("/dev/tty", O_RDWR | O_NOCTTY);
     if (!tty.Valid()) {
-      error = Text(Say::kNoTerminal, RunLanguage(), {SystemReason(errno)});
+      error = Text(CatalogId::kNoTerminal, RunLanguage(), {SystemReason(errno)});
       return std::nullopt;
     }
     // Echo goes off before the prompt shows, so that nothing typed after
     // the prompt appears is ever echoed (or flushed away by the switch).
     const EchoOff echoOff(tty.Get());
     if (!echoOff.Active()) {
-      error = Text(Say::kCannotTurnOffEcho, RunLanguage());
+      error = Text(CatalogId::kCannotTurnOffEcho, RunLanguage());
       return std::nullopt;
     }
     WriteText(tty.Get(), prompt);
-    return ReadSecretLine(tty.Get(), Text(Say::kTheTerminal, RunLanguage()), error, kind);
+    return ReadSecretLine(tty.Get(), Text(CatalogId::kTheTerminal, RunLanguage()), error, kind);
   }
 };
 

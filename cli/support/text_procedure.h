@@ -14,6 +14,8 @@ namespace cipherdesk::cli {
   return {options.quiet, false, true};
 }
 
-[[nodiscard]] inline MessageRoles TextRoles() { return {Shown(Say::kStandardInput), Shown(Say::kStandardOutput)}; }
+[[nodiscard]] inline MessageRoles TextRoles() {
+  return {Shown(CatalogId::kStandardInput), Shown(CatalogId::kStandardOutput)};
+}
 
 }  // namespace cipherdesk::cli

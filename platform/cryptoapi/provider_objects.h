@@ -90,7 +90,7 @@ struct PairKey {
 class HashObject {
  public:
   explicit HashObject(Md5Hash md5) : md5_(std::move(md5)) {}
-  // The value is the password form's key material: wiped like a key.
+  // The value is the password mode's key material: wiped like a key.
   ~HashObject();
   HashObject(const HashObject&) = delete;
   HashObject& operator=(const HashObject&) = delete;

@@ -195,8 +195,8 @@ TEST(CatalogTest, KeyContainerSetupMessagesKeepTheirNumbersAndNamesInBothLanguag
 }
 
 TEST(CatalogTest, OwnMessagesExistInBothLanguages) {
-  for (std::size_t i = 0; i < static_cast<std::size_t>(cli::Say::kCount); ++i) {
-    const auto what = static_cast<cli::Say>(i);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(cli::CatalogId::kCount); ++i) {
+    const auto what = static_cast<cli::CatalogId>(i);
     const std::string english = cli::Text(what, Language::kEnglish, {"A", "B", "C", "D"});
     const std::string chinese = cli::Text(what, Language::kTraditionalChinese, {"A", "B", "C", "D"});
     EXPECT_FALSE(english.empty()) << i;

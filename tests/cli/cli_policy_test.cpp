@@ -19,15 +19,15 @@
 namespace cipherdesk::testing {
 namespace {
 
+using cli::CatalogId;
 using cli::OutputContent;
-using cli::Say;
 using ::testing::HasSubstr;
 
 TEST(OutputPolicyTest, RefusalsFollowDestinationContentAndForce) {
   struct Case {
     const char* name;
     cli::OutputFacts facts;
-    std::optional<Say> refusal;
+    std::optional<CatalogId> refusal;
   };
   const auto file = [](bool exists, bool force) {
     cli::OutputFacts facts;
@@ -46,13 +46,13 @@ TEST(OutputPolicyTest, RefusalsFollowDestinationContentAndForce) {
   };
   const Case cases[] = {
       {"NewFile", file(false, false), std::nullopt},
-      {"ExistingFile", file(true, false), Say::kDestinationExists},
+      {"ExistingFile", file(true, false), CatalogId::kDestinationExists},
       {"ExistingFileForced", file(true, true), std::nullopt},
       {"CiphertextToPipe", out(false, OutputContent::kCiphertext, false), std::nullopt},
-      {"CiphertextToTerminal", out(true, OutputContent::kCiphertext, false), Say::kCiphertextToTerminal},
-      {"CiphertextToTerminalForced", out(true, OutputContent::kCiphertext, true), Say::kCiphertextToTerminal},
+      {"CiphertextToTerminal", out(true, OutputContent::kCiphertext, false), CatalogId::kCiphertextToTerminal},
+      {"CiphertextToTerminalForced", out(true, OutputContent::kCiphertext, true), CatalogId::kCiphertextToTerminal},
       {"BinaryToPipe", out(false, OutputContent::kBinaryPlaintext, false), std::nullopt},
-      {"BinaryToTerminal", out(true, OutputContent::kBinaryPlaintext, false), Say::kBinaryToTerminal},
+      {"BinaryToTerminal", out(true, OutputContent::kBinaryPlaintext, false), CatalogId::kBinaryToTerminal},
       {"BinaryToTerminalForced", out(true, OutputContent::kBinaryPlaintext, true), std::nullopt},
       {"TextToTerminal", out(true, OutputContent::kText, false), std::nullopt},
   };

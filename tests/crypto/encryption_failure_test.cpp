@@ -62,7 +62,7 @@ const EncryptFailureCase kCases[] = {
     // The second chunk's read delivers 500 bytes, the third fails.
     {"ReadFailsInSecondChunk", nullptr, kPlainLength, FileReadsFailAfter(1500), "無法開啟原始檔！!\n"},
     {"SyncFails", nullptr, kPlainLength, FileSyncsFail(), "無法寫入目的檔！\n"},
-    // Password form
+    // Password mode
     {"NoHandlePassword", kPassword, kPlainLength, ProviderFails("CryptAcquireContextA", NTE_BAD_KEYSET, 1),
      "無法取得 Handle \n"},
     {"CreateHash", kPassword, kPlainLength, ProviderFails("CryptCreateHash", NTE_BAD_ALGID),

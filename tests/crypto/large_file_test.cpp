@@ -45,7 +45,7 @@ const Direction kDirections[] = {
     {"FileDecrypt", &CipherProcedures::FileDecrypt, false, "無法讀取原始檔！\n"},
 };
 
-// Password form: the data is RC4 under the MD5 of the password from the first
+// Password mode: the data is RC4 under the MD5 of the password from the first
 // byte on, so what the openssl command computes is what each side must hold.
 class LargeFileTest : public ProcedureTest, public ::testing::WithParamInterface<Direction> {
  protected:

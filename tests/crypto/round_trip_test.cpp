@@ -149,7 +149,7 @@ TEST_F(DataFormatTest, KeyHeaderStringCarriesTheSameLayoutAsHexText) {
   EXPECT_EQ(openssl::DecryptKeyHeaderData(openssl::FromHex(output.data()), ExchangePem()), plain);
 }
 
-// Passwords whose MD5 is known from RFC 1321: the password form must be RC4
+// Passwords whose MD5 is known from RFC 1321: the password mode must be RC4
 // under exactly that digest, run on across all chunks (the multi-chunk
 // plaintext shows no two chunks share keystream).
 struct PasswordVector {

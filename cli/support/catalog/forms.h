@@ -28,7 +28,7 @@ consteval std::optional<unsigned> Placeholders(std::string_view format) {
 // Both forms of a message, checked as the program is compiled: a pair whose
 // forms take different arguments, or a form with a stray brace, does not
 // build. A translation may take the arguments in any order.
-consteval Forms Both(std::string_view english, std::string_view chinese) {
+consteval Forms EnglishAndChinese(std::string_view english, std::string_view chinese) {
   const std::optional<unsigned> englishUses = Placeholders(english);
   const std::optional<unsigned> chineseUses = Placeholders(chinese);
   if (!englishUses || !chineseUses) throw "a form holds a brace that is not a placeholder";

@@ -6,7 +6,7 @@
 
 namespace cipherdesk::cli {
 
-// The warning on the password form's shared keystream, unless quiet.
-void WarnOfPasswordForm(const CommandOptions& options, const LoadedPassword& password);
+// The warning on the password mode's shared keystream, unless quiet.
+void WarnOfSharedKeystream(const CommandOptions& options, const LoadedPassword& password);
 
 }  // namespace cipherdesk::cli
