@@ -19,23 +19,21 @@
 #include <vector>
 
 #include "platform/cryptoapi/cryptoapi.h"
-#include "platform/cryptoapi/unnamed_provider.h"
+#include "platform/cryptoapi/provider_names.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cipherdesk::cryptoapi::UnnamedProvider;
 
 constexpr DWORD kChunk = 1000;
 constexpr std::size_t kBytes = 4'000'000;  // 4000 chunks
 
-// A password key of the provider that answers unnamed contexts as `provider`.
-HCRYPTKEY PasswordKey(UnnamedProvider provider, HCRYPTPROV& context) {
-  cipherdesk::cryptoapi::SetUnnamedProvider(provider);
+// A password key of the provider named `provider` (null: ours).
+HCRYPTKEY PasswordKey(const char* provider, HCRYPTPROV& context) {
   HCRYPTHASH hash = 0;
   HCRYPTKEY key = 0;
   static const char kPassword[] = "benchmark";
-  if (!CryptAcquireContextA(&context, nullptr, nullptr, PROV_RSA_FULL, 0) ||
+  if (!CryptAcquireContextA(&context, nullptr, provider, PROV_RSA_FULL, 0) ||
       !CryptCreateHash(context, CALG_MD5, 0, 0, &hash) ||
       !CryptHashData(hash, reinterpret_cast<const BYTE*>(kPassword), sizeof kPassword - 1, 0) ||
       !CryptDeriveKey(context, CALG_RC4, hash, 0, &key)) {
@@ -46,7 +44,7 @@ HCRYPTKEY PasswordKey(UnnamedProvider provider, HCRYPTPROV& context) {
   return key;
 }
 
-void Decrypt(benchmark::State& state, UnnamedProvider provider) {
+void Decrypt(benchmark::State& state, const char* provider) {
   HCRYPTPROV context = 0;
   const HCRYPTKEY key = PasswordKey(provider, context);
   std::vector<BYTE> data(kBytes, 0x5A);
@@ -63,8 +61,8 @@ void Decrypt(benchmark::State& state, UnnamedProvider provider) {
   CryptReleaseContext(context, 0);
 }
 
-void OurKeystream(benchmark::State& state) { Decrypt(state, UnnamedProvider::kOwn); }
-void PlatformKeystream(benchmark::State& state) { Decrypt(state, UnnamedProvider::kPlatformDefault); }
+void OurKeystream(benchmark::State& state) { Decrypt(state, nullptr); }
+void PlatformKeystream(benchmark::State& state) { Decrypt(state, cipherdesk::cryptoapi::kPlatformDefaultProvider); }
 
 BENCHMARK(OurKeystream)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(PlatformKeystream)->Unit(benchmark::kMillisecond)->MinTime(1.0);

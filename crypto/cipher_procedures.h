@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "crypto/messages.h"
 #include "crypto/procedure_choices.h"
@@ -20,7 +21,10 @@ struct ProcedureState;
 
 class CipherProcedures {
  public:
-  explicit CipherProcedures(ProcedureMessages& messages) : messages_(messages) {}
+  // `choices`: what the file and text variants run with; the window's
+  // procedures take the defaults.
+  explicit CipherProcedures(ProcedureMessages& messages, ProcedureChoices choices = {})
+      : messages_(messages), choices_(std::move(choices)) {}
 
   // Makes sure the user's default key container exists and holds a signature
   // pair and a key-exchange pair; says what it creates or what fails.
@@ -64,6 +68,7 @@ class CipherProcedures {
                      const std::function<bool()>& complete);
 
   ProcedureMessages& messages_;
+  const ProcedureChoices choices_;
 };
 
 // True when the user's default key container holds both key pairs.

@@ -113,7 +113,7 @@ bool CipherProcedures::FileDecrypt(const char* sourcePath, const char* destinati
   ProcedureState s;
   TFileStream& file = MakeFileStreams(s, sourcePath, destinationPath);
 
-  RunDecryption(s, password, {}, [&] {
+  RunDecryption(s, password, choices_, [&] {
     // Only a complete plaintext, on disk, replaces the destination.
     if (file.Commit()) return true;
     Show({Id::kDecryptWrite});
@@ -131,7 +131,7 @@ bool CipherProcedures::StringDecrypt(const char* hexText, std::span<char> output
   ProcedureState s;
   TStringStream& decrypted = MakeStringStreams(s, std::move(data));
 
-  RunDecryption(s, password, {}, [&] {
+  RunDecryption(s, password, choices_, [&] {
     const ByteString& plain = decrypted.DataString();
     const std::size_t length = std::min(plain.find('\0'), plain.size());
     if (length >= output.size()) {

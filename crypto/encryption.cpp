@@ -29,7 +29,12 @@ void CipherProcedures::RunEncryption(ProcedureState& s, const char* password, co
       Show({Id::kEncryptGenKey, GetLastError()});
       return;
     }
-    if (!CryptGetUserKey(s.provider, AT_KEYEXCHANGE, &s.exchangeKey)) {
+    // A recipient's key wraps the session key in place of the user's own.
+    const bool exchangeKey = choices.recipient.empty()
+                                 ? CryptGetUserKey(s.provider, AT_KEYEXCHANGE, &s.exchangeKey)
+                                 : CryptImportKey(s.provider, choices.recipient.data(),
+                                                  static_cast<DWORD>(choices.recipient.size()), 0, 0, &s.exchangeKey);
+    if (!exchangeKey) {
       Show({Id::kEncryptGetUserKey, GetLastError()});
       return;
     }
@@ -114,7 +119,7 @@ bool CipherProcedures::FileEncrypt(const char* sourcePath, const char* destinati
   ProcedureState s;
   TFileStream& file = MakeFileStreams(s, sourcePath, destinationPath);
 
-  RunEncryption(s, password, {}, [&] {
+  RunEncryption(s, password, choices_, [&] {
     // Buffered bytes, the disk sync and the rename into the destination's
     // place: nothing is reported done that is not on disk, and a run that
     // fails earlier leaves the destination as it was.
@@ -131,7 +136,7 @@ bool CipherProcedures::StringEncrypt(const char* text, std::span<char> output, c
   ProcedureState s;
   TStringStream& encrypted = MakeStringStreams(s, TextOf(text));
 
-  RunEncryption(s, password, {}, [&] {
+  RunEncryption(s, password, choices_, [&] {
     const ByteString hex = BytesToHex(encrypted.DataString());
     if (hex.size() >= output.size()) {
       Show({Id::kEncryptOutputTooSmall});

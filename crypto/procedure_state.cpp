@@ -33,7 +33,7 @@ void ProcedureState::CleanUp() {
 
 bool AcquireProcedureContext(ProcedureState& state, const char* password, const ProcedureChoices& choices) {
   const DWORD flags = choices.withoutKeyStore && password != nullptr ? CRYPT_VERIFYCONTEXT : 0;
-  if (!CryptAcquireContextA(&state.provider, nullptr, nullptr, PROV_RSA_FULL, flags)) return false;
+  if (!CryptAcquireContextA(&state.provider, nullptr, choices.provider, PROV_RSA_FULL, flags)) return false;
   return !choices.keystream ||
          CryptSetProvParam(state.provider, PP_KEYSTREAM_RULES, reinterpret_cast<const BYTE*>(&*choices.keystream), 0);
 }

@@ -34,7 +34,7 @@
 
 #include "crypto/cipher_procedures.h"
 #include "crypto/procedure_messages.h"
-#include "platform/cryptoapi/unnamed_provider.h"
+#include "platform/cryptoapi/provider_names.h"
 #include "platform/keys/key_store.h"
 #include "platform/keys/rsa_key.h"
 #include "platform/keys/store_location.h"
@@ -51,7 +51,16 @@ class SilentMessages final : public cipherdesk::ProcedureMessages {
 };
 
 SilentMessages messages;
+// The procedures as each provider answers them: ours, and as the platform's
+// default and Base providers do.
+cipherdesk::ProcedureChoices NamingProvider(const char* provider) {
+  cipherdesk::ProcedureChoices choices;
+  choices.provider = provider;
+  return choices;
+}
 cipherdesk::CipherProcedures procedures(messages);
+cipherdesk::CipherProcedures asPlatformDefault(messages, NamingProvider(cryptoapi::kPlatformDefaultProvider));
+cipherdesk::CipherProcedures asPlatformBase(messages, NamingProvider(cryptoapi::kPlatformBaseProvider));
 
 std::string ReadWhole(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -84,9 +93,9 @@ void PlantKeys(const std::string& dataHome) {
   if (added != 0 && added != NTE_EXISTS) std::abort();
 }
 
-cryptoapi::UnnamedProvider ProviderOf(std::uint8_t selector) {
-  if ((selector & 2) == 0) return cryptoapi::UnnamedProvider::kOwn;
-  return (selector & 8) != 0 ? cryptoapi::UnnamedProvider::kPlatformBase : cryptoapi::UnnamedProvider::kPlatformDefault;
+cipherdesk::CipherProcedures& ProceduresOf(std::uint8_t selector) {
+  if ((selector & 2) == 0) return procedures;
+  return (selector & 8) != 0 ? asPlatformBase : asPlatformDefault;
 }
 
 }  // namespace
@@ -102,7 +111,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::uint8_t selector = data[0];
   const char* password = (selector & 1) != 0 ? "password" : nullptr;
-  cryptoapi::SetUnnamedProvider(ProviderOf(selector));
 
   // As hex text, or (to reach the conversion errors) the raw bytes themselves.
   const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
@@ -112,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<char> output(capacity + kGuard, '\x5A');
   bool stored = false;
   try {
-    stored = procedures.StringDecrypt(hexText.c_str(), std::span<char>(output.data(), capacity), password);
+    stored = ProceduresOf(selector).StringDecrypt(hexText.c_str(), std::span<char>(output.data(), capacity), password);
   } catch (const EConvertError&) {
   }
   for (std::size_t i = capacity; i < output.size(); ++i) {

@@ -6,9 +6,9 @@
 #include "platform/cryptoapi/cryptoapi.h"
 #include "platform/cryptoapi/handle_table.h"
 #include "platform/cryptoapi/operation.h"
+#include "platform/cryptoapi/provider_names.h"
 #include "platform/cryptoapi/provider_objects.h"
 #include "platform/cryptoapi/recipient_key.h"
-#include "platform/cryptoapi/unnamed_provider.h"
 #include "platform/keys/openssl_backend.h"
 #include "platform/keys/store_location.h"
 
@@ -20,9 +20,10 @@ BOOL CryptAcquireContextA(HCRYPTPROV* phProv, const char* szContainer, const cha
     if (phProv == nullptr) return ERROR_INVALID_PARAMETER;
     if (dwFlags != 0 && dwFlags != CRYPT_NEWKEYSET && dwFlags != CRYPT_VERIFYCONTEXT) return NTE_BAD_FLAGS;
     if (dwProvType != PROV_RSA_FULL) return NTE_PROV_TYPE_NOT_DEF;
-    if (szProvider != nullptr && std::strcmp(szProvider, MS_DEF_PROV_A) != 0) return NTE_KEYSET_NOT_DEF;
+    const std::optional<Rc4KeyRules> named = Rc4RulesOfProvider(szProvider);
+    if (!named) return NTE_KEYSET_NOT_DEF;
     if (Backend() == nullptr) return NTE_PROVIDER_DLL_FAIL;
-    const Rc4KeyRules rules = szProvider == nullptr ? Rc4RulesOf(CurrentUnnamedProvider()) : kOwnRc4Rules;
+    const Rc4KeyRules rules = *named;
     std::shared_ptr<const RsaPublicKey> recipient = szProvider == nullptr ? CurrentRecipient() : nullptr;
     if (dwFlags == CRYPT_VERIFYCONTEXT) {
       // No container is named, looked at or made: hashes and derived keys

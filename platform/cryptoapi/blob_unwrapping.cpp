@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/cryptoapi/provider_names.h"
 #include "platform/cryptoapi/provider_objects.h"
 #include "platform/cryptoapi/simple_blob.h"
 
@@ -10,9 +11,6 @@ namespace {
 
 // Shortest session key a SIMPLEBLOB may carry: 40 bits, the old export limit.
 constexpr std::size_t kMinSessionKeyBytes = 5;
-// What the platform's providers wrap: 40-bit keys (Base) and 128-bit keys.
-constexpr std::size_t kPlatformBaseKeyBytes = 5;
-constexpr std::size_t kPlatformDefaultKeyBytes = 16;
 
 bool FitsModulus(const RsaKeyPair& key, std::span<const std::uint8_t> blob) {
   return blob.size() == kSimpleBlobHeaderBytes + key.ModulusBytes();
@@ -68,11 +66,8 @@ Outcome<UnwrappedKey> UnwrapSimpleBlob(const OpenedContainer& container, std::sp
     someKeyFits = true;
     std::optional<SecretBytes> key = candidate.key.DecryptPkcs1(BigEndianWrappedKey(blob));
     if (!key) continue;
-    if (key->size() == kPlatformBaseKeyBytes) {
-      return UnwrappedKey{std::move(*key), kPlatformBaseRc4Rules, true, candidate.key.Fingerprint()};
-    }
-    if (key->size() == kPlatformDefaultKeyBytes) {
-      return UnwrappedKey{std::move(*key), kPlatformDefaultRc4Rules, true, candidate.key.Fingerprint()};
+    if (const std::optional<Rc4KeyRules> rules = PlatformRulesOfKey(key->size())) {
+      return UnwrappedKey{std::move(*key), *rules, true, candidate.key.Fingerprint()};
     }
   }
   if (someKeyFits) return Failure{NTE_BAD_DATA};

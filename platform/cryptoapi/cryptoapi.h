@@ -12,9 +12,9 @@
 // One provider, PROV_RSA_FULL, answers both MS_DEF_PROV_A and no name. Key
 // pairs are RSA-3072 (e = 65537) kept in a per-user key store
 // ($XDG_DATA_HOME/cipherdesk/keys/<container>/{signature,exchange}.pem, see
-// key_store.h); session keys are 128-bit RC4; hashes are MD5. A run may have
-// a context that names no provider answered as the platform's own default or
-// Base provider would (unnamed_provider.h), for the platform's password data.
+// key_store.h); session keys are 128-bit RC4; hashes are MD5. A context may
+// name one of two providers of ours that answer as the platform's own default
+// or Base provider would (provider_names.h), for the platform's password data.
 // CryptImportKey also opens blobs wrapped for the container's decrypt-only
 // keys, the platform's way (blob_unwrapping.h). A caller that knows better
 // sets a context's rules itself (CryptSetProvParam, PP_KEYSTREAM_RULES).

@@ -8,9 +8,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/keys/rsa_key.h"
+#include "platform/keys/rsa_public_key.h"
 #include "platform/toolkit/string_stream.h"
 #include "tests/crypto/openssl_reference.h"
 #include "tests/crypto/procedure_fixture.h"
+#include "tests/support/key_cache.h"
 
 namespace cipherdesk::testing {
 namespace {
@@ -79,6 +82,25 @@ TEST_F(StreamProceduresTest, ADecryptionWithoutKeySetupMakesNoKeys) {
   EXPECT_FALSE(Run(false, keyHeader, nullptr, decryption));
   EXPECT_THAT(box_.ids, ElementsAre(Id::kDecryptImport));
   EXPECT_FALSE(std::filesystem::exists(ExchangePem()));
+}
+
+TEST_F(StreamProceduresTest, ARecipientsKeyWrapsTheSessionKeyInPlaceOfTheUsersOwn) {
+  const std::filesystem::path recipientPem = CachedPairPem(KeyKind::Exchange, 1);
+  const std::optional<cryptoapi::RsaKeyPair> pair = cryptoapi::RsaKeyPair::FromPem(ReadFile(recipientPem));
+  ASSERT_TRUE(pair.has_value());
+  const std::optional<cryptoapi::RsaPublicKey> recipient = cryptoapi::RsaPublicKey::FromDer(pair->PublicKeyDer());
+  ASSERT_TRUE(recipient.has_value());
+  ProcedureChoices forRecipient;
+  forRecipient.recipient = recipient->ToPublicKeyBlob();
+
+  const std::string plain = SampleText(2500);
+  const std::optional<std::string> encrypted = Run(true, plain, nullptr, forRecipient);
+  ASSERT_TRUE(encrypted.has_value());
+  EXPECT_EQ(openssl::DecryptKeyHeaderData(*encrypted, recipientPem), plain) << "the recipient's private key opens it";
+  // The user's own container, made by the run, has no key for it.
+  ForgetMessages();
+  EXPECT_FALSE(Run(false, *encrypted, nullptr, {}));
+  EXPECT_THAT(box_.ids, ElementsAre(Id::kDecryptImport));
 }
 
 }  // namespace

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/cryptoapi/blob_unwrapping.h"
+#include "platform/cryptoapi/provider_names.h"
 #include "platform/cryptoapi/restarting_rc4.h"
-#include "platform/cryptoapi/unnamed_provider.h"
 #include "platform/keys/key_store.h"
 #include "tests/platform/cryptoapi/provider_test_support.h"
 
@@ -58,12 +58,13 @@ Bytes InChunks(HCRYPTKEY key, Bytes data, bool encrypt) {
 
 class LegacyPlatformTest : public ProviderTest {
  protected:
-  void TearDown() override { SetUnnamedProvider(UnnamedProvider::kOwn); }
-
-  // A context under `provider`, as --compat chooses it.
-  HCRYPTPROV AcquireAs(UnnamedProvider provider) {
-    SetUnnamedProvider(provider);
-    return Acquire();
+  // A context of the provider named `provider` (null: ours).
+  HCRYPTPROV AcquireAs(const char* provider) {
+    HCRYPTPROV context = 0;
+    if (!CryptAcquireContextA(&context, kContainer, provider, PROV_RSA_FULL, 0)) {
+      ADD_FAILURE() << "CryptAcquireContextA failed: " << std::hex << GetLastError();
+    }
+    return context;
   }
 
   HCRYPTKEY DerivedKey(HCRYPTPROV provider, const char* password) {
@@ -82,9 +83,9 @@ class LegacyPlatformTest : public ProviderTest {
 TEST_F(LegacyPlatformTest, PasswordDataReadsAndWritesByteForByteAsThePlatforms) {
   const Bytes plain = ReadVector("plain.bin");
   const struct {
-    UnnamedProvider provider;
+    const char* provider;
     const char* file;
-  } cases[] = {{UnnamedProvider::kPlatformDefault, "pw_default.bin"}, {UnnamedProvider::kPlatformBase, "pw_base.bin"}};
+  } cases[] = {{kPlatformDefaultProvider, "pw_default.bin"}, {kPlatformBaseProvider, "pw_base.bin"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     const Bytes platform = ReadVector(c.file);
@@ -103,7 +104,7 @@ TEST_F(LegacyPlatformTest, PasswordDataReadsAndWritesByteForByteAsThePlatforms) 
 // right for the first chunk only.
 TEST_F(LegacyPlatformTest, OurOwnRulesReadOnlyTheFirstChunkOfThePlatformsData) {
   const Bytes plain = ReadVector("plain.bin");
-  const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kOwn);
+  const HCRYPTPROV provider = AcquireAs(nullptr);
   const Bytes read = InChunks(DerivedKey(provider, kPassword), ReadVector("pw_default.bin"), false);
   EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + kChunk, read.begin()));
   EXPECT_FALSE(std::equal(plain.begin() + kChunk, plain.end(), read.begin() + kChunk));
@@ -115,9 +116,9 @@ TEST_F(LegacyPlatformTest, EveryChunkStartsTheKeystreamAgainAtEveryBoundary) {
   Bytes baseKey(digest.begin(), digest.begin() + 5);
   baseKey.resize(16, 0);  // the Base provider's 11 zero salt bytes
   const struct {
-    UnnamedProvider provider;
+    const char* provider;
     Bytes rc4Key;
-  } providers[] = {{UnnamedProvider::kPlatformDefault, digest}, {UnnamedProvider::kPlatformBase, baseKey}};
+  } providers[] = {{kPlatformDefaultProvider, digest}, {kPlatformBaseProvider, baseKey}};
   for (const auto& p : providers) {
     for (const std::size_t size : {std::size_t{1}, std::size_t{999}, std::size_t{1000}, std::size_t{1001},
                                    std::size_t{2000}, std::size_t{2001}}) {
@@ -136,7 +137,7 @@ TEST_F(LegacyPlatformTest, EveryChunkStartsTheKeystreamAgainAtEveryBoundary) {
 TEST_F(LegacyPlatformTest, OnlyAFinalCallRestartsTheKeystream) {
   const Bytes key = FromHex("5ebe2294ecd0e0f08eab7690d2a6ee69");
   const Bytes stream = OpensslRc4Keystream(key, 300, home_.Root());
-  const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformDefault);
+  const HCRYPTPROV provider = AcquireAs(kPlatformDefaultProvider);
   const HCRYPTKEY derived = DerivedKey(provider, kPassword);
   Bytes piece(100, 0);
   DWORD n = 100;
@@ -206,7 +207,7 @@ TEST_F(LegacyPlatformTest, CallsOfEveryLengthAndFlagFollowTheRestartRule) {
   Bytes data(3'000'617);
   std::mt19937 random(20240933);
   for (auto& byte : data) byte = static_cast<std::uint8_t>(random());
-  const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformDefault);
+  const HCRYPTPROV provider = AcquireAs(kPlatformDefaultProvider);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const HCRYPTKEY key = DerivedKey(provider, kPassword);
@@ -226,7 +227,7 @@ TEST_F(LegacyPlatformTest, EveryKeyKeepsItsOwnKeystream) {
     Bytes rc4Key;
   } keys[] = {{kPassword, FromHex("5ebe2294ecd0e0f08eab7690d2a6ee69")},
               {"password", FromHex("5f4dcc3b5aa765d61d8327deb882cf99")}};  // their MD5
-  const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformDefault);
+  const HCRYPTPROV provider = AcquireAs(kPlatformDefaultProvider);
   const HCRYPTKEY handles[] = {DerivedKey(provider, keys[0].password), DerivedKey(provider, keys[1].password)};
   const Bytes streams[] = {OpensslRc4Keystream(keys[0].rc4Key, kChunk, home_.Root()),
                            OpensslRc4Keystream(keys[1].rc4Key, kChunk, home_.Root())};
@@ -242,9 +243,9 @@ TEST_F(LegacyPlatformTest, EveryKeyKeepsItsOwnKeystream) {
 // bytes the blob does not carry) or 128 bits.
 TEST_F(LegacyPlatformTest, GeneratedSessionKeysHaveThePlatformsLengthAndSalt) {
   const struct {
-    UnnamedProvider provider;
+    const char* provider;
     std::size_t keyBytes;
-  } cases[] = {{UnnamedProvider::kPlatformBase, 5}, {UnnamedProvider::kPlatformDefault, 16}};
+  } cases[] = {{kPlatformBaseProvider, 5}, {kPlatformDefaultProvider, 16}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keyBytes);
     const HCRYPTPROV provider = AcquireAs(c.provider);
@@ -319,7 +320,7 @@ TEST_F(LegacyPlatformTest, ADecryptOnlyKeyUnwrapsThePlatformsKeyLengthsOnlyAndNe
 TEST_F(LegacyPlatformTest, KeysUnwrappedByTheOwnPairRunOnUnderEveryChoice) {
   const Bytes key = FromHex("000102030405060708090a0b0c0d0e0f");
   const Bytes stream = OpensslRc4Keystream(key, 2000, home_.Root());
-  const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformDefault);
+  const HCRYPTPROV provider = AcquireAs(kPlatformDefaultProvider);
   const HCRYPTKEY session = Import(provider, SimpleBlobAround(WrapKey(CachedPair(testing::KeyKind::Exchange), key)));
   EXPECT_EQ(InChunks(session, Bytes(2000, 0), true), stream);
   CryptReleaseContext(provider, 0);
@@ -332,7 +333,7 @@ TEST_F(LegacyPlatformTest, KeysUnwrappedByTheOwnPairRunOnUnderEveryChoice) {
 TEST_F(LegacyPlatformTest, RulesSetOnAContextOverrideTheProvidersChoice) {
   const Bytes plain = ReadVector("plain.bin");
   const auto withRules = [&](Rc4KeyRules made, ImportedKeystream imported) {
-    const HCRYPTPROV provider = AcquireAs(UnnamedProvider::kPlatformBase);  // what the rules set aside
+    const HCRYPTPROV provider = AcquireAs(kPlatformBaseProvider);  // what the rules set aside
     const KeystreamRules rules{made, imported};
     EXPECT_TRUE(CryptSetProvParam(provider, PP_KEYSTREAM_RULES, reinterpret_cast<const BYTE*>(&rules), 0));
     return provider;
