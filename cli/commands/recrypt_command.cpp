@@ -193,12 +193,16 @@ class Recrypter {
   }
 
   // The key setup, once for the run and only when something is to be
-  // written: the first encryption makes the pairs that are missing.
+  // written: the first encryption makes the pairs that are missing. A step
+  // that failed on the way (a lookup that failed once) while the container
+  // still ends up whole was only a warning, as for init; otherwise it is the
+  // error, and the encryption that follows fails on it.
   void SetUpKeys() {
     if (keysSetUp_) return;
     keysSetUp_ = true;
     ConsoleMessageBox box({}, {options_.quiet, true});
     CipherProcedures(box).InitUser();
+    box.Settle(KeyContainerReady());
   }
 
   // Whether nothing but the right key and rule gives such a plaintext. A

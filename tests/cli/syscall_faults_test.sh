@@ -4,8 +4,10 @@
 # openat2, read, mmap, brk and linkat, each at occurrences swept over the
 # run, for the file commands (new and replaced destinations, both forms, a
 # recipient, many files at once), the text commands, inspect, key show, key
-# export (a backup and a public key), key import of a platform key, and
-# init. For every injected failure the run must either exit non-zero with a
+# export (a backup and a public key), key import of a platform key, init,
+# and recrypt. Besides the sampled occurrences, each opening of a key pair's
+# file is made to fail: a lookup that fails once, under a run that goes on.
+# For every injected failure the run must either exit non-zero with a
 # message, or exit 0 with its output whole and no error line (a warning is
 # labelled so), and a sync that failed under a run that exits 0 must be
 # warned of; the key store and every existing destination must be byte for
@@ -97,6 +99,9 @@ make_template() {
   cp "$home/work/source" "$home/work/third"
   run_cli "$home" /dev/null encrypt -q third third.EnCrypt
   rm "$home/work/third"
+  # Text, so that a password's decryption is shown right and recrypted.
+  for ((line = 1; line <= 300; line++)); do echo "Line $line of a plain letter, with words in it."; done >"$work/letter"
+  run_cli "$home" "$home/work/password" encrypt -q --password-stdin "$work/letter" letter.penc
 }
 
 # scenario NAME INPUT OUTPUT CHECK ARGS...: INPUT is the standard input
@@ -113,6 +118,8 @@ make_template() {
 #   kept      the store holds the platform key as a decrypt-only key
 #   batch     source.EnCrypt and second.EnCrypt decrypt to their sources
 #   third     it decrypts the source (third.EnCrypt was made of it)
+#   recrypted letter.penc is now under the store's own pair, and decrypts to
+#             the letter
 #   listed    standard output says something of the file (inspect, key show)
 # OUTPUT may name two files, separated by a comma. The store must stay as it
 # was unless CHECK is "store" or "kept".
@@ -145,9 +152,11 @@ scenario inspect /dev/null - listed 1 inspect source.enc
 scenario key-show /dev/null - listed 1 key show
 scenario key-export-public /dev/null new.pub public 2 key export --public --out new.pub
 scenario key-import-platform /dev/null "" kept 2 key import platform.privblob
+scenario recrypt password letter.penc recrypted 2 recrypt -q --password-stdin letter.penc
 
 # The occurrences of each call in one run of a scenario: for each call, the
-# most that one thread made.
+# most that one thread made; then "pair N" for each occurrence of openat(2),
+# in the thread that made most, that opens a key pair's file.
 count_calls() {
   local name=$1 home=$work/run
   fresh_home
@@ -158,9 +167,11 @@ count_calls() {
   # shellcheck disable=SC2086
   run_cli "$home" "$input" ${scenario_args[$name]}
   [[ $(cat "$work/status") == 0 ]] || fail "$name without faults: $(cat "$work/err")"
-  awk '$2 !~ /^<\.\.\./ { split($2, call, "("); n[call[1] " " $1]++ }
-       END { for (k in n) { split(k, part, " "); if (n[k] > most[part[1]]) most[part[1]] = n[k] }
-             for (c in most) print c, most[c] }' "$work/trace"
+  awk '$2 !~ /^<\.\.\./ { split($2, call, "("); n[call[1] " " $1]++
+                            if (call[1] == "openat" && $0 ~ /"(signature|exchange)\.pem"/) pair[$1] = pair[$1] " " n[call[1] " " $1] }
+       END { for (k in n) { split(k, part, " "); if (n[k] > most[part[1]]) { most[part[1]] = n[k]; busiest[part[1]] = part[2] } }
+             for (c in most) print c, most[c]
+             if ("openat" in busiest) { m = split(pair[busiest["openat"]], at, " "); for (i = 1; i <= m; i++) print "pair", at[i] } }' "$work/trace"
 }
 
 # The occurrences to try of `total`: all of them when exhaustive or few,
@@ -233,6 +244,11 @@ output_whole() {
       done
       ;;
     third) cmp -s "$home/work/third" "$home/work/source" ;;
+    recrypted)
+      cp "$home/work/letter.penc" "$work/check.enc"
+      run_cli "$home" /dev/null decrypt -q -f "$work/check.enc" "$work/check.out"
+      cmp -s "$work/check.out" "$work/letter"
+      ;;
     listed) [[ -s $work/out ]] ;;
   esac
 }
@@ -315,8 +331,9 @@ check_run() {
   fi
   [[ $(cd "$home/work" && ls -A | sort) == "$(sort <<<"$expected")" ]] ||
     fail "$name, $what: the work folder holds $(cd "$home/work" && ls -A | tr '\n' ' ')"
-  if ((status != 0)) && [[ $output == old.out ]]; then
-    cmp -s "$home/work/old.out" "$work/template/work/old.out" || fail "$name, $what: a failed run changed old.out"
+  # An existing file that the run was to replace is as it was.
+  if ((status != 0)) && [[ -n $output && $output != - && $output != *,* && -e $work/template/work/$output ]]; then
+    cmp -s "$home/work/$output" "$work/template/work/$output" || fail "$name, $what: a failed run changed $output"
   fi
   if [[ ${scenario_check[$name]} == store ]] && ((status != 0)); then
     # A failed setup leaves what it finished whole: each pair file a key,
@@ -339,11 +356,16 @@ only=${CIPHERDESK_FAULTS_ONLY:-}
 for name in "${scenario_names[@]}"; do
   [[ -z $only || ,$only, == *",$name,"* ]] || continue
   declare -A totals=()
-  while read -r call total; do totals[$call]=$total; done < <(count_calls "$name")
+  pair_opens=()
+  while read -r call total; do
+    if [[ $call == pair ]]; then pair_opens+=("$total"); else totals[$call]=$total; fi
+  done < <(count_calls "$name")
   for call in "${calls[@]}"; do
     total=${totals[$call]:-0}
     ((total > 0)) || continue
-    for when in $(occurrences "$total" "${scenario_samples[$name]}"); do
+    extra=()
+    [[ $call == openat ]] && extra=("${pair_opens[@]}")
+    for when in $( (occurrences "$total" "${scenario_samples[$name]}"; printf '%s\n' "${extra[@]}") | sort -nu); do
       fresh_home
       home=$work/run
       [[ $name == init ]] && rm -rf "$home/data/cipherdesk"
