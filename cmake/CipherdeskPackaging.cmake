@@ -26,8 +26,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${CIPHERDESK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's Wayland platform, so that the window runs natively on a GNOME or KDE
-# Wayland session (and at all where there is no XWayland).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# Wayland session (and at all where there is no XWayland); bash-completion's
+# loader, which reads the completion installed for cipherdesk-cli.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, bash-completion")
 # libmagic is loaded when it is needed (sense/file_type.cpp), so no library
 # dependency shows it; it brings its compiled database (libmagic-mgc).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libmagic1")
