@@ -5,7 +5,8 @@
 # points up the layers (kernel -> crypto, say) fails to compile.
 #
 # cipherdesk_layer_headers(TARGET FOLDER [INTERNAL HEADER...]): TARGET's
-# headers are FOLDER/*.h (not its subfolders, which are layers of their own).
+# headers are FOLDER/*.h (not its subfolders, which are layers of their own
+# unless the call is made for them too).
 # Those named INTERNAL are the layer's insides: they go into a second root
 # that only the layer itself reaches, and its own tests through
 # cipherdesk_reach_internals, under the same names, so that the layers above
@@ -18,8 +19,13 @@ function(cipherdesk_layer_headers target folder)
   if(ARG_INTERNAL)
     list(REMOVE_ITEM exported ${ARG_INTERNAL})
   endif()
-  set_property(GLOBAL APPEND PROPERTY CIPHERDESK_LAYERS ${target})
-  set_property(TARGET ${target} PROPERTY CIPHERDESK_LAYER_FOLDER "${folder}")
+  # A layer whose headers lie in several folders (cli/, cli/commands/,
+  # cli/support/) is named in the map by the first.
+  get_property(named TARGET ${target} PROPERTY CIPHERDESK_LAYER_FOLDER SET)
+  if(NOT named)
+    set_property(GLOBAL APPEND PROPERTY CIPHERDESK_LAYERS ${target})
+    set_property(TARGET ${target} PROPERTY CIPHERDESK_LAYER_FOLDER "${folder}")
+  endif()
   cipherdesk_link_headers("${CMAKE_BINARY_DIR}/layers/${target}" "${folder}" "${exported}")
   target_include_directories(${target} PUBLIC "${CMAKE_BINARY_DIR}/layers/${target}")
   if(ARG_INTERNAL)

@@ -353,8 +353,10 @@ make_template
 snapshot "$work/template/data" >"$work/store.before"
 started=$SECONDS
 only=${CIPHERDESK_FAULTS_ONLY:-}
+scenarios_run=0
 for name in "${scenario_names[@]}"; do
   [[ -z $only || ,$only, == *",$name,"* ]] || continue
+  scenarios_run=$((scenarios_run + 1))
   declare -A totals=()
   pair_opens=()
   while read -r call total; do
@@ -385,6 +387,7 @@ for name in "${scenario_names[@]}"; do
   echo "$name: done at $((SECONDS - started)) s"
 done
 
+((scenarios_run > 0)) || fail "no scenario is named '$only'"
 echo "$runs runs with an injected failure in $((SECONDS - started)) s, $failures failures" \
   "($before_start ended by the dynamic loader before the program started)"
 exit $((failures > 0))
