@@ -14,11 +14,13 @@
 #include "cli/support/default_container.h"
 #include "cli/support/key_notes.h"
 #include "cli/support/language.h"
+#include "cli/support/output_policy.h"
 #include "cli/support/pair_lines.h"
 #include "cli/support/passphrase.h"
 #include "cli/support/public_key_file.h"
 #include "cli/support/secret.h"
 #include "cli/support/shared_options.h"
+#include "cli/support/standard_io.h"
 #include "cli/support/terminal.h"
 #include "platform/keys/key_store.h"
 #include "platform/keys/new_file_writer.h"
@@ -78,6 +80,13 @@ int RunKeyExportPublic(const std::string& out) {
     return kExitFailure;
   }
   const std::string text = PublicKeyFileText(*key, location->name);
+  // No secret in it: `-` hands it to a pipe, as age-keygen -y does.
+  if (IsStandardStream(out)) {
+    if (!WriteStandardOutput(text)) return kExitFailure;
+    PrintMessage(CatalogId::kPublicKeyExported,
+                 {location->name, Shown(CatalogId::kStandardOutput), key->Fingerprint()});
+    return kExitSuccess;
+  }
   const int error =
       cryptoapi::WriteNewFile(out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (error == EEXIST) {

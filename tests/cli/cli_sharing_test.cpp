@@ -290,5 +290,17 @@ TEST_F(CliSharingTest, APublicKeyExportNeverReplacesAFileAndTakesNoPassphrase) {
   EXPECT_FALSE(fs::exists(PathOf("new.pub")));
 }
 
+// `--out -`: the public key on standard output for a pipe, the same text a
+// file would hold, and no file named "-".
+TEST_F(CliSharingTest, APublicKeyExportToADashGoesToStandardOutput) {
+  ASSERT_EQ(Run({"key", "export", "--public", "--out", PathOf("own.pub")}).exitCode, 0);
+  const CliResult piped = Run({"key", "export", "--public", "--out", "-"});
+  EXPECT_EQ(piped.exitCode, 0) << piped.err;
+  EXPECT_EQ(piped.out, ReadFile(PathOf("own.pub")));
+  EXPECT_THAT(piped.err, HasSubstr("to 'standard output'"));
+  EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+  EXPECT_FALSE(fs::exists(home_.Root() / "-"));
+}
+
 }  // namespace
 }  // namespace cipherdesk::testing
