@@ -1,5 +1,6 @@
 #include "platform/keys/rsa_public_key.h"
 
+#include <openssl/asn1.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/err.h>
@@ -28,6 +29,30 @@ Bignum NumberOf(const EVP_PKEY* key, const char* name) {
     return nullptr;
   }
   return Bignum(number);
+}
+
+// Whether the RSAPublicKey inside the SubjectPublicKeyInfo `der` holds a
+// negative modulus. OpenSSL's public key check tests such a number with
+// random bases and passes it now and then, so it is looked for here.
+bool ModulusNegativeIn(const unsigned char* der, long length) {
+  const unsigned char* next = der;
+  X509_PUBKEY* info = d2i_X509_PUBKEY(nullptr, &next, length);
+  const unsigned char* inner = nullptr;
+  int innerLength = 0;
+  ASN1_SEQUENCE_ANY* fields = nullptr;
+  if (info != nullptr && X509_PUBKEY_get0_param(nullptr, &inner, &innerLength, nullptr, info) == 1) {
+    fields = d2i_ASN1_SEQUENCE_ANY(nullptr, &inner, innerLength);
+  }
+  bool negative = false;
+  if (fields != nullptr && sk_ASN1_TYPE_num(fields) >= 1) {
+    const ASN1_TYPE* n = sk_ASN1_TYPE_value(fields, 0);
+    negative =
+        n->type == V_ASN1_NEG_INTEGER || (n->type == V_ASN1_INTEGER && n->value.integer->type == V_ASN1_NEG_INTEGER);
+  }
+  sk_ASN1_TYPE_pop_free(fields, ASN1_TYPE_free);
+  X509_PUBKEY_free(info);
+  ERR_clear_error();
+  return negative;
 }
 
 OpenSslPtr<BIO> ReadingBio(const void* data, std::size_t size) {
@@ -70,6 +95,7 @@ std::optional<RsaPublicKey> RsaPublicKey::FromPem(std::string_view pem) {
   OPENSSL_free(name);
   const unsigned char* next = der;
   std::optional<RsaPublicKey> key = Accept(d2i_PUBKEY_ex(nullptr, &next, length, backend->library, nullptr));
+  if (key) key->negativeModulus_ = ModulusNegativeIn(der, length);
   OPENSSL_free(der);
   return key;
 }
@@ -92,7 +118,9 @@ std::optional<RsaPublicKey> RsaPublicKey::FromPublicKeyBlob(std::span<const std:
 std::optional<RsaPublicKey> RsaPublicKey::FromDer(std::span<const std::uint8_t> der) {
   if (der.size() > static_cast<std::size_t>(LONG_MAX)) return std::nullopt;
   const unsigned char* next = der.data();
-  return Accept(d2i_PUBKEY(nullptr, &next, static_cast<long>(der.size())));
+  std::optional<RsaPublicKey> key = Accept(d2i_PUBKEY(nullptr, &next, static_cast<long>(der.size())));
+  if (key) key->negativeModulus_ = ModulusNegativeIn(der.data(), static_cast<long>(der.size()));
+  return key;
 }
 
 std::string RsaPublicKey::ToPem() const {
@@ -119,7 +147,7 @@ unsigned RsaPublicKey::Bits() const { return static_cast<unsigned>(EVP_PKEY_get_
 WrappingFlaw RsaPublicKey::FlawForWrapping() const {
   const Bignum n = NumberOf(key_.get(), OSSL_PKEY_PARAM_RSA_N);
   const Bignum e = NumberOf(key_.get(), OSSL_PKEY_PARAM_RSA_E);
-  if (!n || !e || BN_is_negative(n.get()) || BN_is_zero(n.get()) || !BN_is_odd(n.get())) {
+  if (!n || !e || negativeModulus_ || BN_is_negative(n.get()) || BN_is_zero(n.get()) || !BN_is_odd(n.get())) {
     return WrappingFlaw::kBadModulus;
   }
   const int bits = BN_num_bits(n.get());

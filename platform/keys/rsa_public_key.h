@@ -78,6 +78,9 @@ class RsaPublicKey {
   [[nodiscard]] std::vector<std::uint8_t> Der() const;
 
   std::shared_ptr<evp_pkey_st> key_;
+  // Read from an encoding whose modulus is a negative INTEGER: the numbers
+  // the key exports carry no sign, so it is kept from the encoding.
+  bool negativeModulus_ = false;
 };
 
 }  // namespace cipherdesk::cryptoapi

@@ -164,9 +164,11 @@ TEST_F(CliSharingTest, DegenerateRecipientKeysAreRefusedWithTheirReasonAndNothin
        "or made to fail"},
       {"e65536", "0x" + n, "65536",
        "holds an RSA key with an even public exponent, which no real key has: the file is damaged or made to fail"},
-      // (A negative modulus passes the first look; OpenSSL's check refuses it.)
+      // (Its exported numbers carry no sign; OpenSSL's check passes it now
+      // and then: its encoding shows it.)
       {"negative", "-0x" + n, "65537",
-       "holds an RSA key that fails OpenSSL's public key check: the file is damaged or made to fail"},
+       "holds an RSA key whose modulus is not a positive odd number, which no real key has: the file is damaged or "
+       "made to fail"},
       {"even", "0x" + evenN, "65537",
        "holds an RSA key whose modulus is not a positive odd number, which no real key has: the file is damaged or "
        "made to fail"},
